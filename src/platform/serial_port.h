@@ -1,0 +1,43 @@
+#pragma once
+// A serial port as the program sees it: opened by a description such as
+// "COM1:2400,N,8,1", a receive queue that says how many characters wait and
+// hands them out, and a receive error that the next read raises (error 57)
+// until the port is reopened. Which device backs COM1 and COM2 is the
+// backend's affair.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace nrover {
+
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    // Opens the port the description names. Throws ProgramError 68 when the
+    // port or speed is not available. Opening an open port reopens it.
+    virtual void open(const std::string& description) = 0;
+    // Closes the port; characters still waiting are discarded. No-op when closed.
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Hands the bytes to the port. Throws ProgramError when the port is not open.
+    virtual void send(std::string_view bytes) = 0;
+    // Characters waiting in the receive queue, not capped.
+    virtual std::size_t available() = 0;
+    // Removes and returns up to n waiting characters. Throws ProgramError 57
+    // while a receive error is held, ProgramError 69 on a queue overflow.
+    virtual std::string read(std::size_t n) = 0;
+    // A descriptor that becomes readable when characters arrive, or -1.
+    virtual int readinessFd() const { return -1; }
+
+    // For an external transfer program: a descriptor to give the child as its
+    // standard input and output, or -1 when the port cannot lend one. While the
+    // child runs, serviceChild(timeoutMs) is called in a loop (a backend that
+    // relays between the child and the line does it there, else it just sleeps);
+    // endChild() is called once after the child has ended.
+    virtual int beginChild() { return -1; }
+    virtual void serviceChild(int timeoutMs);
+    virtual void endChild() {}
+};
+
+} // namespace nrover

@@ -1,0 +1,127 @@
+#include "platform/text_screen.h"
+
+#include <algorithm>
+
+namespace nrover {
+
+namespace {
+constexpr int scrollBottom = 24;
+
+int index(int row, int col) { return (row - 1) * screenCols + (col - 1); }
+} // namespace
+
+void TextScreen::setColors(int fg, int bg) {
+    fg_ = fg & 15;
+    bg_ = bg & 7;
+}
+
+void TextScreen::moveTo(int row, int col) {
+    cursor_.row = std::clamp(row, 1, screenRows);
+    cursor_.col = std::clamp(col, 1, screenCols + 1);
+}
+
+void TextScreen::clear() {
+    cells_.fill(Cell{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)});
+    cursor_ = {};
+}
+
+void TextScreen::write(std::string_view bytes) {
+    for (char c : bytes) {
+        if (cursor_.col <= screenCols) {
+            cells_[index(cursor_.row, cursor_.col)] = Cell{static_cast<std::uint8_t>(c),
+                                                           static_cast<std::uint8_t>(fg_),
+                                                           static_cast<std::uint8_t>(bg_)};
+            ++cursor_.col;
+        }
+    }
+}
+
+void TextScreen::writeAt(int row, int col, std::string_view bytes) {
+    moveTo(row, col);
+    write(bytes);
+}
+
+void TextScreen::scrollUp() {
+    std::copy(cells_.begin() + screenCols, cells_.begin() + scrollBottom * screenCols,
+              cells_.begin());
+    std::fill(cells_.begin() + (scrollBottom - 1) * screenCols,
+              cells_.begin() + scrollBottom * screenCols,
+              Cell{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)});
+}
+
+void TextScreen::lineFeed() {
+    if (cursor_.row >= scrollBottom) {
+        scrollUp();
+        cursor_.row = scrollBottom;
+    } else {
+        ++cursor_.row;
+    }
+}
+
+void TextScreen::teletype(std::uint8_t byte) {
+    switch (byte) {
+    case 13:
+        cursor_.col = 1;
+        lineFeed();
+        return;
+    case 9: {
+        int next = ((cursor_.col - 1) / 8 + 1) * 8 + 1;
+        while (cursor_.col < next && cursor_.col <= screenCols) teletype(' ');
+        return;
+    }
+    case 11:
+        cursor_ = {};
+        return;
+    case 28:
+        if (cursor_.col < screenCols) ++cursor_.col;
+        return;
+    case 29:
+        if (cursor_.col > 1) --cursor_.col;
+        return;
+    case 30:
+        if (cursor_.row > 1) --cursor_.row;
+        return;
+    case 31:
+        if (cursor_.row < scrollBottom) ++cursor_.row;
+        return;
+    default:
+        break;
+    }
+    if (cursor_.col > screenCols) {
+        cursor_.col = 1;
+        lineFeed();
+    }
+    cells_[index(cursor_.row, cursor_.col)] =
+        Cell{byte, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
+    ++cursor_.col;
+    if (cursor_.col > screenCols) {
+        cursor_.col = 1;
+        lineFeed();
+    }
+}
+
+const Cell& TextScreen::cell(int row, int col) const {
+    return cells_[index(std::clamp(row, 1, screenRows), std::clamp(col, 1, screenCols))];
+}
+
+std::string TextScreen::rowText(int row) const {
+    std::string text;
+    for (int col = 1; col <= screenCols; ++col) text += static_cast<char>(cell(row, col).ch);
+    return text;
+}
+
+std::string TextScreen::dump() const {
+    std::string out;
+    for (int row = 1; row <= screenRows; ++row) {
+        out += (row < 10 ? " " : "") + std::to_string(row) + "|";
+        for (int col = 1; col <= screenCols; ++col) {
+            std::uint8_t ch = cell(row, col).ch;
+            out += (ch >= 32 && ch < 127) ? static_cast<char>(ch) : '.';
+        }
+        out += "|\n";
+    }
+    out += "cursor " + std::to_string(cursor_.row) + "," + std::to_string(cursor_.col) + "\n";
+    return out;
+}
+
+} // namespace nrover

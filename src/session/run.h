@@ -1,0 +1,57 @@
+#pragma once
+// The state of one run of the program, shared by every part of it and passed
+// by reference. main builds it on the real platform; a test builds it on fakes.
+#include "platform/platform.h"
+#include "session/bbs_directory.h"
+#include "session/capture_log.h"
+#include "session/line_buffer.h"
+#include "session/session_counters.h"
+#include "session/session_report.h"
+#include "session/session_table.h"
+#include "session/settings.h"
+
+#include <string>
+
+namespace nrover {
+
+struct Run {
+    explicit Run(Platform& p) : platform(p), capture(p.files) {}
+
+    Platform& platform;
+
+    // Session data.
+    Settings settings;
+    BbsDirectory directory;
+    BoardRecord* board = nullptr; // the record selected for the current entry
+    SessionTable table;
+    std::string sessionName;
+    SessionCounters counters;
+    SessionReport report;
+    CaptureLog capture;
+
+    // Driver state.
+    int entryIndex = 1;
+    bool captureOn = true;
+    bool fullScreenMode = false;
+    bool maxTimeExceeded = false;
+    std::string disconnectReason;
+    bool errorTrapArmed = false;
+    bool abortRequested = false; // set by a signal; the next receive step acts on it
+
+    // The call's derived values.
+    std::string portDescription;
+    std::string loginLine;
+    std::string cmdEnd;
+
+    // Receive state.
+    LineBuffer lineBuffer;
+    std::string rawLine;
+    std::string recentText;
+    bool noiseFilter = false;
+    int commErrorCount = 0;
+    std::string linkPending; // received, not yet handed out by the serial link
+
+    SessionEntry& currentEntry() { return table.entry(entryIndex); }
+};
+
+} // namespace nrover

@@ -1,0 +1,15 @@
+#pragma once
+// The counters of a session, shown on the status screen.
+#include <string>
+
+namespace nrover {
+
+struct SessionCounters {
+    int newLogsCreated = 0;
+    int filesDownloaded = 0;
+    int filesUploaded = 0;
+    int messagesSent = 0;
+    std::string startTime;
+};
+
+} // namespace nrover

@@ -1,0 +1,39 @@
+#pragma once
+// The session report: a header, a "*RECYCLE:" marker at every visit of an
+// entry and a time-stamped line for every activity. No report file named: no
+// report. Lines end in CR LF.
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace nrover {
+
+class Files;
+class OutputFile;
+
+class SessionReport {
+public:
+    SessionReport() = default;
+    SessionReport(Files& files, std::string fileName) : files_(&files), fileName_(std::move(fileName)) {}
+
+    bool enabled() const { return !fileName_.empty(); }
+    bool isOpen() const { return out_ != nullptr; }
+
+    // Replaces an earlier report with the two header lines; time12 and date
+    // are the current time and date as the header shows them.
+    void start(std::string_view sessionName, std::string_view time12, std::string_view date);
+    // Reopens the report for appending and writes the entry marker.
+    void markEntry();
+    // One activity line at the time of day hhmmss, when the report is open.
+    void writeActivity(std::string_view hhmmss, std::string_view text);
+    // A line of its own (for notes such as unused directory records).
+    void writeNote(std::string_view hhmmss, std::string_view text);
+    void close();
+
+private:
+    Files* files_ = nullptr;
+    std::string fileName_;
+    std::unique_ptr<OutputFile> out_;
+};
+
+} // namespace nrover

@@ -1,0 +1,34 @@
+#pragma once
+// The sixteen values of "nrover.cfg", read once at start-up and never changed.
+#include <string>
+
+namespace nrover {
+
+class Files;
+
+inline constexpr const char* settingsFileName = "nrover.cfg";
+
+struct Settings {
+    std::string userName;
+    std::string phoneNumber;
+    std::string birthDate;
+    std::string killRepFiles;
+    std::string redialLimit;
+    std::string downloadCommand;
+    std::string uploadCommand;
+    std::string modemInit;
+    std::string dialPrefix;
+    std::string reserved10;
+    std::string reserved11;
+    std::string sessionReportFile;
+    std::string comPort;
+    std::string extraLogoffCommands;
+    std::string singleKeyCommands;
+    std::string packetDirectory;
+};
+
+// Reads "nrover.cfg". Throws StartupError naming the file and the problem when
+// it is missing, unreadable or ends before the sixteenth value.
+Settings loadSettings(Files& files);
+
+} // namespace nrover

@@ -1,0 +1,34 @@
+#pragma once
+// The value reader shared by the configuration, directory and session files:
+// values separated by commas or line ends (CR LF, bare CR or bare LF), leading
+// blanks skipped, a value may be enclosed in double quotes, at most 255
+// characters kept of a value.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace nrover {
+
+inline constexpr std::size_t maxValueLength = 255;
+
+class ValueReader {
+public:
+    explicit ValueReader(std::string_view content) : text_(content) {}
+
+    // True when nothing is left to read.
+    bool atEnd() const { return pos_ >= text_.size(); }
+    // Reads the next value and consumes the separator after it.
+    std::string readValue();
+    // Reads the rest of the current line without its line end (message files).
+    std::string readLine();
+    // Byte offset of the next unread character.
+    std::size_t position() const { return pos_; }
+
+private:
+    void consumeLineEnd();
+
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+} // namespace nrover

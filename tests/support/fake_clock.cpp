@@ -1,0 +1,47 @@
+#include "support/fake_clock.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace nrover::test {
+
+namespace {
+std::int64_t parseTime(const std::string& hhmmss) {
+    int h = 0, m = 0, s = 0;
+    std::sscanf(hhmmss.c_str(), "%d:%d:%d", &h, &m, &s);
+    return ((h * 60 + m) * 60 + s) * 1000LL;
+}
+} // namespace
+
+FakeClock::FakeClock(std::string timeOfDay, std::string date)
+    : startOfDayMs_(parseTime(timeOfDay)), date_(std::move(date)) {}
+
+void FakeClock::setTimeOfDay(const std::string& hhmmss) { startOfDayMs_ = parseTime(hhmmss) - nowMs_; }
+
+std::string FakeClock::timeOfDay() {
+    std::int64_t s = ((startOfDayMs_ + nowMs_) / 1000) % 86400;
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", int(s / 3600), int(s / 60 % 60), int(s % 60));
+    return buf;
+}
+
+void FakeClock::advance(std::int64_t ms) {
+    nowMs_ += ms;
+    if (nowMs_ > limitMs) throw std::runtime_error("fake clock ran past its limit: a wait never ended");
+    if (onAdvance) onAdvance(nowMs_);
+}
+
+void FakeClock::pause(std::int64_t ms) {
+    pausedMs_ += ms;
+    advance(ms);
+}
+
+void FakeClock::idle(std::span<const int>) {
+    ++idleCount_;
+    std::int64_t next = ((startOfDayMs_ + nowMs_) / 1000 + 1) * 1000 - startOfDayMs_;
+    std::int64_t deadline = timerDeadline();
+    if (deadline >= 0 && deadline > nowMs_ && deadline < next) next = deadline;
+    advance(next - nowMs_);
+}
+
+} // namespace nrover::test

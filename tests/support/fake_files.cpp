@@ -1,0 +1,136 @@
+#include "support/fake_files.h"
+
+#include "platform/name_match.h"
+#include "platform/program_error.h"
+
+namespace nrover::test {
+
+namespace {
+std::string str(std::string_view s) { return std::string(s); }
+} // namespace
+
+class FakeOutputFile : public OutputFile {
+public:
+    FakeOutputFile(FakeFiles& files, std::string name) : files_(files), name_(std::move(name)) {
+        ++files_.openFiles_;
+    }
+    ~FakeOutputFile() override {
+        if (open_) --files_.openFiles_;
+    }
+    void write(std::string_view bytes) override {
+        if (!open_) throw ProgramError(errBadFileMode, siteFileWrite, name_ + ": file not open");
+        if (files_.diskRoom_ >= 0) {
+            if (static_cast<std::int64_t>(bytes.size()) > files_.diskRoom_)
+                throw ProgramError(errDiskFull, siteFileWrite, name_ + ": disk full");
+            files_.diskRoom_ -= static_cast<std::int64_t>(bytes.size());
+        }
+        files_.files_[name_] += bytes;
+    }
+    void flush() override {}
+    void close() override {
+        if (open_) --files_.openFiles_;
+        open_ = false;
+    }
+
+private:
+    FakeFiles& files_;
+    std::string name_;
+    bool open_ = true;
+};
+
+std::map<std::string, std::string>::iterator FakeFiles::findFile(std::string_view name) {
+    for (auto it = files_.begin(); it != files_.end(); ++it) {
+        if (directoryPart(it->first) == directoryPart(name) &&
+            nameMatches(lastPart(it->first), lastPart(name)) && !hasWildcards(lastPart(name)))
+            return it;
+    }
+    return files_.end();
+}
+
+bool FakeFiles::exists(std::string_view pattern) {
+    if (lastPart(pattern).empty()) return false;
+    for (const auto& [name, _] : files_) {
+        std::string_view last = lastPart(name);
+        if (last.empty() || last[0] == '.') continue;
+        if (directoryPart(name) == directoryPart(pattern) && nameMatches(last, lastPart(pattern)))
+            return true;
+    }
+    return false;
+}
+
+std::string FakeFiles::resolve(std::string_view name) {
+    auto it = findFile(name);
+    return it == files_.end() ? str(name) : it->first;
+}
+
+std::string FakeFiles::newName(std::string_view name) { return resolve(name); }
+
+std::optional<std::uint64_t> FakeFiles::size(std::string_view name) {
+    auto it = findFile(name);
+    if (it == files_.end()) return std::nullopt;
+    return it->second.size();
+}
+
+std::string FakeFiles::content(std::string_view name) const {
+    return const_cast<FakeFiles*>(this)->size(name) ? const_cast<FakeFiles*>(this)->findFile(name)->second
+                                                    : std::string();
+}
+
+std::string FakeFiles::readAll(std::string_view name) {
+    if (dirs_.count(str(name))) throw ProgramError(errPathAccess, siteFileRead, str(name) + ": is a directory");
+    auto it = findFile(name);
+    if (it == files_.end()) throw ProgramError(errFileNotFound, siteFileRead, str(name) + ": file not found");
+    if (unreadable_.count(it->first)) throw ProgramError(errPathAccess, siteFileRead, str(name) + ": permission denied");
+    return it->second;
+}
+
+std::unique_ptr<OutputFile> FakeFiles::openFor(std::string_view name, bool append) {
+    std::string target = newName(name);
+    if (unwritable_.count(target) || dirs_.count(target))
+        throw ProgramError(errPathAccess, append ? siteFileOpenAppend : siteFileOpenOutput,
+                           target + ": cannot be written");
+    std::string dir = str(directoryPart(target));
+    if (!dir.empty() && !dirs_.count(dir))
+        throw ProgramError(errPathAccess, append ? siteFileOpenAppend : siteFileOpenOutput,
+                           target + ": no such directory");
+    if (!append || !files_.count(target)) files_[target].clear();
+    return std::make_unique<FakeOutputFile>(*this, target);
+}
+
+std::unique_ptr<OutputFile> FakeFiles::openOutput(std::string_view name) { return openFor(name, false); }
+std::unique_ptr<OutputFile> FakeFiles::openAppend(std::string_view name) { return openFor(name, true); }
+
+void FakeFiles::replaceAtomically(std::string_view name, std::string_view content) {
+    std::string target = newName(name);
+    if (unwritable_.count(target)) throw ProgramError(errPathAccess, siteFileReplace, target + ": cannot be written");
+    if (diskRoom_ >= 0 && static_cast<std::int64_t>(content.size()) > diskRoom_)
+        throw ProgramError(errDiskFull, siteFileReplace, target + ": disk full");
+    files_[target] = str(content);
+}
+
+void FakeFiles::remove(std::string_view name) {
+    auto it = findFile(name);
+    if (it == files_.end()) throw ProgramError(errFileNotFound, siteFileDelete, str(name) + ": file not found");
+    files_.erase(it);
+}
+
+void FakeFiles::rename(std::string_view from, std::string_view to) {
+    auto it = findFile(from);
+    if (it == files_.end()) throw ProgramError(errFileNotFound, siteFileRename, str(from) + ": file not found");
+    if (findFile(to) != files_.end()) throw ProgramError(errFileExists, siteFileRename, str(to) + ": file exists");
+    std::string content = std::move(it->second);
+    files_.erase(it);
+    files_[str(to)] = std::move(content);
+}
+
+void FakeFiles::copy(std::string_view from, std::string_view to) {
+    auto it = findFile(from);
+    if (it == files_.end()) throw ProgramError(errFileNotFound, siteFileCopy, str(from) + ": file not found");
+    if (failCopies_) throw ProgramError(errPathAccess, siteFileCopy, str(to) + ": copy failed");
+    std::string target = dirs_.count(str(to)) ? str(to) + "/" + str(lastPart(it->first)) : str(to);
+    std::string dir = str(directoryPart(target));
+    if (!dir.empty() && !dirs_.count(dir)) throw ProgramError(errPathAccess, siteFileCopy, target + ": no such directory");
+    files_[resolve(target)] = it->second;
+}
+
+} // namespace nrover::test

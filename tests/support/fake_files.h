@@ -1,0 +1,56 @@
+#pragma once
+// An in-memory current directory (and any other directories a test names),
+// matching names without regard to case like the real file service. Faults:
+// a file may be made unreadable or unwritable, the disk may be "full" after a
+// number of bytes; counters tell what happened.
+#include "platform/files.h"
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace nrover::test {
+
+class FakeFiles : public Files {
+public:
+    bool exists(std::string_view pattern) override;
+    std::string resolve(std::string_view name) override;
+    std::optional<std::uint64_t> size(std::string_view name) override;
+    std::string readAll(std::string_view name) override;
+    std::unique_ptr<OutputFile> openOutput(std::string_view name) override;
+    std::unique_ptr<OutputFile> openAppend(std::string_view name) override;
+    void replaceAtomically(std::string_view name, std::string_view content) override;
+    void remove(std::string_view name) override;
+    void rename(std::string_view from, std::string_view to) override;
+    void copy(std::string_view from, std::string_view to) override;
+
+    // Test side.
+    void put(const std::string& name, std::string content) { files_[name] = std::move(content); }
+    void makeDirectory(const std::string& name) { dirs_.insert(name); }
+    bool has(const std::string& exactName) const { return files_.count(exactName) != 0; }
+    // Content of the file matching the name without regard to case ("" if none).
+    std::string content(std::string_view name) const;
+    const std::map<std::string, std::string>& all() const { return files_; }
+    void failWritesTo(const std::string& name) { unwritable_.insert(name); }
+    void failReadsOf(const std::string& name) { unreadable_.insert(name); }
+    void failCopies(bool fail) { failCopies_ = fail; }
+    // Writes fail with "disk full" once this many more bytes have been written.
+    void fillDiskAfter(std::int64_t bytes) { diskRoom_ = bytes; }
+    int openFiles() const { return openFiles_; }
+
+private:
+    friend class FakeOutputFile;
+    std::map<std::string, std::string>::iterator findFile(std::string_view name);
+    std::string newName(std::string_view name);
+    std::unique_ptr<OutputFile> openFor(std::string_view name, bool append);
+
+    std::map<std::string, std::string> files_;
+    std::set<std::string> dirs_;
+    std::set<std::string> unwritable_;
+    std::set<std::string> unreadable_;
+    bool failCopies_ = false;
+    std::int64_t diskRoom_ = -1;
+    int openFiles_ = 0;
+};
+
+} // namespace nrover::test

@@ -1,0 +1,20 @@
+#pragma once
+// The screen model as the tests read it, recording the plain lines the program
+// would print without a terminal and how often it was presented.
+#include "platform/text_screen.h"
+
+#include <string>
+#include <vector>
+
+namespace nrover::test {
+
+class FakeScreen : public TextScreen {
+public:
+    void present() override { ++presents; }
+    void note(std::string_view line) override { notes.emplace_back(line); }
+
+    std::vector<std::string> notes;
+    int presents = 0;
+};
+
+} // namespace nrover::test
