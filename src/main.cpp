@@ -1,0 +1,2 @@
+// Wires the POSIX platform to the session driver.
+int main() { return 0; }

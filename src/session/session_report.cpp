@@ -1,0 +1,54 @@
+#include "session/session_report.h"
+
+#include "platform/files.h"
+
+#include <string>
+
+namespace nrover {
+
+namespace {
+constexpr const char* reportRule = "--------------------------------------------------------------------------";
+constexpr const char* entryMarker = "*RECYCLE:";
+constexpr const char* lineEnd = "\r\n";
+} // namespace
+
+void SessionReport::start(std::string_view sessionName, std::string_view time12, std::string_view date) {
+    if (!enabled()) return;
+    if (files_->exists(fileName_)) files_->remove(fileName_);
+    auto out = files_->openAppend(fileName_);
+    std::string upper(sessionName);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    out->write(std::string(reportRule) + lineEnd);
+    out->write("Session: " + upper + " started at " + std::string(time12) + " on " + std::string(date) +
+               lineEnd);
+    out->close();
+}
+
+void SessionReport::markEntry() {
+    close();
+    if (!enabled()) return;
+    out_ = files_->openAppend(fileName_);
+    out_->write(entryMarker);
+}
+
+void SessionReport::writeActivity(std::string_view hhmmss, std::string_view text) {
+    if (!out_) return;
+    out_->write(" " + std::string(hhmmss) + "  " + std::string(text) + lineEnd);
+}
+
+void SessionReport::writeNote(std::string_view hhmmss, std::string_view text) {
+    if (!enabled()) return;
+    bool wasOpen = isOpen();
+    if (!wasOpen) out_ = files_->openAppend(fileName_);
+    writeActivity(hhmmss, text);
+    if (!wasOpen) close();
+}
+
+void SessionReport::close() {
+    if (!out_) return;
+    auto out = std::move(out_);
+    out->close();
+}
+
+} // namespace nrover

@@ -1,0 +1,59 @@
+#include "session/line_buffer.h"
+
+#include <gtest/gtest.h>
+
+namespace nrover {
+namespace {
+
+void appendAll(LineBuffer& line, std::string_view text) {
+    for (char c : text) line.append(c);
+}
+
+// contains() must agree with a plain search however the line was built and
+// whenever a pattern is first asked for.
+TEST(LineBuffer, ContainsAgreesWithPlainSearch) {
+    const std::vector<std::string> patterns{"NO C", "NO CARRIER", "MSG ", "[ENTER]", "MM-DD", "MM-DD-YYYY",
+                                            "YY-MM", "A", "AAB"};
+    const std::vector<std::string> lines{"", " NO CARRIER", "XXNO CHANGES", "PRESS [ENTER] MSG ",
+                                         " 12 MM-DD-YYYY", "AAAAB", "YY-M", "NO CARRIE"};
+    for (const auto& text : lines) {
+        LineBuffer early;
+        for (const auto& p : patterns) early.contains(p); // learnt before the text
+        appendAll(early, text);
+        LineBuffer late;
+        appendAll(late, text); // learnt after the text
+        for (const auto& p : patterns) {
+            SCOPED_TRACE(text + " / " + p);
+            bool expected = text.find(p) != std::string::npos;
+            EXPECT_EQ(early.contains(p), expected);
+            EXPECT_EQ(late.contains(p), expected);
+        }
+    }
+}
+
+TEST(LineBuffer, ClearForgetsWhatWasSeen) {
+    LineBuffer line;
+    appendAll(line, " NO CARRIER");
+    ASSERT_TRUE(line.contains("NO CARRIER"));
+    line.clear();
+    EXPECT_FALSE(line.contains("NO CARRIER"));
+    appendAll(line, "NO CAR");
+    EXPECT_FALSE(line.contains("NO CARRIER"));
+    appendAll(line, "RIER");
+    EXPECT_TRUE(line.contains("NO CARRIER"));
+}
+
+TEST(LineBuffer, EndsWithAndMenuPrefix) {
+    LineBuffer line;
+    appendAll(line, " MAIN MENU [A B]: ");
+    EXPECT_TRUE(line.startsAtSecond("MAIN MENU"));
+    EXPECT_FALSE(line.startsAtSecond("AIN MENU"));
+    EXPECT_TRUE(line.endsWith("]: "));
+    EXPECT_FALSE(line.endsWith("]:"));
+    LineBuffer shortLine;
+    appendAll(shortLine, " MAIN");
+    EXPECT_FALSE(shortLine.startsAtSecond("MAIN MENU"));
+}
+
+} // namespace
+} // namespace nrover
