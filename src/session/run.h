@@ -37,6 +37,8 @@ struct Run {
     std::string disconnectReason;
     bool errorTrapArmed = false;
     bool abortRequested = false; // set by a signal; the next receive step acts on it
+    bool interactive = true;     // false without a terminal: nobody can type a session name
+    std::string closingError;    // why the session could not be closed properly
 
     // The call's derived values.
     std::string portDescription;
@@ -50,6 +52,10 @@ struct Run {
     bool noiseFilter = false;
     int commErrorCount = 0;
     std::string linkPending; // received, not yet handed out by the serial link
+    std::size_t linkPendingStart = 0;
+    // The serial link cuts what arrives into batches as a slow line delivers
+    // them; tests of the receive step's own batch rules switch this off.
+    bool slowLineBatches = true;
 
     SessionEntry& currentEntry() { return table.entry(entryIndex); }
 };

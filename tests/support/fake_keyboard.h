@@ -19,6 +19,7 @@ public:
     std::string poll() override;
     int polls() const { return polls_; }
     bool empty() const { return keys_.empty(); }
+    void clear() { keys_.clear(); }
 
 private:
     struct Timed {

@@ -31,8 +31,12 @@ public:
     void deliverSlowly(const std::string& bytes, std::int64_t atMs = 0);
     bool incomingEmpty() const { return incoming_.empty(); }
 
-    // The next read (and every read until the port is reopened) raises 57.
-    void raiseReceiveError() { errorPending_ = true; }
+    // A garbled character arrives, and the read that takes it (and every read
+    // until the port is reopened) raises 57.
+    void raiseReceiveError() {
+        errorPending_ = true;
+        deliver("\xff");
+    }
     // Opens from the nth on (1 = the next one) fail with error 68.
     void failOpensFrom(int n) { failOpenAt_ = opens_.size() + n; }
     void failSends(bool fail) { failSends_ = fail; }

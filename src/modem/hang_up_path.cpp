@@ -1,0 +1,59 @@
+#include "modem/hang_up_path.h"
+
+#include "modem/call_timer.h"
+#include "modem/serial_link.h"
+#include "platform/program_error.h"
+#include "screen/activity_line.h"
+#include "screen/popup.h"
+#include "session/disconnect_reasons.h"
+#include "session/run.h"
+
+namespace nrover {
+
+namespace {
+constexpr const char* renumberingText = "Renumbering log files";
+constexpr const char* disconnectingText = "Disconnecting ";
+constexpr const char* savingInProgress1 = "Saving Session In Progress";
+constexpr const char* savingInProgress2 = "as S-I-P";
+constexpr std::int64_t savingPauseMs = 2000;
+
+// Runs one step of the path; an error ends the step, not the path. The report
+// is closed then, so a failing report cannot fail the later steps too.
+template <typename Step>
+void guarded(Run& run, Step step) {
+    try {
+        step();
+    } catch (const ProgramError&) {
+        run.report.close();
+    }
+}
+} // namespace
+
+void hangUpPath(Run& run) {
+    run.lineBuffer.clear();
+    run.recentText.clear();
+    guarded(run, [&] { run.capture.close(); });
+    stopCallTimer(run);
+    if (run.captureOn && run.board) {
+        guarded(run, [&] {
+            ++run.counters.newLogsCreated;
+            showActivity(run, renumberingText);
+            run.capture.renumberAs(run.board->packetId());
+        });
+    }
+    guarded(run, [&] { showActivity(run, disconnectingText + run.disconnectReason); });
+    guarded(run, [&] { hangUpModem(run); });
+    guarded(run, [&] { closePort(run); });
+    guarded(run, [&] { run.report.close(); });
+    guarded(run, [&] { run.capture.close(); });
+    run.lineBuffer.clear();
+    if (run.disconnectReason == reasonAborted) {
+        guarded(run, [&] {
+            showPopup(run.platform.screen, savingInProgress1, savingInProgress2);
+            run.platform.clock.pause(savingPauseMs);
+            run.table.saveInProgress(run.platform.files);
+        });
+    }
+}
+
+} // namespace nrover

@@ -1,0 +1,13 @@
+#pragma once
+// Where every call ends: the capture log is kept when the call got through,
+// the reason is shown, the modem is hung up and every file is closed. After
+// Esc the unfinished entries are saved as the session in progress.
+namespace nrover {
+
+struct Run;
+
+// An error inside the path gives the call up; what must still happen (files
+// and port closed, the session in progress saved) happens all the same.
+void hangUpPath(Run& run);
+
+} // namespace nrover

@@ -1,0 +1,108 @@
+#include "modem/serial_link.h"
+
+#include "modem/call_timer.h"
+#include "session/run.h"
+
+#include <algorithm>
+
+namespace nrover {
+
+namespace {
+constexpr const char* hangUpEscape = "+++";
+constexpr const char* hangUpCommand = "ATH0";
+constexpr const char* modemSetup = "ATE1 S11=55 S7=45 S0=0 V1 X4 M0";
+constexpr std::int64_t initPauseMs = 2000;
+constexpr std::int64_t hangUpStepMs = 1000;
+// How far ahead of the batches the link reads from the port.
+constexpr std::size_t readAhead = 4096;
+
+std::string_view pendingView(const Run& run) {
+    return std::string_view(run.linkPending).substr(run.linkPendingStart);
+}
+} // namespace
+
+std::string portDescriptionFor(const Settings& settings, const BoardRecord& board) {
+    return "COM" + settings.comPort + ":" + board.baud().substr(0, 4) + ",N,8,1";
+}
+
+void openPort(Run& run) {
+    run.linkPending.clear();
+    run.linkPendingStart = 0;
+    run.platform.serial.open(run.portDescription);
+}
+
+void closePort(Run& run) {
+    run.platform.serial.close();
+    run.linkPending.clear();
+    run.linkPendingStart = 0;
+}
+
+void reopenPort(Run& run) {
+    closePort(run);
+    openPort(run);
+}
+
+void sendLine(Run& run, std::string_view text) {
+    std::string line(text);
+    line += '\r';
+    run.platform.serial.send(line);
+}
+
+void sendRaw(Run& run, std::string_view text) {
+    if (!text.empty()) run.platform.serial.send(text);
+}
+
+std::size_t slowLineBatch(std::string_view pending) {
+    std::size_t limit = std::min(pending.size(), maxBatch);
+    if (limit == 0) return 0;
+    if (pending[0] == '\r') limit = std::min<std::size_t>(limit, 4);
+    for (std::size_t i = 1; i < limit; ++i)
+        if (pending[i] == '\r') return i;
+    return limit;
+}
+
+std::size_t waitingCount(Run& run) {
+    SerialPort& port = run.platform.serial;
+    if (!port.isOpen()) return 0;
+    if (pendingView(run).size() < maxBatch) {
+        if (run.linkPendingStart > 0) {
+            run.linkPending.erase(0, run.linkPendingStart);
+            run.linkPendingStart = 0;
+        }
+        std::size_t waiting = port.available();
+        if (waiting > 0) run.linkPending += port.read(std::min(waiting, readAhead));
+    }
+    std::string_view pending = pendingView(run);
+    return run.slowLineBatches ? slowLineBatch(pending) : std::min(pending.size(), maxBatch);
+}
+
+std::string readChars(Run& run, std::size_t n) {
+    std::string_view pending = pendingView(run);
+    n = std::min(n, pending.size());
+    std::string batch(pending.substr(0, n));
+    run.linkPendingStart += n;
+    return batch;
+}
+
+void initModem(Run& run) {
+    sendLine(run, run.settings.modemInit);
+    pauseFor(run, initPauseMs);
+}
+
+void dial(Run& run) { sendLine(run, run.settings.dialPrefix + run.board->phone()); }
+
+void hangUpModem(Run& run) {
+    const std::string_view steps[] = {hangUpEscape, hangUpCommand, modemSetup, hangUpEscape,
+                                      hangUpCommand};
+    for (std::string_view step : steps) {
+        if (run.platform.serial.isOpen()) {
+            if (step == hangUpEscape)
+                sendRaw(run, step);
+            else
+                sendLine(run, step);
+        }
+        run.platform.clock.pause(hangUpStepMs);
+    }
+}
+
+} // namespace nrover

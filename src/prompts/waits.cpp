@@ -1,0 +1,25 @@
+#include "prompts/waits.h"
+
+#include "prompts/receive_step.h"
+#include "session/run.h"
+
+namespace nrover {
+
+void waitUntil(Run& run, const std::function<bool()>& found) {
+    run.lineBuffer.clear();
+    for (;;) {
+        bool active = receiveStep(run);
+        if (found()) return;
+        if (!active) idle(run.platform);
+    }
+}
+
+void waitForPrompt(Run& run, std::string_view target) {
+    waitUntil(run, [&] { return run.lineBuffer.contains(target); });
+}
+
+void waitForMenu(Run& run, std::string_view title) {
+    waitUntil(run, [&] { return run.lineBuffer.startsAtSecond(title); });
+}
+
+} // namespace nrover

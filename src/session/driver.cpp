@@ -1,0 +1,163 @@
+#include "session/driver.h"
+
+#include "modem/error_trap.h"
+#include "modem/hang_up_path.h"
+#include "platform/program_error.h"
+#include "screen/activity_line.h"
+#include "screen/clock_display.h"
+#include "screen/line_field.h"
+#include "screen/popup.h"
+#include "screen/report_box.h"
+#include "screen/status_screen.h"
+#include "session/call_ended.h"
+#include "session/disconnect_reasons.h"
+#include "session/run.h"
+
+#include <string>
+
+namespace nrover {
+
+namespace {
+constexpr const char* enterSessionName = "Enter session name";
+constexpr const char* sessionFileText = "Session file";
+constexpr const char* notFoundText = "Not found!";
+constexpr const char* pleaseWaitText = "Please wait...";
+constexpr const char* sessionExtension = ".ses";
+constexpr int sessionNameWidth = 8;
+constexpr std::int64_t messagePauseMs = 2000;
+constexpr const char* noSessionNameMessage = "nrover: no session name given, and no terminal to ask for one";
+
+std::string upperCase(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// Start-up steps 2 to 4: the session file's name, typed in when not given.
+// Returns false when there is no session file to run.
+bool takeSessionName(Run& run, std::string_view commandTail, int& status) {
+    Platform& p = run.platform;
+    std::size_t start = commandTail.find_first_not_of(' ');
+    run.sessionName = upperCase(std::string(start == std::string_view::npos ? "" : commandTail.substr(start)));
+    if (run.sessionName.empty()) {
+        if (!run.interactive) {
+            p.screen.note(noSessionNameMessage);
+            status = exitSessionNotFound;
+            return false;
+        }
+        showPopup(p.screen, enterSessionName, "");
+        run.sessionName = readLineField(p, sessionNameWidth) + sessionExtension;
+    }
+    if (!p.files.exists(run.sessionName)) {
+        showPopup(p.screen, sessionFileText, notFoundText);
+        p.screen.present();
+        p.clock.pause(messagePauseMs);
+        status = exitSessionNotFound;
+        return false;
+    }
+    return true;
+}
+
+void noteUnused(Run& run, int count, const char* what) {
+    if (count == 0) return;
+    run.report.writeNote(run.platform.clock.timeOfDay(),
+                         std::to_string(count) + " " + what + " beyond the 50th not used");
+}
+
+void startUp(Run& run) {
+    Platform& p = run.platform;
+    p.screen.setColors(14, 1);
+    p.screen.clear();
+    run.settings = loadSettings(p.files);
+    drawStatusScreen(run);
+    run.directory = BbsDirectory::load(p.files);
+    run.report = SessionReport(p.files, run.settings.sessionReportFile);
+    run.report.start(run.sessionName, formatTime12(p.clock.timeOfDay()), p.clock.date());
+    run.table = SessionTable::load(p.files, run.sessionName);
+    noteUnused(run, run.directory.overflowRecords(), "records of bbsinfo.nr");
+    noteUnused(run, run.table.unusedNames(), "names of the session file");
+    run.entryIndex = 1;
+    run.counters.startTime = p.clock.timeOfDay();
+    p.screen.writeAt(7, 14, run.sessionName);
+    p.screen.setCursorVisible(false);
+}
+
+// One call and its hang-up. Errors before the first dial end the program.
+void makeCall(Run& run, const CallFunction& call) {
+    run.disconnectReason.clear();
+    try {
+        call(run);
+    } catch (const CallEnded&) {
+    } catch (const EntryPassedOver&) {
+        return;
+    } catch (const ProgramError& error) {
+        if (!run.errorTrapArmed) throw;
+        takeCallError(run, error);
+    }
+    hangUpPath(run);
+}
+
+bool passComplete(const Run& run) {
+    for (int i = 1; i <= maxEntries && !run.table.entry(i).boardName.empty(); ++i)
+        if (!run.table.entry(i).done()) return false;
+    return true;
+}
+
+// Returns false when the session is over.
+bool nextEntry(Run& run) {
+    ++run.entryIndex;
+    if (!run.fullScreenMode) writeSessionCounters(run);
+    return run.table.numbersToCall() > run.counters.newLogsCreated;
+}
+
+// Returns true when the user aborted.
+bool entryLoop(Run& run, const CallFunction& call) {
+    for (;;) {
+        if (run.entryIndex > maxEntries || run.currentEntry().boardName.empty()) {
+            if (passComplete(run)) return false;
+            run.entryIndex = 1;
+            continue;
+        }
+        run.maxTimeExceeded = false;
+        run.report.markEntry();
+        if (!run.currentEntry().done()) {
+            if (!run.fullScreenMode) drawStatusScreen(run);
+            makeCall(run, call);
+            if (run.disconnectReason == reasonAborted) return true;
+        }
+        if (!nextEntry(run)) return false;
+    }
+}
+
+// Returns false when the directory could not be rewritten (the old file stays).
+bool endSession(Run& run) {
+    Platform& p = run.platform;
+    bool saved = true;
+    showPopup(p.screen, pleaseWaitText, "");
+    try {
+        run.directory.save(p.files);
+    } catch (const ProgramError& error) {
+        saved = false;
+        p.screen.note(std::string("nrover: bbsinfo.nr not rewritten, the old file is kept: ") + error.what());
+        run.closingError = error.what();
+    }
+    showReportBox(run);
+    p.screen.present();
+    p.clock.pause(messagePauseMs);
+    return saved;
+}
+} // namespace
+
+int runSession(Run& run, std::string_view commandTail, const CallFunction& call) {
+    run.captureOn = true;
+    run.fullScreenMode = false;
+    int status = exitCompleted;
+    if (!takeSessionName(run, commandTail, status)) return status;
+    startUp(run);
+    const bool aborted = entryLoop(run, call);
+    const bool saved = endSession(run);
+    if (!saved) return exitStartupError;
+    return aborted ? exitAborted : exitCompleted;
+}
+
+} // namespace nrover

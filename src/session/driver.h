@@ -1,0 +1,27 @@
+#pragma once
+// The run of the program: start-up, the passes over the session's entries,
+// and the end of the session with the directory rewrite and the report box.
+#include <functional>
+#include <string_view>
+
+namespace nrover {
+
+struct Run;
+
+enum ExitStatus : int {
+    exitCompleted = 0,
+    exitStartupError = 1, // also: the session could not be closed properly
+    exitSessionNotFound = 2,
+    exitAborted = 3,
+};
+
+// Makes one call for run.entryIndex. The program's is callEntry; tests put a
+// stand-in here. It ends by CallEnded, EntryPassedOver or a ProgramError.
+using CallFunction = std::function<void(Run&)>;
+
+// Runs the whole session. Start-up errors (a missing or short settings or
+// directory file, a first call whose port or capture log cannot be opened)
+// propagate as StartupError or ProgramError, with nothing dialled or written.
+int runSession(Run& run, std::string_view commandTail, const CallFunction& call);
+
+} // namespace nrover

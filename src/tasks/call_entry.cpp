@@ -1,0 +1,86 @@
+#include "tasks/call_entry.h"
+
+#include "modem/call_timer.h"
+#include "modem/dialer.h"
+#include "modem/error_trap.h"
+#include "modem/serial_link.h"
+#include "platform/program_error.h"
+#include "prompts/waits.h"
+#include "screen/activity_line.h"
+#include "screen/clock_display.h"
+#include "screen/session_list.h"
+#include "screen/status_screen.h"
+#include "session/call_ended.h"
+#include "session/disconnect_reasons.h"
+#include "session/run.h"
+#include "session/yes_setting.h"
+#include "tasks/board_tasks.h"
+
+namespace nrover {
+
+namespace {
+constexpr const char* noSuchBoardText = "No such BBS: ";
+constexpr const char* initializingText = "Initializing modem";
+constexpr const char* dialingText = "Dialing ";
+constexpr const char* connectedText = "Connected";
+
+// A port that cannot be opened once the run has dialled ends the call like a
+// failed attempt, so the redial limit ends it and the session goes on. On the
+// first call the error ends the program instead.
+void openCallPort(Run& run) {
+    try {
+        openPort(run);
+    } catch (const ProgramError& error) {
+        if (!run.errorTrapArmed) throw;
+        failDialAttempt(run, DialResult::noCarrier, "Port " + run.portDescription + " not available");
+    }
+}
+} // namespace
+
+void waitForResult(Run& run) {
+    DialResult result = DialResult::none;
+    waitUntil(run, [&] {
+        result = testDialResult(run);
+        return result != DialResult::none;
+    });
+    if (result == DialResult::busy) failDialAttempt(run, result, reasonBusy);
+    if (result == DialResult::noCarrier) failDialAttempt(run, result, reasonNoCarrier);
+    run.currentEntry().status = statusDone;
+}
+
+void callEntry(Run& run) {
+    SessionEntry& entry = run.currentEntry();
+    drawSessionList(run);
+    if (!run.fullScreenMode) showBoardName(run, entry.boardName);
+    run.board = run.directory.find(entry.boardName);
+    if (!run.board) {
+        showActivity(run, noSuchBoardText + entry.boardName);
+        entry.status = statusDone;
+        throw EntryPassedOver{};
+    }
+    run.portDescription = portDescriptionFor(run.settings, *run.board);
+    run.loginLine = run.settings.userName + ";" + run.board->password();
+    if (!run.fullScreenMode) refreshClock(run);
+    run.capture.open();
+    run.captureOn = false;
+    openCallPort(run);
+    showActivity(run, initializingText);
+    run.recentText.clear();
+    initModem(run);
+    showNoiseIndicator(run, false);
+    showActivity(run, dialingText + entry.boardName);
+    dial(run);
+    run.errorTrapArmed = true;
+    waitForResult(run);
+
+    run.captureOn = true;
+    run.noiseFilter = false;
+    run.commErrorCount = 0;
+    startCallTimer(run);
+    showActivity(run, connectedText);
+    run.cmdEnd = isYes(run.settings.singleKeyCommands) ? "" : "\r";
+    run.capture.writeHeader(formatTime12(run.platform.clock.timeOfDay()), run.platform.clock.date());
+    runBoardTasks(run);
+}
+
+} // namespace nrover

@@ -1,0 +1,36 @@
+#include "tasks/log_off.h"
+
+#include "modem/serial_link.h"
+#include "prompts/waits.h"
+#include "screen/activity_line.h"
+#include "session/call_ended.h"
+#include "session/disconnect_reasons.h"
+#include "session/run.h"
+#include "session/yes_setting.h"
+
+namespace nrover {
+
+namespace {
+constexpr const char* loggingOffText = "Logging off";
+constexpr const char* goodbyeCommand = "g;y";
+} // namespace
+
+void logOff(Run& run) {
+    showActivity(run, loggingOffText);
+    if (isYes(run.settings.extraLogoffCommands)) {
+        sendLine(run, "Y");
+        sendLine(run, "F");
+        sendLine(run, "Y");
+    }
+    if (isYes(run.settings.singleKeyCommands)) {
+        sendLine(run, "H");
+        sendLine(run, "Y");
+        sendRaw(run, "Q");
+    }
+    sendLine(run, goodbyeCommand);
+    run.disconnectReason = reasonLoggedOff;
+    waitForPrompt(run, carrierDropPrompt);
+    throw CallEnded{};
+}
+
+} // namespace nrover

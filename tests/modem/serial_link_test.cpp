@@ -1,0 +1,98 @@
+#include "modem/serial_link.h"
+
+#include "support/run_fixture.h"
+
+namespace nrover {
+namespace {
+
+using test::RunFixture;
+
+// How a fast line's arrivals are cut into the batches a slow line would give.
+TEST(SlowLineBatch, CutsAsASlowLineDelivers) {
+    struct Case {
+        std::string pending;
+        std::vector<std::string> batches;
+    };
+    const Case cases[] = {
+        {"\r\nNO CARRIER\r\n", {"\r\nNO", " CARRIER", "\r\n"}},
+        {"\r\nCONNECT 2400\r\n", {"\r\nCO", "NNECT 2400", "\r\n"}},
+        {"\r\n\r\nMAIN MENU\r\nCommand? ", {"\r\n", "\r\nMA", "IN MENU", "\r\nCo", "mmand? "}},
+        {"text without end", {"text without end"}},
+        {"\r", {"\r"}},
+        {"\r\r\r", {"\r", "\r", "\r"}},
+        {"ab\rc", {"ab", "\rc"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pending);
+        std::vector<std::string> got;
+        std::string_view rest = c.pending;
+        while (!rest.empty()) {
+            std::size_t n = slowLineBatch(rest);
+            ASSERT_GT(n, 0u);
+            got.emplace_back(rest.substr(0, n));
+            rest.remove_prefix(n);
+        }
+        EXPECT_EQ(got, c.batches);
+    }
+    EXPECT_EQ(slowLineBatch(std::string(300, 'x')), 255u);
+}
+
+class SerialLinkTest : public RunFixture {
+protected:
+    void SetUp() override {
+        addBoard("Alpha", "555-1234");
+        run.board = &run.directory.records()[0];
+        run.portDescription = "COM1:2400,N,8,1";
+        openPort(run);
+    }
+};
+
+TEST_F(SerialLinkTest, PortDescriptionTakesFourCharactersOfTheSpeed) {
+    BoardRecord board;
+    const std::pair<const char*, const char*> cases[] = {
+        {"2400", "COM1:2400,N,8,1"}, {"19200", "COM1:1920,N,8,1"}, {"300", "COM1:300,N,8,1"}, {"", "COM1:,N,8,1"}};
+    for (auto [baud, description] : cases) {
+        board.field(3) = baud;
+        EXPECT_EQ(portDescriptionFor(run.settings, board), description);
+    }
+}
+
+TEST_F(SerialLinkTest, CountIsCappedAndTheRestComesLater) {
+    run.slowLineBatches = false;
+    fake.serial.deliver(std::string(300, 'x'));
+    ASSERT_EQ(waitingCount(run), 255u);
+    EXPECT_EQ(readChars(run, 255), std::string(255, 'x'));
+    ASSERT_EQ(waitingCount(run), 45u);
+    EXPECT_EQ(readChars(run, 45).size(), 45u);
+    EXPECT_EQ(waitingCount(run), 0u);
+}
+
+TEST_F(SerialLinkTest, LinesEndInOneCarriageReturn) {
+    sendLine(run, "");
+    dial(run);
+    EXPECT_EQ(sent(), "\rATDT555-1234\r");
+}
+
+TEST_F(SerialLinkTest, HangUpSendsFiveCommandsOneSecondApart) {
+    const std::int64_t start = fake.clock.monotonicMs();
+    hangUpModem(run);
+    const auto& sends = fake.serial.sends();
+    const std::vector<std::string> expected{"+++", "ATH0\r", "ATE1 S11=55 S7=45 S0=0 V1 X4 M0\r", "+++", "ATH0\r"};
+    ASSERT_EQ(sends.size(), expected.size());
+    for (std::size_t i = 0; i < sends.size(); ++i) {
+        EXPECT_EQ(sends[i].bytes, expected[i]);
+        EXPECT_EQ(sends[i].atMs - start, static_cast<std::int64_t>(i) * 1000);
+    }
+    EXPECT_EQ(fake.clock.monotonicMs() - start, 5000);
+}
+
+TEST_F(SerialLinkTest, ReopenDiscardsWhatWaited) {
+    fake.serial.deliver("stale");
+    ASSERT_GT(waitingCount(run), 0u);
+    reopenPort(run);
+    EXPECT_EQ(waitingCount(run), 0u);
+    EXPECT_EQ(fake.serial.opens().size(), 2u);
+}
+
+} // namespace
+} // namespace nrover

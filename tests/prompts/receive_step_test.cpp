@@ -1,0 +1,119 @@
+#include "prompts/receive_step.h"
+
+#include "modem/serial_link.h"
+#include "session/call_ended.h"
+#include "support/run_fixture.h"
+
+namespace nrover {
+namespace {
+
+// The receive step's own batch rules, with the link handing over each piece
+// whole (the link's slow-line cutting is tested on its own).
+class ReceiveStepTest : public test::RunFixture {
+protected:
+    void SetUp() override {
+        useSession({"Alpha"});
+        addBoard("Alpha");
+        run.board = &run.directory.records()[0];
+        run.portDescription = "COM1:2400,N,8,1";
+        run.slowLineBatches = false;
+        openPort(run);
+        fake.files.put("LOG", "");
+        run.capture.open();
+    }
+    void pass(const std::string& batch) {
+        fake.serial.deliver(batch);
+        receiveStep(run);
+    }
+};
+
+TEST_F(ReceiveStepTest, LineFeedBecomesTheLinesFirstCharacter) {
+    pass("\r\nMAIN MENU");
+    EXPECT_EQ(run.lineBuffer.text(), " MAIN MENU");
+    EXPECT_EQ(run.rawLine, " MAIN MENU");
+    pass("\r");
+    EXPECT_TRUE(run.lineBuffer.empty());
+    EXPECT_EQ(fake.files.content("LOG"), "MAIN MENU\r\n");
+}
+
+TEST_F(ReceiveStepTest, LettersAreUpperCasedOnlyInTheMatchedLine) {
+    pass("\r\nMain menu \x84");
+    EXPECT_EQ(run.lineBuffer.text(), " MAIN MENU \x84");
+    EXPECT_EQ(run.rawLine, " Main menu \x84");
+}
+
+TEST_F(ReceiveStepTest, NoiseFilterDecidesWhichCodesBecomeSpaces) {
+    const std::string all = "\x07\x08\x09\x0a\x0b\x0c" "A\x7f\x80\xc4\xff";
+    run.noiseFilter = false;
+    pass(all);
+    EXPECT_EQ(run.rawLine, " \x08\x09 \x0b A\x7f\x80\xc4\xff");
+    run.rawLine.clear();
+    run.lineBuffer.clear();
+    run.noiseFilter = true;
+    pass(all);
+    EXPECT_EQ(run.rawLine, "      A\x7f   ");
+}
+
+TEST_F(ReceiveStepTest, RecentTextKeepsTheLastSeventyPrintables) {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += static_cast<char>('0' + i % 10);
+    pass("\r\n" + text);
+    EXPECT_EQ(run.recentText, " " + text.substr(31));
+    EXPECT_EQ(run.recentText.size(), 70u);
+    EXPECT_EQ(fake.screen.rowText(21).substr(2, 70), run.recentText);
+}
+
+TEST_F(ReceiveStepTest, PromptFollowedByCrInTheSameBatchIsNotAnswered) {
+    pass("FIRST NAME? \r\n");
+    EXPECT_EQ(sent(), "");
+    pass("FIRST NAME? ");
+    EXPECT_EQ(sent(), "JOHN DOE;SECRET\r");
+}
+
+TEST_F(ReceiveStepTest, KeysDuringAPass) {
+    fake.keyboard.press("x");
+    pass("");
+    EXPECT_EQ(sent(), "x");
+    clearSent();
+    fake.keyboard.press(std::string("\0H", 2));
+    pass("");
+    EXPECT_EQ(sent(), std::string("\0H", 2));
+
+    fake.keyboard.press("-");
+    EXPECT_THROW(pass(""), CallEnded);
+    EXPECT_EQ(run.disconnectReason, "Skip");
+    EXPECT_EQ(run.currentEntry().status, "OK");
+
+    run.currentEntry().status = "Pend";
+    fake.keyboard.press("\x1b");
+    EXPECT_THROW(pass(""), CallEnded);
+    EXPECT_EQ(run.disconnectReason, "Aborted");
+    EXPECT_EQ(run.currentEntry().status, "Pend");
+}
+
+TEST_F(ReceiveStepTest, PlusSwitchesModesAndDropsTheBatch) {
+    fake.keyboard.press("+");
+    pass("lost");
+    EXPECT_TRUE(run.fullScreenMode);
+    EXPECT_EQ(run.rawLine, "");
+    EXPECT_EQ(fake.screen.rowText(25).substr(0, 31), "Mode switched to full screen...");
+    pass("AB\rC");
+    EXPECT_EQ(fake.screen.rowText(25).substr(31, 2), "AB");
+    EXPECT_EQ(fake.screen.rowText(24).substr(0, 1), "C");
+    fake.keyboard.press("+");
+    pass("lost too");
+    EXPECT_FALSE(run.fullScreenMode);
+    EXPECT_EQ(run.rawLine, "C");
+    EXPECT_NE(fake.screen.rowText(3).find("Nightrover! 1.4 Session In Progress"), std::string::npos);
+}
+
+TEST_F(ReceiveStepTest, TimeLimitEndsTheCallBeforeReading) {
+    run.maxTimeExceeded = true;
+    fake.serial.deliver("unread");
+    EXPECT_THROW(receiveStep(run), CallEnded);
+    EXPECT_EQ(run.currentEntry().status, "OK");
+    EXPECT_EQ(run.rawLine, "");
+}
+
+} // namespace
+} // namespace nrover

@@ -1,0 +1,144 @@
+#include "session/driver.h"
+
+#include "modem/dialer.h"
+#include "session/call_ended.h"
+#include "session/disconnect_reasons.h"
+#include "session/startup_error.h"
+#include "support/run_fixture.h"
+
+#include <map>
+
+namespace nrover {
+namespace {
+
+// Whole sessions on the fake platform, with a stand-in for the call that
+// plays each board's outcome per attempt: the driver's passes, end-of-session
+// rules, counters and files are the real ones.
+class DriverTest : public test::RunFixture {
+protected:
+    void SetUp() override {
+        fake.files.put("nrover.cfg",
+                       "\"JOHN DOE\"\r\n555-0000\r\n071565\r\nN\r\n2\r\nrz\r\nsz\r\nATZ\r\nATDT\r\n\r\n\r\n"
+                       "REPORT.TXT\r\n1\r\nN\r\nN\r\nmail\r\n");
+        BbsDirectory dir;
+        for (const char* name : {"Alpha", "Beta", "Gamma"}) {
+            BoardRecord r;
+            r.field(1) = name;
+            r.field(2) = "555";
+            r.field(3) = "2400";
+            r.field(55) = std::string(name).substr(0, 3);
+            dir.records().push_back(r);
+        }
+        directoryFile = dir.serialize();
+        fake.files.put("bbsinfo.nr", directoryFile);
+    }
+
+    // Outcomes: 'c' connects and logs off, 'b' is busy, 'a' is aborted with Esc.
+    int runWith(const std::string& session, std::map<std::string, std::string> outcomes) {
+        fake.files.put("TEST.SES", session);
+        return runSession(run, "test.ses", [this, outcomes](Run& r) mutable {
+            const std::string name = r.currentEntry().boardName;
+            calls.push_back(name);
+            std::string& plan = outcomes[name];
+            const char outcome = plan.empty() ? 'b' : plan[0];
+            if (plan.size() > 1) plan.erase(0, 1);
+            r.board = r.directory.find(name);
+            r.capture.open();
+            r.captureOn = false;
+            if (outcome == 'b') failDialAttempt(r, DialResult::busy, reasonBusy);
+            if (outcome == 'a') {
+                r.disconnectReason = reasonAborted;
+                throw CallEnded{};
+            }
+            r.currentEntry().status = statusDone;
+            r.captureOn = true;
+            r.disconnectReason = reasonLoggedOff;
+            throw CallEnded{};
+        });
+    }
+
+    std::string directoryFile;
+    std::vector<std::string> calls;
+};
+
+TEST_F(DriverTest, AllBoardsConnectInOnePass) {
+    EXPECT_EQ(runWith("Alpha\r\nBeta\r\nGamma\r\n", {{"Alpha", "c"}, {"Beta", "c"}, {"Gamma", "c"}}), exitCompleted);
+    EXPECT_EQ(calls, (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+    EXPECT_EQ(run.counters.newLogsCreated, 3);
+    EXPECT_TRUE(fake.files.has("ALP.0") && fake.files.has("BET.0") && fake.files.has("GAM.0"));
+    EXPECT_EQ(fake.files.content("bbsinfo.nr"), directoryFile);
+    EXPECT_EQ(fake.screen.rowText(10).substr(9, 26), "Session Name:TEST.SES Comp");
+    EXPECT_FALSE(fake.files.exists("s-i-p.ses"));
+}
+
+TEST_F(DriverTest, BusyBoardIsRedialledUntilTheLimit) {
+    // Redial limit 2: Beta is busy twice and given up in the second pass.
+    EXPECT_EQ(runWith("Alpha\r\nBeta\r\nGamma\r\n", {{"Alpha", "c"}, {"Beta", "b"}, {"Gamma", "c"}}), exitCompleted);
+    EXPECT_EQ(calls, (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Beta"}));
+    EXPECT_EQ(fake.files.content("ZOZEDED.SES"), "Beta\r\n");
+    EXPECT_EQ(run.table.entry(2).status, "OK");
+    EXPECT_EQ(run.table.entry(2).attempts, " 2");
+    EXPECT_EQ(run.counters.newLogsCreated, 3);
+    // The report marks every visit, the passed-over ones too.
+    const std::string report = fake.files.content("REPORT.TXT");
+    EXPECT_NE(report.find("*RECYCLE:*RECYCLE: "), std::string::npos);
+}
+
+TEST_F(DriverTest, EmptyLineEndsThePass) {
+    EXPECT_EQ(runWith("Alpha\r\n\r\nGamma\r\n", {{"Alpha", "c"}, {"Gamma", "c"}}), exitCompleted);
+    EXPECT_EQ(calls, std::vector<std::string>{"Alpha"});
+    EXPECT_EQ(run.table.numbersToCall(), 2);
+}
+
+TEST_F(DriverTest, EscSavesTheSessionInProgress) {
+    EXPECT_EQ(runWith("Alpha\r\nBeta\r\n\r\nGamma\r\n", {{"Alpha", "c"}, {"Beta", "a"}}), exitAborted);
+    EXPECT_EQ(fake.files.content("s-i-p.ses"), "Beta\r\n\r\n");
+    EXPECT_EQ(fake.files.content("bbsinfo.nr"), directoryFile);
+    EXPECT_NE(fake.screen.rowText(8).find("Session Report"), std::string::npos);
+}
+
+TEST_F(DriverTest, MissingSessionFile) {
+    EXPECT_EQ(runSession(run, "  nothere.ses", [](Run&) { FAIL(); }), exitSessionNotFound);
+    EXPECT_EQ(fake.screen.rowText(10).substr(33, 12), "Session file");
+    EXPECT_EQ(fake.screen.rowText(11).substr(34, 10), "Not found!");
+    EXPECT_EQ(fake.clock.pausedMs(), 2000);
+    EXPECT_FALSE(fake.files.exists("REPORT.TXT"));
+}
+
+TEST_F(DriverTest, SessionNameTypedAtThePrompt) {
+    fake.files.put("DEMO.ses", "Alpha\r\n");
+    for (const char* key : {"d", "e", "m", "o", "\r"}) fake.keyboard.press(key);
+    int calls = 0;
+    EXPECT_EQ(runSession(run, "", [&](Run& r) {
+                  ++calls;
+                  r.currentEntry().status = statusDone;
+                  throw CallEnded{};
+              }),
+              exitCompleted);
+    EXPECT_EQ(run.sessionName, "DEMO.ses");
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(DriverTest, NoSessionNameWithoutATerminal) {
+    run.interactive = false;
+    EXPECT_EQ(runSession(run, "", [](Run&) { FAIL(); }), exitSessionNotFound);
+    EXPECT_FALSE(fake.screen.notes.empty());
+}
+
+TEST_F(DriverTest, StartUpErrorsStopBeforeAnythingIsWritten) {
+    fake.files.put("TEST.SES", "Alpha\r\n");
+    fake.files.put("bbsinfo.nr", directoryFile.substr(0, directoryFile.size() / 2));
+    EXPECT_THROW(runSession(run, "test.ses", [](Run&) { FAIL(); }), StartupError);
+    EXPECT_EQ(fake.files.content("bbsinfo.nr"), directoryFile.substr(0, directoryFile.size() / 2));
+    EXPECT_FALSE(fake.files.exists("LOG"));
+}
+
+TEST_F(DriverTest, UnwritableDirectoryKeepsTheOldFile) {
+    fake.files.failWritesTo("bbsinfo.nr");
+    EXPECT_EQ(runWith("Alpha\r\n", {{"Alpha", "c"}}), exitStartupError);
+    EXPECT_EQ(fake.files.content("bbsinfo.nr"), directoryFile);
+    EXPECT_NE(fake.screen.rowText(8).find("Session Report"), std::string::npos);
+}
+
+} // namespace
+} // namespace nrover

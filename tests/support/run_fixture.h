@@ -1,0 +1,32 @@
+#pragma once
+// A Run on the fake platform with settings, a small directory and a session
+// already in place, as if start-up had loaded them: the base of the call and
+// session tests.
+#include "session/run.h"
+#include "support/fake_platform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace nrover::test {
+
+class RunFixture : public ::testing::Test {
+protected:
+    RunFixture();
+
+    // Boards named in the session, in order (each gets a record unless told otherwise).
+    void useSession(const std::vector<std::string>& names);
+    BoardRecord& addBoard(const std::string& name, const std::string& phone = "555-1234");
+    // Everything the program sent since the last clearSent(), as one text.
+    std::string sent() const { return fake.serial.sentText(); }
+    void clearSent() { fake.serial.clearRecord(); }
+    // Writes a file into the fake directory in the CR LF layout.
+    static Settings defaultSettings();
+
+    FakePlatform fake;
+    Run run{fake.platform};
+};
+
+} // namespace nrover::test

@@ -1,0 +1,192 @@
+#include "tasks/call_entry.h"
+
+#include "platform/program_error.h"
+#include "support/call_fixture.h"
+
+namespace nrover {
+namespace {
+
+using test::CallFixture;
+
+class CallEntryTest : public CallFixture {};
+
+// The modem's answers arriving a character at a time, and what the dialer makes of them.
+TEST_F(CallEntryTest, ResultWordsInSmallPieces) {
+    struct Case {
+        std::string answer;
+        std::string status;
+        std::string attempts;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"\r\nBUSY\r\n", "Busy", " 1", "Busy"},
+        {"\r\nbusy\r\n", "Busy", " 1", "Busy"},          // upper-cased line
+        {"\r\nNO DIALTONE\r\n", "NoCa", " 1", "No Carrier"},
+        {"\r\n  NO CAR", "NoCa", " 1", "No Carrier"},     // through the recent text
+        {"\r\nCONNECT 2400\r\n\r\nNO CARRIER\r\n", "OK", " 0", "Logged off"},
+        {"\r\nline busy\r\n", "Pend", " 0", "Aborted"},   // mid-line, lower case: nothing
+        {"\r\nERROR\r\n", "Pend", " 0", "Aborted"},       // matches nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        useSession({"Alpha"});
+        const std::int64_t start = fake.clock.monotonicMs();
+        modemSays(c.answer, start + 2000);
+        fake.keyboard.press("\x1b", start + 60'000); // ends a wait that never ends
+        call();
+        EXPECT_EQ(run.table.entry(1).status, c.status);
+        EXPECT_EQ(run.table.entry(1).attempts, c.attempts);
+        EXPECT_EQ(run.disconnectReason, c.reason);
+        fake.keyboard.clear();
+    }
+}
+
+TEST_F(CallEntryTest, CallSetUpSendsInitAndDialAndShowsActivities) {
+    modemSays("\r\nBUSY\r\n", 2500);
+    call();
+    const auto& sends = fake.serial.sends();
+    ASSERT_GE(sends.size(), 2u);
+    EXPECT_EQ(sends[0].bytes, "ATZ\r");
+    EXPECT_EQ(sends[1].bytes, "ATDT555-1234\r");
+    EXPECT_EQ(sends[1].atMs - sends[0].atMs, 2000); // the initialisation pause
+    EXPECT_EQ(fake.serial.opens().at(0), "COM1:2400,N,8,1");
+    EXPECT_EQ(fake.screen.rowText(25).substr(59, 18), "Noise Filter:[OFF]");
+    EXPECT_EQ(fake.screen.rowText(8).substr(13, 30), "Alpha                         ");
+    const std::vector<std::string> texts{"Initializing modem", "Dialing Alpha", "Disconnecting Busy"};
+    auto lines = reportLines();
+    ASSERT_EQ(lines.size(), texts.size());
+    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(lines[i].substr(lines[i].size() - texts[i].size()), texts[i]);
+    EXPECT_EQ(lines[0].substr(0, 10), "*RECYCLE: ");
+    EXPECT_FALSE(fake.files.exists("ALP.0")); // nothing renumbered without a connection
+}
+
+TEST_F(CallEntryTest, RedialLimit) {
+    struct Case {
+        std::string limit;
+        int attemptsToGiveUp;
+    };
+    const Case cases[] = {{"0", 1}, {"", 1}, {"abc", 1}, {"1", 1}, {"2", 2}, {"3", 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("limit '" + c.limit + "'");
+        run.settings.redialLimit = c.limit;
+        useSession({"Alpha"});
+        fake.files.put("ZOZEDED.SES", "");
+        run.counters.newLogsCreated = 0;
+        for (int attempt = 1; attempt <= c.attemptsToGiveUp; ++attempt) {
+            modemSays("\r\nBUSY\r\n", fake.clock.monotonicMs() + 2500);
+            call();
+            const bool givenUp = attempt == c.attemptsToGiveUp;
+            EXPECT_EQ(run.table.entry(1).status, givenUp ? "OK" : "Busy");
+            EXPECT_EQ(run.counters.newLogsCreated, givenUp ? 1 : 0);
+        }
+        EXPECT_EQ(fake.files.content("ZOZEDED.SES"), "Alpha\r\n");
+    }
+}
+
+TEST_F(CallEntryTest, NoCarrierInsideABatch) {
+    // Without the CR in the batch the carrier-lost answer ends the call and
+    // counts nothing; with it the line is empty and the recent text decides.
+    run.slowLineBatches = false;
+    fake.serial.deliver("\r\nNO CARRIER", 2500);
+    call();
+    EXPECT_EQ(run.table.entry(1).status, "Pend");
+    EXPECT_EQ(run.disconnectReason, "Carrier Lost");
+
+    fake.serial.deliver("\r\nNO CARRIER\r\n", fake.clock.monotonicMs() + 2500);
+    call();
+    EXPECT_EQ(run.table.entry(1).status, "NoCa");
+    EXPECT_EQ(run.table.entry(1).attempts, " 1");
+}
+
+TEST_F(CallEntryTest, SkipWhileDialling) {
+    fake.keyboard.press("-", 5000);
+    call();
+    EXPECT_EQ(run.table.entry(1).status, "OK");
+    EXPECT_EQ(run.disconnectReason, "Skip");
+    EXPECT_EQ(run.counters.newLogsCreated, 0);
+    EXPECT_NE(reportLines().back().find("Disconnecting Skip"), std::string::npos);
+}
+
+TEST_F(CallEntryTest, ConnectedCallIsCapturedAndRenumbered) {
+    fake.files.put("ALP.0", "older call");
+    modemSays("\r\nCONNECT 2400\r\n", 2500);
+    modemSays("\r\nGoodbye!\r\n\r\nNO CARRIER\r\n", 20'000);
+    call();
+    EXPECT_EQ(run.table.entry(1).status, "OK");
+    EXPECT_EQ(fake.files.content("ALP.1"), "older call");
+    const std::string log = fake.files.content("ALP.0");
+    const std::string rule(79, '\xCD');
+    EXPECT_EQ(log.substr(0, 81), rule + "\r\n");
+    EXPECT_NE(log.find("Connected at: 2:05:11 pm on 12-22-2026\r\n"), std::string::npos);
+    EXPECT_NE(log.find("Goodbye!\r\n"), std::string::npos);
+    EXPECT_EQ(run.counters.newLogsCreated, 1);
+    EXPECT_NE(sent().find("g;y\r"), std::string::npos);
+}
+
+TEST_F(CallEntryTest, TimeLimitEndsAWaitThatNeverEnds) {
+    modemSays("\r\nCONNECT 2400\r\n", 2500);
+    fake.clock.limitMs = 4000LL * 1000;
+    call();
+    EXPECT_EQ(run.disconnectReason, "OK");
+    EXPECT_GE(fake.clock.monotonicMs(), 3000LL * 1000);
+    auto lines = reportLines();
+    bool sawLimit = false;
+    for (const auto& l : lines) sawLimit |= l.find("Max time online exceeded") != std::string::npos;
+    EXPECT_TRUE(sawLimit);
+    EXPECT_EQ(lines.back().substr(lines.back().size() - 16), "Disconnecting OK");
+}
+
+TEST_F(CallEntryTest, LineErrorsAreRecoveredAndEveryThirdNudgesTheBoard) {
+    modemSays("\r\nCONNECT 2400\r\n", 2500);
+    int errorsRaised = 0;
+    fake.clock.onAdvance = [&](std::int64_t now) {
+        if (now >= 10'000 && errorsRaised < 3 && now >= 10'000 + errorsRaised * 5000) {
+            ++errorsRaised;
+            fake.serial.raiseReceiveError();
+        }
+    };
+    modemSays("\r\nNO CARRIER\r\n", 60'000);
+    call();
+    EXPECT_EQ(errorsRaised, 3);
+    // A reopen after each error; one CR after the third.
+    EXPECT_EQ(fake.serial.opens().size(), 4u);
+    std::string afterGoodbye = sent().substr(sent().find("g;y\r") + 4);
+    EXPECT_EQ(afterGoodbye.substr(0, 1), "\r");
+    EXPECT_EQ(fake.screen.rowText(25).substr(59, 18), "Noise Filter:[ON ]");
+    EXPECT_EQ(run.commErrorCount, 0);
+}
+
+TEST_F(CallEntryTest, LineErrorBeforeAnyConnectionTurnsTheFilterOn) {
+    fake.clock.onAdvance = [&](std::int64_t now) {
+        if (now == 3000) fake.serial.raiseReceiveError();
+    };
+    modemSays("\r\nBUSY\r\n", 8000);
+    call();
+    EXPECT_TRUE(run.noiseFilter);
+    EXPECT_EQ(run.table.entry(1).status, "Busy");
+    EXPECT_EQ(fake.screen.rowText(25).substr(59, 18), "Noise Filter:[ON ]");
+}
+
+TEST_F(CallEntryTest, OtherErrorEndsTheCallWithItsNumbers) {
+    modemSays("\r\nCONNECT 2400\r\n", 2500);
+    fake.clock.onAdvance = [&](std::int64_t now) {
+        if (now >= 5000) fake.serial.failSends(true);
+    };
+    fake.keyboard.press("x", 6000);
+    call();
+    EXPECT_EQ(run.disconnectReason.substr(0, 3), "...");
+    EXPECT_EQ(run.disconnectReason, "... 68 203");
+    EXPECT_TRUE(fake.files.exists("ALP.0")); // the connected call's log is kept
+}
+
+TEST_F(CallEntryTest, UnknownBoardIsPassedOver) {
+    useSession({"Nowhere"});
+    run.disconnectReason.clear();
+    EXPECT_THROW(callEntry(run), EntryPassedOver);
+    EXPECT_EQ(run.table.entry(1).status, "OK");
+    EXPECT_EQ(activity().substr(0, 23), "No such BBS: Nowhere...");
+    EXPECT_TRUE(fake.serial.opens().empty());
+}
+
+} // namespace
+} // namespace nrover
