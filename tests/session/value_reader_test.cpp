@@ -101,6 +101,7 @@ TEST(ValueReader, ReadLineTakesWholeLinesWithOneLineEndEach) {
         // Empty lines are lines, however the line ends are written.
         {"A\r\n\r\nB", {"A", "", "B"}},
         {"A\r\n\nB", {"A", "", "B"}},
+        {"A\r\rB", {"A", "", "B"}},
         {"\r\n", {""}},
         {"", {}},
     };
