@@ -10,6 +10,7 @@
 #include "session/call_ended.h"
 #include "session/disconnect_reasons.h"
 #include "session/run.h"
+#include "session/upper_case.h"
 
 #include <string>
 
@@ -46,7 +47,7 @@ void takeCharacter(Run& run, char c) {
         return;
     }
     run.rawLine += c;
-    run.lineBuffer.append(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    run.lineBuffer.append(upperCase(c));
 }
 
 // Returns restart after "+"; ends the call for Esc and "-".

@@ -12,6 +12,7 @@
 #include "session/call_ended.h"
 #include "session/disconnect_reasons.h"
 #include "session/run.h"
+#include "session/upper_case.h"
 
 #include <string>
 
@@ -26,12 +27,6 @@ constexpr const char* sessionExtension = ".ses";
 constexpr int sessionNameWidth = 8;
 constexpr std::int64_t messagePauseMs = 2000;
 constexpr const char* noSessionNameMessage = "nrover: no session name given, and no terminal to ask for one";
-
-std::string upperCase(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
 
 // Start-up steps 2 to 4: the session file's name, typed in when not given.
 // Returns false when there is no session file to run.

@@ -1,6 +1,7 @@
 #include "session/session_report.h"
 
 #include "platform/files.h"
+#include "session/upper_case.h"
 
 #include <string>
 
@@ -16,9 +17,7 @@ void SessionReport::start(std::string_view sessionName, std::string_view time12,
     if (!enabled()) return;
     if (files_->exists(fileName_)) files_->remove(fileName_);
     auto out = files_->openAppend(fileName_);
-    std::string upper(sessionName);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string upper = upperCase(sessionName);
     out->write(std::string(reportRule) + lineEnd);
     out->write("Session: " + upper + " started at " + std::string(time12) + " on " + std::string(date) +
                lineEnd);

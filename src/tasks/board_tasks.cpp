@@ -1,10 +1,53 @@
 #include "tasks/board_tasks.h"
 
+#include "modem/serial_link.h"
+#include "prompts/message_posting.h"
+#include "prompts/waits.h"
+#include "session/run.h"
+#include "session/yes_setting.h"
+#include "tasks/file_jobs.h"
 #include "tasks/log_off.h"
+#include "tasks/mail_door.h"
+#include "tasks/reading.h"
+#include "tasks/upgrade_run.h"
 
 namespace nrover {
 
-// For now a connected call goes straight to the log-off; the menu jobs come next.
-void runBoardTasks(Run& run) { logOff(run); }
+namespace {
+// Sends a command of the board's menus: its text and the call's command end.
+void sendKey(Run& run, const char* key) { sendRaw(run, std::string(key) + run.cmdEnd); }
+} // namespace
+
+void runBoardTasks(Run& run) {
+    BoardRecord& board = *run.board;
+    sendLine(run, "");
+    waitForMenu(run, mainMenu);
+
+    sendKey(run, "H");
+    sendKey(run, "E");
+    sendRaw(run, run.cmdEnd);
+    waitForMenu(run, mainMenu);
+
+    if (upgradeRunDue(run)) runUserUpgrade(run);
+    if (!board.bulletins().empty()) readBulletins(run);
+    if (!board.doorTasks().empty()) runMailDoor(run);
+
+    sendLine(run, board.messageMenuCommand());
+    waitForMenu(run, messageMenu);
+    if (!board.messageFile().empty() && run.platform.files.exists(board.messageFile())) postMessages(run);
+    readMessages(run);
+
+    sendLine(run, board.mainMenuCommand());
+    waitForMenu(run, mainMenu);
+    sendLine(run, board.fileMenuCommand());
+    waitForMenu(run, fileMenu);
+    uploadFiles(run);
+    if (!board.download(1).empty()) downloadBatch(run);
+    if (isYes(board.newFileSearch())) newFileSearch(run);
+
+    sendLine(run, board.mainMenuCommand());
+    waitForMenu(run, mainMenu);
+    logOff(run);
+}
 
 } // namespace nrover

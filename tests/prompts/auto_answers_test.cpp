@@ -62,7 +62,9 @@ TEST_F(AutoAnswersTest, LineToBytesSent) {
     for (const auto& [line, bytes] : cases) {
         SCOPED_TRACE(line);
         EXPECT_EQ(answerTo(line), bytes);
-        if (!bytes.empty()) EXPECT_TRUE(run.lineBuffer.empty());
+        if (!bytes.empty()) {
+            EXPECT_TRUE(run.lineBuffer.empty());
+        }
     }
 }
 

@@ -36,7 +36,7 @@ protected:
     // Outcomes: 'c' connects and logs off, 'b' is busy, 'a' is aborted with Esc.
     int runWith(const std::string& session, std::map<std::string, std::string> outcomes) {
         fake.files.put("TEST.SES", session);
-        return runSession(run, "test.ses", [this, outcomes](Run& r) mutable {
+        return runSession(run, "test.ses", [this, outcomes](nrover::Run& r) mutable {
             const std::string name = r.currentEntry().boardName;
             calls.push_back(name);
             std::string& plan = outcomes[name];
@@ -98,7 +98,7 @@ TEST_F(DriverTest, EscSavesTheSessionInProgress) {
 }
 
 TEST_F(DriverTest, MissingSessionFile) {
-    EXPECT_EQ(runSession(run, "  nothere.ses", [](Run&) { FAIL(); }), exitSessionNotFound);
+    EXPECT_EQ(runSession(run, "  nothere.ses", [](nrover::Run&) { FAIL(); }), exitSessionNotFound);
     EXPECT_EQ(fake.screen.rowText(10).substr(33, 12), "Session file");
     EXPECT_EQ(fake.screen.rowText(11).substr(34, 10), "Not found!");
     EXPECT_EQ(fake.clock.pausedMs(), 2000);
@@ -109,7 +109,7 @@ TEST_F(DriverTest, SessionNameTypedAtThePrompt) {
     fake.files.put("DEMO.ses", "Alpha\r\n");
     for (const char* key : {"d", "e", "m", "o", "\r"}) fake.keyboard.press(key);
     int calls = 0;
-    EXPECT_EQ(runSession(run, "", [&](Run& r) {
+    EXPECT_EQ(runSession(run, "", [&](nrover::Run& r) {
                   ++calls;
                   r.currentEntry().status = statusDone;
                   throw CallEnded{};
@@ -121,14 +121,14 @@ TEST_F(DriverTest, SessionNameTypedAtThePrompt) {
 
 TEST_F(DriverTest, NoSessionNameWithoutATerminal) {
     run.interactive = false;
-    EXPECT_EQ(runSession(run, "", [](Run&) { FAIL(); }), exitSessionNotFound);
+    EXPECT_EQ(runSession(run, "", [](nrover::Run&) { FAIL(); }), exitSessionNotFound);
     EXPECT_FALSE(fake.screen.notes.empty());
 }
 
 TEST_F(DriverTest, StartUpErrorsStopBeforeAnythingIsWritten) {
     fake.files.put("TEST.SES", "Alpha\r\n");
     fake.files.put("bbsinfo.nr", directoryFile.substr(0, directoryFile.size() / 2));
-    EXPECT_THROW(runSession(run, "test.ses", [](Run&) { FAIL(); }), StartupError);
+    EXPECT_THROW(runSession(run, "test.ses", [](nrover::Run&) { FAIL(); }), StartupError);
     EXPECT_EQ(fake.files.content("bbsinfo.nr"), directoryFile.substr(0, directoryFile.size() / 2));
     EXPECT_FALSE(fake.files.exists("LOG"));
 }

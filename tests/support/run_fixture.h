@@ -26,7 +26,7 @@ protected:
     static Settings defaultSettings();
 
     FakePlatform fake;
-    Run run{fake.platform};
+    nrover::Run run{fake.platform};
 };
 
 } // namespace nrover::test

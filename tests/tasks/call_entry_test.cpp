@@ -1,6 +1,7 @@
 #include "tasks/call_entry.h"
 
 #include "platform/program_error.h"
+#include "session/call_ended.h"
 #include "support/call_fixture.h"
 
 namespace nrover {

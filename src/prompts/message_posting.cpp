@@ -1,0 +1,76 @@
+#include "prompts/message_posting.h"
+
+#include "modem/serial_link.h"
+#include "platform/program_error.h"
+#include "prompts/receive_step.h"
+#include "prompts/waits.h"
+#include "screen/activity_line.h"
+#include "session/run.h"
+#include "session/value_reader.h"
+#include "session/yes_setting.h"
+
+#include <string>
+#include <vector>
+
+namespace nrover {
+
+namespace {
+constexpr const char* sendingMessagesText = "Sending messages";
+constexpr std::size_t headerLabelLength = 9;
+
+std::vector<std::string> readMessageFile(Run& run, const std::string& name) {
+    const std::string content = run.platform.files.readAll(name);
+    ValueReader reader(content);
+    std::vector<std::string> lines;
+    while (!reader.atEnd()) {
+        if (lines.size() == maxMessageLines)
+            throw ProgramError(errIllegalFunction, siteMessageFile,
+                               name + ": more than 1000 lines");
+        lines.push_back(reader.readLine());
+    }
+    return lines;
+}
+
+void startMessage(Run& run, bool& yesPending) {
+    sendLine(run, "E");
+    yesPending = true;
+}
+} // namespace
+
+void postMessages(Run& run) {
+    showActivity(run, sendingMessagesText);
+    run.captureOn = false;
+    const std::string fileName = run.board->messageFile();
+    std::vector<std::string> lines = readMessageFile(run, fileName);
+    bool yesPending = false;
+    startMessage(run, yesPending);
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        std::string line = lines[k];
+        if (!line.empty() && line[0] == ':') line = line.size() > headerLabelLength ? line.substr(headerLabelLength) : "";
+        const bool marker = !line.empty() && line[0] == '>';
+        const bool separator = !line.empty() && line[0] == '=';
+        if (!marker && !separator) sendLine(run, line == "." ? " " : line);
+        if (yesPending) {
+            yesPending = false;
+            sendLine(run, "Y");
+        }
+        if (marker) {
+            sendLine(run, "");
+            sendLine(run, "S");
+            waitForPrompt(run, saveFolderPrompt);
+            sendLine(run, line.substr(line.size() - 1));
+            ++run.counters.messagesSent;
+            receiveStep(run);
+            waitForMenu(run, messageMenu);
+            if (k + 1 < lines.size()) startMessage(run, yesPending);
+        }
+        lines[k].clear();
+    }
+    if (isYes(run.settings.killRepFiles)) {
+        run.platform.files.remove(fileName);
+        run.board->setMessageFile("");
+    }
+    run.captureOn = true;
+}
+
+} // namespace nrover

@@ -1,0 +1,95 @@
+#include "tasks/file_jobs.h"
+
+#include "modem/call_timer.h"
+#include "modem/serial_link.h"
+#include "prompts/waits.h"
+#include "screen/activity_line.h"
+#include "screen/session_list.h"
+#include "screen/status_screen.h"
+#include "session/run.h"
+#include "session/upper_case.h"
+#include "tasks/shell_word.h"
+#include "tasks/transfer.h"
+
+#include <string>
+
+namespace nrover {
+
+namespace {
+constexpr const char* uploadingText = "Uploading";
+constexpr const char* downloadingText = "Downloading ";
+constexpr const char* newFileSearchText = "Performing new file search";
+constexpr std::size_t descriptionLine = 40;
+constexpr std::int64_t beforeUploadMs = 3000;
+constexpr std::int64_t afterUploadMs = 1000;
+constexpr std::int64_t beforeReadyToSendMs = 500;
+
+void uploadSlot(Run& run, const UploadSlot& slot) {
+    const std::string file = upperCase(slot.file);
+    const std::string reply = upperCase(slot.reply);
+    const std::string first = slot.description.substr(0, descriptionLine);
+    const std::string second = slot.description.size() > descriptionLine ? slot.description.substr(descriptionLine) : "";
+    showActivity(run, uploadingText);
+    sendLine(run, "U");
+    waitForPrompt(run, selectPrompt);
+    for (const std::string& line : {std::string("Z"), file, reply, std::string("N"), first, second})
+        sendLine(run, line);
+    waitForPrompt(run, readyToReceivePrompt);
+    // The board is told the name in capitals; the command names the file as it
+    // stands on this (case-sensitive) file system.
+    const std::string command = run.settings.uploadCommand + " " + shellWord(run.platform.files.resolve(file));
+    pauseFor(run, beforeUploadMs);
+    runTransfer(run, command);
+    pauseFor(run, afterUploadMs);
+    sendLine(run, "");
+    sendLine(run, "");
+    showActivity(run, "Upload of " + file + " complete");
+    ++run.counters.filesUploaded;
+    waitForMenu(run, fileMenu);
+}
+} // namespace
+
+void uploadFiles(Run& run) {
+    for (int n = 1; n <= uploadSlotCount; ++n) {
+        const UploadSlot slot = run.board->upload(n);
+        if (slot.file.empty()) return;
+        uploadSlot(run, slot);
+    }
+}
+
+void downloadBatch(Run& run) {
+    BoardRecord& board = *run.board;
+    const std::string first = upperCase(board.download(1));
+    showActivity(run, downloadingText + first);
+    sendLine(run, "D");
+    waitForPrompt(run, selectPrompt);
+    sendLine(run, "Z");
+    for (int i = 1; i <= downloadCount; ++i) {
+        if (board.download(i).empty()) continue;
+        sendLine(run, upperCase(board.download(i)));
+        board.clearDownload(i);
+    }
+    sendLine(run, "");
+    sendLine(run, "Y");
+    pauseFor(run, beforeReadyToSendMs);
+    waitForPrompt(run, readyToSendPrompt);
+    runTransfer(run, run.settings.downloadCommand);
+    reopenPort(run);
+    run.platform.screen.clear();
+    drawStatusScreen(run);
+    drawSessionList(run);
+    showActivity(run, "Download of " + first + " complete");
+    ++run.counters.filesDownloaded;
+    sendLine(run, "");
+    sendLine(run, "");
+    waitForMenu(run, fileMenu);
+}
+
+void newFileSearch(Run& run) {
+    showActivity(run, newFileSearchText);
+    sendLine(run, "N");
+    sendLine(run, "");
+    waitForMenu(run, fileMenu);
+}
+
+} // namespace nrover

@@ -1,0 +1,41 @@
+#include "tasks/reading.h"
+
+#include "modem/serial_link.h"
+#include "prompts/waits.h"
+#include "screen/activity_line.h"
+#include "session/run.h"
+
+#include <string>
+
+namespace nrover {
+
+namespace {
+constexpr const char* readingBulletinsText = "Reading bulletins";
+constexpr const char* readingMessagesText = "Reading messages";
+} // namespace
+
+void readBulletins(Run& run) {
+    showActivity(run, readingBulletinsText);
+    const std::string scan = run.board->bulletins() + " ";
+    std::size_t position = 0;
+    do {
+        sendLine(run, run.board->bulletinCommand());
+        sendRaw(run, " ");
+        const std::size_t blank = scan.find(' ', position);
+        sendLine(run, scan.substr(position, blank - position));
+        position = blank + 1;
+        waitForPrompt(run, enterBulletinPrompt);
+        sendLine(run, "");
+        waitForMenu(run, mainMenu);
+    } while (position < scan.size());
+}
+
+void readMessages(Run& run) {
+    showActivity(run, readingMessagesText);
+    sendLine(run, "R");
+    sendLine(run, run.board->readArguments());
+    sendLine(run, "");
+    waitForMenu(run, messageMenu);
+}
+
+} // namespace nrover

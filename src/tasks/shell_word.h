@@ -1,0 +1,11 @@
+#pragma once
+// A path as one word of a shell command line: a plain path stays exactly as it
+// is; one holding anything the shell would interpret is single-quoted.
+#include <string>
+#include <string_view>
+
+namespace nrover {
+
+std::string shellWord(std::string_view path);
+
+} // namespace nrover
