@@ -32,7 +32,7 @@ public:
     const SessionEntry& entry(int i) const { return entries_.at(i - 1); }
     // Non-empty names read from the file (at most 50 are held).
     int numbersToCall() const { return numbersToCall_; }
-    // Names read beyond the 50th, which are not used.
+    // Non-empty names read beyond the 50th, which are not used.
     int unusedNames() const { return unusedNames_; }
 
     // Loads the session file; deletes it afterwards when it is "ZOZEDED.SES".

@@ -1,0 +1,106 @@
+#include "session/bbs_directory.h"
+
+#include "platform/files.h"
+#include "platform/program_error.h"
+#include "session/startup_error.h"
+#include "session/value_reader.h"
+
+#include <string>
+
+namespace nrover {
+
+namespace {
+constexpr const char* lineEnd = "\r\n";
+
+// How many fields stand on each of the 25 lines of a record in the file.
+constexpr int fieldsPerLine[] = {4, 1, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                 1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 6};
+
+// Reads up to 55 values into record; returns how many were read before the
+// text ran out (55 when the record is complete).
+int readRecord(ValueReader& reader, BoardRecord& record) {
+    for (int n = 1; n <= boardFieldCount; ++n) {
+        if (reader.atEnd()) return n - 1;
+        record.field(n) = reader.readValue();
+    }
+    return boardFieldCount;
+}
+
+char upper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool sameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
+void appendRecord(std::string& out, const BoardRecord& record) {
+    int n = 1;
+    for (int count : fieldsPerLine) {
+        for (int k = 0; k < count; ++k, ++n) {
+            if (k > 0) out += ',';
+            out += '"';
+            out += record.field(n);
+            out += '"';
+        }
+        out += lineEnd;
+    }
+}
+} // namespace
+
+static_assert(sizeof(fieldsPerLine) / sizeof(fieldsPerLine[0]) == 25);
+
+BoardRecord* BbsDirectory::find(std::string_view boardName) {
+    for (auto& record : records_)
+        if (sameName(record.name(), boardName)) return &record;
+    return nullptr;
+}
+
+std::string BbsDirectory::serialize() const {
+    std::string out;
+    for (const auto& record : records_)
+        appendRecord(out, record);
+    out += overflow_;
+    return out;
+}
+
+BbsDirectory BbsDirectory::load(Files& files) {
+    std::string content;
+    try {
+        content = files.readAll(directoryFileName);
+    } catch (const ProgramError& e) {
+        throw unreadableFileError(directoryFileName, e);
+    }
+
+    BbsDirectory directory;
+    ValueReader reader(content);
+    while (!reader.atEnd() && static_cast<int>(directory.records_.size()) < maxBoards) {
+        BoardRecord record;
+        const int read = readRecord(reader, record);
+        if (read < boardFieldCount)
+            throw StartupError(std::string(directoryFileName) + ": record " +
+                               std::to_string(directory.records_.size() + 1) +
+                               " ends after field " + std::to_string(read) + " of " +
+                               std::to_string(boardFieldCount));
+        directory.records_.push_back(std::move(record));
+    }
+
+    // The table holds 50 boards; the rest of the file is carried through the
+    // rewrite untouched so that nothing the user wrote is lost. A record cut
+    // short there is kept as it is, only not counted.
+    directory.overflow_ = content.substr(reader.position());
+    while (!reader.atEnd()) {
+        BoardRecord record;
+        if (readRecord(reader, record) == boardFieldCount) ++directory.overflowRecords_;
+    }
+    return directory;
+}
+
+void BbsDirectory::save(Files& files) const {
+    files.replaceAtomically(directoryFileName, serialize());
+}
+
+} // namespace nrover

@@ -1,0 +1,82 @@
+#include "session/session_table.h"
+
+#include "platform/files.h"
+#include "session/value_reader.h"
+#include "session/yes_setting.h"
+
+#include <limits>
+#include <string>
+
+namespace nrover {
+
+namespace {
+constexpr const char* lineEnd = "\r\n";
+constexpr const char* initialAttempts = " 0";
+constexpr std::size_t attemptWidth = 2;
+
+std::string upperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+} // namespace
+
+std::string nextAttemptCount(std::string_view attempts) {
+    long n = leadingNumber(attempts);
+    if (n < std::numeric_limits<long>::max()) ++n;
+    // The decimal text has a blank in place of a plus sign; of it the two
+    // rightmost characters are kept, so " 9" is followed by "10" and "99" by "00".
+    const unsigned long magnitude =
+        n < 0 ? 0UL - static_cast<unsigned long>(n) : static_cast<unsigned long>(n);
+    const std::string text = (n < 0 ? "-" : " ") + std::to_string(magnitude);
+    return text.substr(text.size() - attemptWidth);
+}
+
+SessionTable SessionTable::load(Files& files, const std::string& fileName) {
+    const std::string content = files.readAll(fileName);
+    SessionTable table;
+    ValueReader reader(content);
+    int read = 0;
+    while (!reader.atEnd()) {
+        std::string name = reader.readValue();
+        if (read < maxEntries) {
+            SessionEntry& e = table.entries_[read];
+            if (!name.empty()) ++table.numbersToCall_;
+            e.boardName = std::move(name);
+            e.status = statusPending;
+            e.attempts = initialAttempts;
+        } else if (!name.empty()) {
+            ++table.unusedNames_;
+        }
+        ++read;
+    }
+    // Boards given up in an earlier session that fail again are collected anew.
+    if (upperCase(fileName) == givenUpFileName) files.remove(fileName);
+    return table;
+}
+
+bool SessionTable::countFailedAttempt(int i, std::string_view status,
+                                      std::string_view redialLimit) {
+    SessionEntry& e = entry(i);
+    e.status = status;
+    e.attempts = nextAttemptCount(e.attempts);
+    if (leadingNumber(e.attempts) < leadingNumber(redialLimit)) return false;
+    e.status = statusDone;
+    return true;
+}
+
+void SessionTable::appendToGivenUp(Files& files, int i) const {
+    auto out = files.openAppend(givenUpFileName);
+    out->write(entry(i).boardName + lineEnd);
+    out->close();
+}
+
+void SessionTable::saveInProgress(Files& files) const {
+    auto out = files.openOutput(inProgressFileName);
+    for (int i = 1; i <= numbersToCall_; ++i)
+        if (!entry(i).done()) out->write(entry(i).boardName + lineEnd);
+    out->close();
+}
+
+} // namespace nrover

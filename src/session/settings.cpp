@@ -1,0 +1,43 @@
+#include "session/settings.h"
+
+#include "platform/files.h"
+#include "platform/program_error.h"
+#include "session/startup_error.h"
+#include "session/value_reader.h"
+
+#include <array>
+#include <string>
+
+namespace nrover {
+
+namespace {
+constexpr int settingCount = 16;
+} // namespace
+
+Settings loadSettings(Files& files) {
+    std::string content;
+    try {
+        content = files.readAll(settingsFileName);
+    } catch (const ProgramError& e) {
+        throw unreadableFileError(settingsFileName, e);
+    }
+
+    Settings s;
+    const std::array<std::string*, settingCount> order{
+        &s.userName,    &s.phoneNumber,         &s.birthDate,         &s.killRepFiles,
+        &s.redialLimit, &s.downloadCommand,     &s.uploadCommand,     &s.modemInit,
+        &s.dialPrefix,  &s.reserved10,          &s.reserved11,        &s.sessionReportFile,
+        &s.comPort,     &s.extraLogoffCommands, &s.singleKeyCommands, &s.packetDirectory,
+    };
+    ValueReader reader(content);
+    for (int i = 0; i < settingCount; ++i) {
+        if (reader.atEnd())
+            throw StartupError(std::string(settingsFileName) + ": ends after value " +
+                               std::to_string(i) + " of " + std::to_string(settingCount));
+        *order[i] = reader.readValue();
+    }
+    // Anything after the sixteenth value is left unread.
+    return s;
+}
+
+} // namespace nrover

@@ -1,0 +1,82 @@
+#include "session/session_report.h"
+
+#include "support/fake_clock.h"
+#include "support/fake_files.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace nrover {
+namespace {
+
+using test::FakeClock;
+using test::FakeFiles;
+
+const std::string rule(74, '-');
+constexpr const char* time12 = " 2:05:09 pm";
+
+class SessionReportTest : public testing::Test {
+protected:
+    FakeFiles files;
+    FakeClock clock{"14:05:09", "12-22-2026"};
+    SessionReport report{files, "report.txt"};
+
+    std::string header(const std::string& session) {
+        return rule + "\r\nSession: " + session + " started at " + time12 + " on 12-22-2026\r\n";
+    }
+};
+
+TEST_F(SessionReportTest, HeaderReplacesAnEarlierReport) {
+    files.put("REPORT.TXT", "last night's session\r\n");
+    report.start("mail.ses", time12, clock.date());
+    EXPECT_EQ(files.content("report.txt"), header("MAIL.SES"));
+    EXPECT_FALSE(report.isOpen());
+    EXPECT_EQ(files.openFiles(), 0);
+}
+
+TEST_F(SessionReportTest, ActivitiesFollowTheEntryMarker) {
+    report.start("mail.ses", time12, clock.date());
+    report.markEntry();
+    report.writeActivity(clock.timeOfDay(), "Initializing modem");
+    clock.advance(61000);
+    report.writeActivity(clock.timeOfDay(), "Dialing Alpha");
+    // An entry passed over leaves its marker in front of the next one's.
+    report.markEntry();
+    report.markEntry();
+    report.writeActivity(clock.timeOfDay(), "Initializing modem");
+    report.close();
+    EXPECT_EQ(files.content("report.txt"),
+              header("MAIL.SES") + "*RECYCLE: 14:05:09  Initializing modem\r\n"
+                                   " 14:06:10  Dialing Alpha\r\n"
+                                   "*RECYCLE:*RECYCLE: 14:06:10  Initializing modem\r\n");
+    EXPECT_EQ(files.openFiles(), 0);
+}
+
+TEST_F(SessionReportTest, ActivityIsWrittenOnlyWhileOpenButNotesAlways) {
+    report.start("s", time12, clock.date());
+    report.writeActivity("14:05:09", "lost");
+    report.writeNote("14:05:09", "3 unused records");
+    EXPECT_FALSE(report.isOpen());
+    report.markEntry();
+    report.writeNote("14:05:10", "note while open");
+    EXPECT_TRUE(report.isOpen());
+    report.close();
+    EXPECT_EQ(files.content("report.txt"),
+              header("S") +
+                  " 14:05:09  3 unused records\r\n*RECYCLE: 14:05:10  note while open\r\n");
+}
+
+TEST_F(SessionReportTest, NoFileNamedMeansNoReport) {
+    SessionReport none(files, "");
+    EXPECT_FALSE(none.enabled());
+    none.start("mail.ses", time12, clock.date());
+    none.markEntry();
+    none.writeActivity("14:05:09", "Initializing modem");
+    none.writeNote("14:05:09", "note");
+    none.close();
+    EXPECT_TRUE(files.all().empty());
+}
+
+} // namespace
+} // namespace nrover

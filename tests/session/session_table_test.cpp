@@ -1,0 +1,189 @@
+#include "session/session_table.h"
+
+#include "platform/program_error.h"
+#include "support/fake_files.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace nrover {
+namespace {
+
+using test::FakeFiles;
+
+SessionTable loadFrom(FakeFiles& files, const std::string& content,
+                      const std::string& name = "mail.ses") {
+    files.put(name, content);
+    return SessionTable::load(files, name);
+}
+
+std::vector<std::string> names(const SessionTable& table, int count) {
+    std::vector<std::string> out;
+    for (int i = 1; i <= count; ++i)
+        out.push_back(table.entry(i).boardName);
+    return out;
+}
+
+TEST(SessionTable, LoadsNamesWhateverSeparatesThem) {
+    const struct {
+        const char* content;
+        std::vector<std::string> names;
+        int numbersToCall;
+    } cases[] = {
+        {"Alpha,Beta,Gamma", {"Alpha", "Beta", "Gamma"}, 3},
+        {"Alpha\r\nBeta\r\nGamma\r\n", {"Alpha", "Beta", "Gamma"}, 3},
+        {"  Alpha\rBeta\nGamma", {"Alpha", "Beta", "Gamma"}, 3},
+        // An empty line is an entry, but not a number to call.
+        {"Alpha\r\n\r\nBeta\r\n", {"Alpha", "", "Beta"}, 2},
+        {"\"  Spaced, Board\"\r\nX", {"  Spaced, Board", "X"}, 2},
+        {"", {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::string(c.content)));
+        FakeFiles files;
+        const SessionTable table = loadFrom(files, c.content);
+        const int count = static_cast<int>(c.names.size());
+        EXPECT_EQ(names(table, count), c.names);
+        EXPECT_EQ(table.numbersToCall(), c.numbersToCall);
+        for (int i = 1; i <= count; ++i) {
+            EXPECT_EQ(table.entry(i).status, "Pend");
+            EXPECT_EQ(table.entry(i).attempts, " 0");
+        }
+        const SessionEntry& unread = table.entry(count + 1);
+        EXPECT_EQ(unread.boardName + unread.status + unread.attempts, "");
+        EXPECT_TRUE(files.has("mail.ses"));
+    }
+}
+
+TEST(SessionTable, HoldsFiftyNamesAndCountsTheRest) {
+    std::string content;
+    for (int i = 1; i <= 53; ++i)
+        content += "B" + std::to_string(i) + (i == 51 ? "\r\n\r\n" : "\r\n");
+    FakeFiles files;
+    const SessionTable table = loadFrom(files, content);
+    EXPECT_EQ(table.entry(maxEntries).boardName, "B50");
+    EXPECT_EQ(table.numbersToCall(), maxEntries);
+    EXPECT_EQ(table.unusedNames(), 3);
+}
+
+TEST(SessionTable, GivenUpSessionIsDeletedOnceLoaded) {
+    const struct {
+        const char* name;
+        bool deleted;
+    } cases[] = {
+        {"ZOZEDED.SES", true}, {"zozeded.ses", true}, {"Zozeded.Ses", true},
+        {"ZOZEDED", false},    {"s-i-p.ses", false},  {"old/ZOZEDED.SES", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFiles files;
+        files.makeDirectory("old");
+        const SessionTable table = loadFrom(files, "Alpha\r\nBeta\r\n", c.name);
+        EXPECT_EQ(names(table, 2), (std::vector<std::string>{"Alpha", "Beta"}));
+        EXPECT_EQ(files.has(c.name), !c.deleted);
+    }
+}
+
+TEST(SessionTable, MissingFileIsAFileNotFoundError) {
+    FakeFiles files;
+    try {
+        SessionTable::load(files, "nothere.ses");
+        FAIL() << "loaded a missing file";
+    } catch (const ProgramError& e) {
+        EXPECT_EQ(e.number(), errFileNotFound);
+    }
+}
+
+TEST(SessionTable, AttemptCountIsTwoCharactersThatWrapAfter99) {
+    const struct {
+        const char* before;
+        const char* after;
+    } cases[] = {
+        {" 0", " 1"}, {" 2", " 3"}, {" 9", "10"}, {"10", "11"},
+        {"98", "99"}, {"99", "00"}, {"00", " 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        EXPECT_EQ(nextAttemptCount(c.before), c.after);
+    }
+
+    // A limit above 99 is never reached: the count wraps instead.
+    FakeFiles files;
+    SessionTable table = loadFrom(files, "Alpha");
+    const std::map<int, std::string> seen{
+        {9, " 9"}, {10, "10"}, {99, "99"}, {100, "00"}, {101, " 1"}};
+    for (int n = 1; n <= 101; ++n) {
+        SCOPED_TRACE(n);
+        ASSERT_FALSE(table.countFailedAttempt(1, statusBusy, "100"));
+        ASSERT_EQ(table.entry(1).status, "Busy");
+        if (auto it = seen.find(n); it != seen.end()) {
+            EXPECT_EQ(table.entry(1).attempts, it->second);
+        }
+    }
+}
+
+TEST(SessionTable, RedialLimitIsReachedAtItsLeadingNumber) {
+    const struct {
+        const char* limit;
+        int failuresToGiveUp;
+        const char* attemptsThen;
+    } cases[] = {
+        {"0", 1, " 1"}, {"", 1, " 1"},  {"abc", 1, " 1"},      {"-3", 1, " 1"},  {"1", 1, " 1"},
+        {"2", 2, " 2"}, {"3", 3, " 3"}, {" 3 times", 3, " 3"}, {"12", 12, "12"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.limit + "\"");
+        FakeFiles files;
+        SessionTable table = loadFrom(files, "Alpha,Beta");
+        for (int n = 1; n < c.failuresToGiveUp; ++n) {
+            const char* status = n % 2 ? statusNoCarrier : statusBusy;
+            ASSERT_FALSE(table.countFailedAttempt(1, status, c.limit)) << "attempt " << n;
+            EXPECT_EQ(table.entry(1).status, status);
+            EXPECT_FALSE(table.entry(1).done());
+        }
+        EXPECT_TRUE(table.countFailedAttempt(1, statusBusy, c.limit));
+        EXPECT_EQ(table.entry(1).status, "OK");
+        EXPECT_EQ(table.entry(1).attempts, c.attemptsThen);
+        EXPECT_EQ(table.entry(2).attempts, " 0");
+    }
+}
+
+TEST(SessionTable, GivenUpBoardsAreAppendedInOrder) {
+    FakeFiles files;
+    SessionTable table = loadFrom(files, "Alpha,Beta,Gamma");
+    files.put("zozeded.ses", "Older\r\n");
+    table.appendToGivenUp(files, 3);
+    table.appendToGivenUp(files, 1);
+    EXPECT_EQ(files.content(givenUpFileName), "Older\r\nGamma\r\nAlpha\r\n");
+    EXPECT_EQ(files.openFiles(), 0);
+}
+
+TEST(SessionTable, InProgressFileListsUnfinishedEntriesUpToNumbersToCall) {
+    const struct {
+        int done; // 0: none
+        const char* expected;
+    } cases[] = {
+        // C stands beyond numbersToCall (3); the empty entry is still "Pend".
+        {0, "A\r\nB\r\n\r\n"},
+        {1, "B\r\n\r\n"},
+        {2, "A\r\n\r\n"},
+        {4, "A\r\nB\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.done);
+        FakeFiles files;
+        files.put(inProgressFileName, "stale\r\n");
+        SessionTable table = loadFrom(files, "A\r\nB\r\n\r\nC\r\n");
+        ASSERT_EQ(table.numbersToCall(), 3);
+        if (c.done) table.markDone(c.done);
+        table.saveInProgress(files);
+        EXPECT_EQ(files.content(inProgressFileName), c.expected);
+        EXPECT_EQ(files.openFiles(), 0);
+    }
+}
+
+} // namespace
+} // namespace nrover
