@@ -1,0 +1,43 @@
+#include "screen/clock_display.h"
+
+#include "session/run.h"
+
+namespace nrover {
+
+namespace {
+constexpr int dateRow = 10;
+constexpr int timeRow = 11;
+constexpr int clockCol = 14;
+constexpr const char* morning = "am";
+constexpr const char* afternoon = "pm";
+} // namespace
+
+std::string formatTime12(std::string_view hhmmss) {
+    std::string_view hourText = hhmmss.substr(0, 2);
+    int hour = 0;
+    for (char c : hourText)
+        if (c >= '0' && c <= '9') hour = hour * 10 + (c - '0');
+    std::string out;
+    const char* suffix = morning;
+    if (hour > 12) {
+        suffix = afternoon;
+        std::string spaced = " " + std::to_string(hour - 12);
+        out = spaced.substr(spaced.size() - 2);
+    } else {
+        out = hourText;
+    }
+    if (hhmmss.size() > 2) out += hhmmss.substr(2, 6);
+    out += ' ';
+    out += suffix;
+    return out;
+}
+
+void refreshClock(Run& run) {
+    TextScreen& screen = run.platform.screen;
+    CursorPos saved = screen.cursor();
+    screen.writeAt(dateRow, clockCol, run.platform.clock.date());
+    screen.writeAt(timeRow, clockCol, formatTime12(run.platform.clock.timeOfDay()));
+    screen.moveTo(saved.row, saved.col);
+}
+
+} // namespace nrover

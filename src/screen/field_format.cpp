@@ -1,0 +1,24 @@
+#include "screen/field_format.h"
+
+namespace nrover {
+
+std::string formatNumber(long value) {
+    std::string digits = std::to_string(value);
+    if (value >= 0) digits.insert(0, 1, ' ');
+    return digits + ' ';
+}
+
+std::string fitField(std::string_view text, std::size_t width) {
+    std::string field(text.substr(0, width));
+    field.resize(width, ' ');
+    return field;
+}
+
+std::string toUpperAscii(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return upper;
+}
+
+} // namespace nrover

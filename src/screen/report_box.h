@@ -1,0 +1,13 @@
+#pragma once
+// The screen that closes every session.
+namespace nrover {
+
+struct Run;
+
+// Clears the screen and draws the "Session Report" box on rows 4 to 12 with
+// the line "Session Name:<name> Completed at <12-hour time> on <date>" at
+// row 10, column 10, in the colours in effect. The line is also passed on as
+// a plain line for a run without a screen.
+void showReportBox(Run& run);
+
+} // namespace nrover

@@ -1,0 +1,112 @@
+#include "screen/status_screen.h"
+
+#include "platform/cp437.h"
+#include "screen/clock_display.h"
+#include "screen/field_format.h"
+#include "screen/screen_colors.h"
+#include "session/run.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace nrover {
+
+namespace {
+
+// Rows 2 to 24, each written from column 1; column 80 stays untouched.
+constexpr int frameTop = 2;
+constexpr std::array<const char*, 23> frameRows{
+    " ┌────────────────────────────────────────────────────────────────────────────┐", // 2
+    " │                     Nightrover! 1.4 Session In Progress                    │", // 3
+    " └────────────────────────────────────────────────────────────────────────────┘", // 4
+    " ┌───────────────────────────────────────────────┬────────────────────────────┐", // 5
+    " │Current Status                                 │      BBS           Status  │", // 6
+    " │Session  :                                     │                            │", // 7
+    " │BBS      :                                     │                            │", // 8
+    " │Function :                                     │                            │", // 9
+    " │Date     :                                     │                            │", // 10
+    " │Time     :                                     │                            │", // 11
+    " ├───────────────────────────────────────────────┤                            │", // 12
+    " │General Status                                 │                            │", // 13
+    " │Start time       :                             │                            │", // 14
+    " │Files Downloaded :       Kill .REP files :     │                            │", // 15
+    " │Files Uploaded   :       Redial Limit    :     │                            │", // 16
+    " │Messages sent    :       SesRep :              │                            │", // 17
+    " │New Logs Created :       Numbers to Call :     │                            │", // 18
+    " ├───────────────────────────────────────────────┴────────────────────────────┤", // 19
+    " │Current Activity :                                                          │", // 20
+    " │                                                                            │", // 21
+    " ├────────────────────────────────────────────────────────────────────────────┤", // 22
+    " │[esc]-abort session     [+]-toggle mode full screen     [-] skip to next BBS│", // 23
+    " └────────────────────────────────────────────────────────────────────────────┘", // 24
+};
+
+struct Field {
+    int row;
+    int col;
+};
+constexpr Field sessionField{7, 14};
+constexpr Field boardField{8, 14};
+constexpr Field startTimeField{14, 22};
+constexpr Field downloadedField{15, 22};
+constexpr Field uploadedField{16, 22};
+constexpr Field messagesField{17, 22};
+constexpr Field newLogsField{18, 22};
+constexpr Field numbersToCallField{18, 45};
+constexpr Field killRepField{15, 46};
+constexpr Field redialLimitField{16, 46};
+constexpr Field sessionReportField{17, 37};
+constexpr std::size_t boardNameWidth = 30;
+
+const std::vector<std::string>& frame() {
+    static const std::vector<std::string> rows = [] {
+        std::vector<std::string> converted;
+        for (const char* row : frameRows)
+            converted.push_back(utf8ToCp437(row));
+        return converted;
+    }();
+    return rows;
+}
+
+void writeField(TextScreen& screen, Field field, std::string_view text) {
+    screen.writeAt(field.row, field.col, text);
+}
+
+} // namespace
+
+void drawStatusScreen(Run& run) {
+    TextScreen& screen = run.platform.screen;
+    screen.setColors(colorYellow, colorBlue);
+    int row = frameTop;
+    for (const std::string& text : frame())
+        screen.writeAt(row++, 1, text);
+
+    screen.setColors(colorLightCyan, colorBlue);
+    writeField(screen, sessionField, run.sessionName);
+    refreshClock(run);
+    writeSessionCounters(run);
+    writeField(screen, numbersToCallField, formatNumber(run.table.numbersToCall()));
+    writeField(screen, killRepField, run.settings.killRepFiles);
+    writeField(screen, redialLimitField, run.settings.redialLimit);
+    writeField(screen, sessionReportField, toUpperAscii(run.settings.sessionReportFile));
+    screen.setColors(colorYellow, colorBlue);
+}
+
+void writeSessionCounters(Run& run) {
+    TextScreen& screen = run.platform.screen;
+    const SessionCounters& counters = run.counters;
+    writeField(screen, startTimeField, counters.startTime);
+    writeField(screen, downloadedField, formatNumber(counters.filesDownloaded));
+    writeField(screen, uploadedField, formatNumber(counters.filesUploaded));
+    writeField(screen, messagesField, formatNumber(counters.messagesSent));
+    writeField(screen, newLogsField, formatNumber(counters.newLogsCreated));
+}
+
+void showBoardName(Run& run, std::string_view boardName) {
+    std::string name(boardName);
+    if (!name.empty()) name = toUpperAscii(name.substr(0, 1)) + name.substr(1);
+    writeField(run.platform.screen, boardField, fitField(name, boardNameWidth));
+}
+
+} // namespace nrover

@@ -1,0 +1,26 @@
+#pragma once
+// The status screen: the frame with its labels on rows 2 to 24, and the values
+// written into its fields. Every function here draws unconditionally; the
+// callers test fullScreenMode first.
+#include <string_view>
+
+namespace nrover {
+
+struct Run;
+
+// Draws the frame and labels in yellow on blue, then the session's values
+// (session name, date and time, start time, the counters, numbers to call and
+// the settings shown) in light cyan on blue, and leaves yellow on blue in
+// effect. Does not clear the screen and leaves the BBS and Function fields
+// and the session list panel blank.
+void drawStatusScreen(Run& run);
+
+// Rewrites the start time and the four counters the calls change, in the
+// colours in effect (after a call).
+void writeSessionCounters(Run& run);
+
+// Writes the board's name into the BBS field, first character in upper case,
+// filled or cut to 30 characters, in the colours in effect.
+void showBoardName(Run& run, std::string_view boardName);
+
+} // namespace nrover
