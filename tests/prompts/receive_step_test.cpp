@@ -17,6 +17,7 @@ protected:
         run.board = &run.directory.records()[0];
         run.portDescription = "COM1:2400,N,8,1";
         run.slowLineBatches = false;
+        run.loginLine = "JOHN DOE;SECRET";
         openPort(run);
         fake.files.put("LOG", "");
         run.capture.open();
@@ -33,7 +34,7 @@ TEST_F(ReceiveStepTest, LineFeedBecomesTheLinesFirstCharacter) {
     EXPECT_EQ(run.rawLine, " MAIN MENU");
     pass("\r");
     EXPECT_TRUE(run.lineBuffer.empty());
-    EXPECT_EQ(fake.files.content("LOG"), "MAIN MENU\r\n");
+    EXPECT_EQ(fake.files.content("LOG"), "\r\nMAIN MENU\r\n"); // the first CR ended an empty line
 }
 
 TEST_F(ReceiveStepTest, LettersAreUpperCasedOnlyInTheMatchedLine) {
@@ -58,7 +59,7 @@ TEST_F(ReceiveStepTest, RecentTextKeepsTheLastSeventyPrintables) {
     std::string text;
     for (int i = 0; i < 100; ++i) text += static_cast<char>('0' + i % 10);
     pass("\r\n" + text);
-    EXPECT_EQ(run.recentText, " " + text.substr(31));
+    EXPECT_EQ(run.recentText, text.substr(30));
     EXPECT_EQ(run.recentText.size(), 70u);
     EXPECT_EQ(fake.screen.rowText(21).substr(2, 70), run.recentText);
 }

@@ -65,7 +65,7 @@ TEST_F(DriverTest, AllBoardsConnectInOnePass) {
     EXPECT_EQ(runWith("Alpha\r\nBeta\r\nGamma\r\n", {{"Alpha", "c"}, {"Beta", "c"}, {"Gamma", "c"}}), exitCompleted);
     EXPECT_EQ(calls, (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
     EXPECT_EQ(run.counters.newLogsCreated, 3);
-    EXPECT_TRUE(fake.files.has("ALP.0") && fake.files.has("BET.0") && fake.files.has("GAM.0"));
+    EXPECT_TRUE(fake.files.exists("ALP.0") && fake.files.exists("BET.0") && fake.files.exists("GAM.0"));
     EXPECT_EQ(fake.files.content("bbsinfo.nr"), directoryFile);
     EXPECT_EQ(fake.screen.rowText(10).substr(9, 26), "Session Name:TEST.SES Comp");
     EXPECT_FALSE(fake.files.exists("s-i-p.ses"));

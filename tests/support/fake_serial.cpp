@@ -2,6 +2,8 @@
 
 #include "platform/program_error.h"
 
+#include <algorithm>
+
 namespace nrover::test {
 
 void FakeSerial::open(const std::string& description) {
@@ -49,7 +51,10 @@ std::string FakeSerial::read(std::size_t n) {
 }
 
 void FakeSerial::deliver(std::string bytes, std::int64_t atMs) {
-    if (!bytes.empty()) incoming_.push_back({std::move(bytes), atMs});
+    if (bytes.empty()) return;
+    // Pieces stay in the order of their times, and of their delivery for equal times.
+    auto later = std::find_if(incoming_.begin(), incoming_.end(), [&](const Piece& p) { return p.atMs > atMs; });
+    incoming_.insert(later, Piece{std::move(bytes), atMs});
 }
 
 void FakeSerial::deliverSlowly(const std::string& bytes, std::int64_t atMs) {
