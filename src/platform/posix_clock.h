@@ -1,0 +1,30 @@
+#pragma once
+// The clock of the real machine: local time of day and date, a monotonic
+// millisecond count, pauses that sleep the whole time asked for (unless a stop
+// is requested), and an idle wait in poll() that never spins.
+#include "platform/clock.h"
+
+#include <atomic>
+
+namespace nrover {
+
+class PosixClock : public Clock {
+public:
+    // When stop is given, a pause ends early once *stop is true; a signal
+    // handler may set it (the pause wakes on the signal and looks).
+    explicit PosixClock(const std::atomic<bool>* stop = nullptr) : stop_(stop) {}
+
+    std::string timeOfDay() override;
+    std::string date() override;
+    std::int64_t monotonicMs() override;
+    void pause(std::int64_t ms) override;
+    // Also returns early when a signal arrives, so the caller can look at it.
+    void idle(std::span<const int> fds) override;
+
+private:
+    bool stopRequested() const { return stop_ && stop_->load(); }
+
+    const std::atomic<bool>* stop_;
+};
+
+} // namespace nrover

@@ -1,0 +1,197 @@
+#include "platform/posix_command_runner.h"
+
+#include "platform/program_error.h"
+#include "platform/serial_port.h"
+
+#include <fcntl.h>
+#include <linux/close_range.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+
+namespace nrover {
+
+namespace {
+
+constexpr const char* shellPath = "/bin/sh";
+constexpr const char* nullDevice = "/dev/null";
+constexpr const char* textCannotStart = "cannot start /bin/sh: ";
+constexpr const char* textLostChild = "the command's process was lost";
+constexpr int serviceIntervalMs = 20;
+constexpr int execFailedStatus = 127;
+
+std::atomic<pid_t> runningChild{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free, "read from signal handlers");
+
+[[noreturn]] void cannotStart(int err) {
+    throw ProgramError(errIllegalFunction, siteCommandRun,
+                       std::string(textCannotStart) + std::strerror(err));
+}
+
+int exitStatusOf(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+    return 255;
+}
+
+int waitBlocking(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) throw ProgramError(errIllegalFunction, siteCommandRun, textLostChild);
+    }
+    return status;
+}
+
+// Makes fd the child's descriptor target, without the close-on-exec flag.
+void bindTo(int fd, int target) {
+    if (fd == target)
+        ::fcntl(fd, F_SETFD, 0);
+    else
+        ::dup2(fd, target);
+}
+
+// Runs in the forked child: only async-signal-safe calls from here on.
+[[noreturn]] void execShell(const char* commandLine, int lineFd, int stdinFd, int stderrFd,
+                            int reportFd) {
+    // A group of its own, so that a signal passed on reaches the command
+    // itself and not just the shell that waits for it.
+    ::setpgid(0, 0);
+    if (lineFd >= 0) {
+        bindTo(lineFd, STDIN_FILENO);
+        bindTo(lineFd, STDOUT_FILENO);
+    } else if (stdinFd >= 0) {
+        bindTo(stdinFd, STDIN_FILENO);
+    }
+    if (stderrFd >= 0) bindTo(stderrFd, STDERR_FILENO);
+
+    // Whatever the program does with signals is not the command's business.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXFSZ, SIGCHLD, SIGTSTP, SIGTTIN,
+                    SIGTTOU, SIGALRM}) {
+        struct sigaction dfl {};
+        dfl.sa_handler = SIG_DFL;
+        ::sigaction(sig, &dfl, nullptr);
+    }
+
+    // Everything past stdio ends at exec, also descriptors a library opened
+    // without close-on-exec; the report pipe has it already.
+    if (::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+        long max = ::sysconf(_SC_OPEN_MAX);
+        for (int fd = 3; fd < (max > 0 ? max : 1024); ++fd)
+            if (fd != reportFd) ::close(fd);
+    }
+
+    ::execl(shellPath, "sh", "-c", commandLine, static_cast<char*>(nullptr));
+    int err = errno;
+    ssize_t ignored = ::write(reportFd, &err, sizeof err);
+    (void)ignored;
+    ::_exit(execFailedStatus);
+}
+
+struct Closer {
+    int& fd;
+    ~Closer() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+// Above stdio, so binding the line to 0 and 1 in the child cannot clobber it.
+int openNullDevice(int mode) {
+    int fd = ::open(nullDevice, mode | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    ::close(fd);
+    return high;
+}
+
+} // namespace
+
+pid_t PosixCommandRunner::currentChildPid() {
+    return runningChild.load();
+}
+
+void PosixCommandRunner::terminateChild(int signal) {
+    pid_t pid = runningChild.load();
+    if (pid > 0) ::kill(-pid, signal);
+}
+
+int PosixCommandRunner::run(const std::string& commandLine, SerialPort* line) {
+    int lineFd = line ? line->beginChild() : -1;
+    struct LineHandBack {
+        SerialPort* line;
+        ~LineHandBack() {
+            if (line) line->endChild();
+        }
+    } handBack{line};
+
+    // Our stderr is the terminal the status screen is drawn on: keep the
+    // command's chatter off it. The keyboard on our stdin is ours too, and a
+    // command outside the terminal's foreground group reading it would stop.
+    int stderrFd = ::isatty(STDERR_FILENO) ? openNullDevice(O_WRONLY) : -1;
+    int stdinFd = !line && ::isatty(STDIN_FILENO) ? openNullDevice(O_RDONLY) : -1;
+    Closer closeStderr{stderrFd};
+    Closer closeStdin{stdinFd};
+
+    // Tells the parent whether exec worked: closed by a successful exec,
+    // written with errno by a failed one.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) cannotStart(errno);
+    Closer closeReportRead{report[0]};
+
+    pid_t pid = ::fork();
+    if (pid < 0) {
+        int err = errno;
+        ::close(report[1]);
+        cannotStart(err);
+    }
+    if (pid == 0) execShell(commandLine.c_str(), lineFd, stdinFd, stderrFd, report[1]);
+    // Also here, so the group exists before anyone can signal it.
+    ::setpgid(pid, pid);
+    runningChild.store(pid);
+    ::close(report[1]);
+
+    int execErr = 0;
+    ssize_t got;
+    while ((got = ::read(report[0], &execErr, sizeof execErr)) < 0 && errno == EINTR) {}
+    if (got == static_cast<ssize_t>(sizeof execErr)) {
+        waitBlocking(pid);
+        runningChild.store(0);
+        cannotStart(execErr);
+    }
+
+    int status = 0;
+    try {
+        if (!line) {
+            status = waitBlocking(pid);
+        } else {
+            for (;;) {
+                pid_t done = ::waitpid(pid, &status, WNOHANG);
+                if (done == pid) break;
+                if (done < 0 && errno != EINTR)
+                    throw ProgramError(errIllegalFunction, siteCommandRun, textLostChild);
+                line->serviceChild(serviceIntervalMs);
+            }
+        }
+    } catch (...) {
+        // The line is gone or the wait failed: the command cannot finish its
+        // work, so it must not outlive the call either.
+        if (::kill(-pid, SIGKILL) == 0 || ::kill(pid, SIGKILL) == 0) {
+            try {
+                waitBlocking(pid);
+            } catch (const ProgramError&) {}
+        }
+        runningChild.store(0);
+        throw;
+    }
+    runningChild.store(0);
+    return exitStatusOf(status);
+}
+
+} // namespace nrover

@@ -1,0 +1,29 @@
+#pragma once
+// Runs command lines through /bin/sh and waits for them. With a line, the
+// child's standard input and output are the line's descriptor; without one,
+// a terminal on our standard input (the keyboard) is replaced by /dev/null.
+// Its standard error goes to /dev/null while ours is the terminal the status
+// screen is on, else it is inherited. The child runs in a process group of its
+// own, gets no other descriptor of ours and starts with default signal
+// handling. It is always reaped, also when servicing the line fails (the
+// command is then killed).
+#include "platform/command_runner.h"
+
+#include <sys/types.h>
+
+namespace nrover {
+
+class PosixCommandRunner : public CommandRunner {
+public:
+    // Throws ProgramError 5 when no process can be made or /bin/sh cannot be run.
+    int run(const std::string& commandLine, SerialPort* line) override;
+
+    // The child being waited for, or 0. Safe to call from a signal handler.
+    static pid_t currentChildPid();
+    // Passes a signal on to the command being waited for (its whole process
+    // group), if any; the wait then ends as the command ends. Safe to call
+    // from a signal handler.
+    static void terminateChild(int signal);
+};
+
+} // namespace nrover

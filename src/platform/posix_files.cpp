@@ -1,0 +1,391 @@
+#include "platform/posix_files.h"
+
+#include "platform/name_match.h"
+#include "platform/program_error.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace nrover {
+
+namespace {
+
+constexpr const char* textNotFound = "file not found";
+constexpr const char* textExists = "file exists";
+constexpr const char* textDiskFull = "disk full";
+constexpr const char* textPermission = "permission denied";
+constexpr const char* textIsDirectory = "is a directory";
+constexpr const char* textNotDirectory = "a part of the path is not a directory";
+constexpr const char* textNotOpen = "file not open";
+constexpr const char* textShortCopy = "copy incomplete";
+constexpr const char* tempSuffix = ".XXXXXX";
+
+// The one place where an errno becomes an error of the program.
+[[noreturn]] void fail(int err, int site, std::string_view name) {
+    int number = errPathAccess;
+    std::string text;
+    switch (err) {
+    case ENOENT:
+        number = errFileNotFound;
+        text = textNotFound;
+        break;
+    case EEXIST:
+    case ENOTEMPTY:
+        number = errFileExists;
+        text = textExists;
+        break;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        number = errDiskFull;
+        text = textDiskFull;
+        break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        text = textPermission;
+        break;
+    case EISDIR:
+        text = textIsDirectory;
+        break;
+    case ENOTDIR:
+        text = textNotDirectory;
+        break;
+    default:
+        text = std::strerror(err);
+        break;
+    }
+    throw ProgramError(number, site, std::string(name) + ": " + text);
+}
+
+std::string joinPath(std::string_view dir, std::string_view last) {
+    std::string path(dir);
+    if (!path.empty() && path.back() != '/') path += '/';
+    path += last;
+    return path;
+}
+
+std::string directoryOf(std::string_view path) {
+    std::string_view dir = directoryPart(path);
+    return dir.empty() ? std::string(".") : std::string(dir);
+}
+
+bool isHidden(std::string_view last) {
+    return !last.empty() && last.front() == '.';
+}
+
+bool isRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The entries of a directory, sorted so that a choice between names that
+// differ only in case is always the same one.
+std::vector<std::string> listDirectory(const std::string& dir) {
+    std::vector<std::string> names;
+    DIR* d = ::opendir(dir.c_str());
+    if (!d) return names;
+    while (const dirent* e = ::readdir(d)) {
+        std::string_view n = e->d_name;
+        if (n != "." && n != "..") names.emplace_back(n);
+    }
+    ::closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string resolvePath(std::string_view name) {
+    if (name.empty()) return {};
+    std::string asGiven(name);
+    struct stat st {};
+    if (::lstat(asGiven.c_str(), &st) == 0) return asGiven;
+
+    std::string_view dirPart = directoryPart(name);
+    std::string_view last = lastPart(name);
+    std::string dir;
+    if (!dirPart.empty()) dir = dirPart == "/" ? std::string("/") : resolvePath(dirPart);
+    if (last.empty() || last == "." || last == ".." || hasWildcards(last))
+        return dirPart.empty() ? std::string(last) : joinPath(dir, last);
+
+    for (const std::string& entry : listDirectory(dir.empty() ? "." : dir)) {
+        if (nameMatches(entry, last)) return dirPart.empty() ? entry : joinPath(dir, entry);
+    }
+    return dirPart.empty() ? std::string(last) : joinPath(dir, last);
+}
+
+int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+mode_t newFileMode() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// A temporary file beside its target; removed again unless it was renamed
+// into place.
+class TempFile {
+public:
+    TempFile(const std::string& target, int site) : target_(target), site_(site) {
+        std::string pattern = target + tempSuffix;
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        fd_ = ::mkostemp(buf.data(), O_CLOEXEC);
+        if (fd_ < 0) fail(errno, site_, target_);
+        path_ = buf.data();
+    }
+    ~TempFile() {
+        if (fd_ >= 0) ::close(fd_);
+        if (!path_.empty()) ::unlink(path_.c_str());
+    }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    int fd() const { return fd_; }
+    void write(std::string_view bytes) {
+        if (int err = writeAll(fd_, bytes)) fail(err, site_, target_);
+    }
+    // Makes the content durable with the given mode and puts it in place.
+    void commit(mode_t mode, const struct stat* owner) {
+        if (owner && ::fchown(fd_, owner->st_uid, owner->st_gid) != 0) {
+            // Only root can give a file away; the mode still carries over.
+        }
+        if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) fail(errno, site_, target_);
+        int closed = ::close(fd_);
+        fd_ = -1;
+        if (closed != 0) fail(errno, site_, target_);
+        if (::rename(path_.c_str(), target_.c_str()) != 0) fail(errno, site_, target_);
+        path_.clear();
+        syncDirectory();
+    }
+
+private:
+    // The rename is only durable once the directory is; the new file is in
+    // place by now, so a failure here is not worth reporting.
+    void syncDirectory() {
+        int dirFd = ::open(directoryOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dirFd < 0) return;
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+
+    std::string target_;
+    std::string path_;
+    int site_;
+    int fd_ = -1;
+};
+
+class PosixOutputFile : public OutputFile {
+public:
+    PosixOutputFile(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
+    ~PosixOutputFile() override {
+        if (file_) std::fclose(file_);
+    }
+
+    void write(std::string_view bytes) override {
+        if (!file_) throw ProgramError(errBadFileMode, siteFileWrite, name_ + ": " + textNotOpen);
+        if (bytes.empty()) return;
+        errno = 0;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) raise();
+    }
+    void flush() override {
+        if (!file_) return;
+        errno = 0;
+        if (std::fflush(file_) != 0) raise();
+    }
+    void close() override {
+        if (!file_) return;
+        std::FILE* file = file_;
+        file_ = nullptr;
+        errno = 0;
+        if (std::fclose(file) != 0) fail(errno ? errno : EIO, siteFileWrite, name_);
+    }
+
+private:
+    [[noreturn]] void raise() {
+        int err = errno ? errno : EIO;
+        std::clearerr(file_);
+        fail(err, siteFileWrite, name_);
+    }
+
+    std::FILE* file_;
+    std::string name_;
+};
+
+std::unique_ptr<OutputFile> openFor(std::string_view name, bool append) {
+    int site = append ? siteFileOpenAppend : siteFileOpenOutput;
+    std::string path = resolvePath(name);
+    if (path.empty()) fail(ENOENT, site, name);
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) fail(errno, site, path);
+    std::FILE* file = ::fdopen(fd, append ? "a" : "w");
+    if (!file) {
+        int err = errno;
+        ::close(fd);
+        fail(err, site, path);
+    }
+    return std::make_unique<PosixOutputFile>(file, path);
+}
+
+} // namespace
+
+std::string PosixFiles::resolve(std::string_view name) {
+    return resolvePath(name);
+}
+
+bool PosixFiles::exists(std::string_view pattern) {
+    std::string_view last = lastPart(pattern);
+    if (last.empty()) return false;
+    if (!hasWildcards(last)) {
+        std::string path = resolvePath(pattern);
+        return !isHidden(lastPart(path)) && isRegularFile(path);
+    }
+    std::string_view dirPart = directoryPart(pattern);
+    std::string dir = dirPart.empty() ? std::string(".") : resolvePath(dirPart);
+    for (const std::string& entry : listDirectory(dir)) {
+        if (!isHidden(entry) && nameMatches(entry, last) && isRegularFile(joinPath(dir, entry)))
+            return true;
+    }
+    return false;
+}
+
+std::optional<std::uint64_t> PosixFiles::size(std::string_view name) {
+    struct stat st {};
+    std::string path = resolvePath(name);
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::string PosixFiles::readAll(std::string_view name) {
+    std::string path = resolvePath(name);
+    if (path.empty()) fail(ENOENT, siteFileRead, name);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) fail(errno, siteFileRead, path);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        ::close(fd);
+        fail(err, siteFileRead, path);
+    }
+    std::string content;
+    content.reserve(static_cast<std::size_t>(st.st_size));
+    char buf[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            int err = errno;
+            ::close(fd);
+            fail(err, siteFileRead, path);
+        }
+        content.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return content;
+}
+
+std::unique_ptr<OutputFile> PosixFiles::openOutput(std::string_view name) {
+    return openFor(name, false);
+}
+
+std::unique_ptr<OutputFile> PosixFiles::openAppend(std::string_view name) {
+    return openFor(name, true);
+}
+
+void PosixFiles::replaceAtomically(std::string_view name, std::string_view content) {
+    std::string target = resolvePath(name);
+    if (target.empty()) fail(ENOENT, siteFileReplace, name);
+    struct stat st {};
+    bool existed = ::lstat(target.c_str(), &st) == 0;
+    if (existed && S_ISLNK(st.st_mode)) {
+        // Replace what the link points at, so the user's link keeps working.
+        char real[PATH_MAX];
+        if (::realpath(target.c_str(), real)) target = real;
+        existed = ::stat(target.c_str(), &st) == 0;
+    }
+    if (existed && S_ISDIR(st.st_mode)) fail(EISDIR, siteFileReplace, target);
+
+    TempFile temp(target, siteFileReplace);
+    temp.write(content);
+    temp.commit(existed ? st.st_mode & 07777 : newFileMode(), existed ? &st : nullptr);
+}
+
+void PosixFiles::remove(std::string_view name) {
+    std::string path = resolvePath(name);
+    if (path.empty()) fail(ENOENT, siteFileDelete, name);
+    if (::unlink(path.c_str()) != 0) fail(errno, siteFileDelete, path);
+}
+
+void PosixFiles::rename(std::string_view from, std::string_view to) {
+    std::string source = resolvePath(from);
+    std::string target = resolvePath(to);
+    struct stat st {};
+    if (source.empty()) fail(ENOENT, siteFileRename, from);
+    if (::lstat(source.c_str(), &st) != 0) fail(errno, siteFileRename, source);
+    if (target.empty()) fail(ENOENT, siteFileRename, to);
+    if (::lstat(target.c_str(), &st) == 0) fail(EEXIST, siteFileRename, target);
+    if (::rename(source.c_str(), target.c_str()) != 0) fail(errno, siteFileRename, source);
+}
+
+void PosixFiles::copy(std::string_view from, std::string_view to) {
+    std::string source = resolvePath(from);
+    if (source.empty()) fail(ENOENT, siteFileCopy, from);
+    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) fail(errno, siteFileCopy, source);
+    struct InputCloser {
+        int fd;
+        ~InputCloser() { ::close(fd); }
+    } closer{in};
+    struct stat sourceStat {};
+    if (::fstat(in, &sourceStat) != 0) fail(errno, siteFileCopy, source);
+    if (S_ISDIR(sourceStat.st_mode)) fail(EISDIR, siteFileCopy, source);
+
+    std::string target = resolvePath(to);
+    if (target.empty()) fail(ENOENT, siteFileCopy, to);
+    struct stat targetStat {};
+    if (::stat(target.c_str(), &targetStat) == 0 && S_ISDIR(targetStat.st_mode))
+        target = resolvePath(joinPath(target, lastPart(source)));
+    bool replacing = ::stat(target.c_str(), &targetStat) == 0;
+    if (replacing && S_ISDIR(targetStat.st_mode)) fail(EISDIR, siteFileCopy, target);
+
+    TempFile temp(target, siteFileCopy);
+    char buf[65536];
+    std::uint64_t copied = 0;
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            fail(errno, siteFileCopy, source);
+        }
+        temp.write(std::string_view(buf, static_cast<std::size_t>(n)));
+        copied += static_cast<std::uint64_t>(n);
+    }
+    // A source that shrank while it was read would leave a short copy.
+    if (copied != static_cast<std::uint64_t>(sourceStat.st_size))
+        throw ProgramError(errPathAccess, siteFileCopy, target + ": " + textShortCopy);
+    temp.commit(replacing ? targetStat.st_mode & 07777 : newFileMode(), nullptr);
+}
+
+} // namespace nrover

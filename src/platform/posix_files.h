@@ -1,0 +1,34 @@
+#pragma once
+// The file service on the real file system, relative to the current
+// directory. A name is looked up as given first; when that does not exist,
+// each part of its path is matched without regard to case against the
+// directory it is in, and a name that matches nothing is used as given (so a
+// new file gets the name the program asked for). Errors are ProgramErrors
+// whose text names the file: "bbsinfo.nr: permission denied".
+#include "platform/files.h"
+
+namespace nrover {
+
+class PosixFiles : public Files {
+public:
+    bool exists(std::string_view pattern) override;
+    std::string resolve(std::string_view name) override;
+    std::optional<std::uint64_t> size(std::string_view name) override;
+
+    std::string readAll(std::string_view name) override;
+    std::unique_ptr<OutputFile> openOutput(std::string_view name) override;
+    std::unique_ptr<OutputFile> openAppend(std::string_view name) override;
+    // Keeps the old file's mode (and owner, where allowed); a new file gets
+    // 0666 less the umask. A symbolic link is followed: the file it names is
+    // replaced, the link stays.
+    void replaceAtomically(std::string_view name, std::string_view content) override;
+
+    void remove(std::string_view name) override;
+    // Fails with 53 when from is missing and 58 when to exists; never overwrites.
+    void rename(std::string_view from, std::string_view to) override;
+    // The target appears whole or not at all: the copy is written beside it
+    // under a temporary name and renamed into place once complete.
+    void copy(std::string_view from, std::string_view to) override;
+};
+
+} // namespace nrover

@@ -1,0 +1,337 @@
+#include "platform/posix_serial.h"
+
+#include "platform/program_error.h"
+
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace nrover {
+
+namespace {
+
+constexpr const char* textNotDescription = "not a port description";
+constexpr const char* textNoSuchPort = "no such port";
+constexpr const char* textBadSpeed = "speed not available";
+constexpr const char* textBadFormat = "line format not available";
+constexpr const char* textNoVirtualModem = "virtual modem not built";
+constexpr const char* textNotTerminal = "not a serial device";
+constexpr const char* textNotOpen = "serial port not open";
+constexpr const char* textReceiveError = "receive error";
+constexpr const char* textHungUp = "line hung up";
+constexpr const char* textStalled = "the device takes no data";
+constexpr const char* lineFormat = ",N,8,1";
+constexpr const char* deviceVariablePrefix = "NROVER_COM";
+constexpr const char* defaultDevices[] = {"/dev/ttyS0", "/dev/ttyS1"};
+constexpr const char* virtualModemWords[] = {"telnet", "raw"};
+
+// How long a send may wait for a device that takes nothing before giving up.
+// At 75 bits per second a full line takes half a minute, but the driver
+// buffers far more than that; a device that takes nothing for this long is gone.
+constexpr int sendStallLimitMs = 30000;
+
+struct Speed {
+    int bitsPerSecond;
+    speed_t code;
+};
+constexpr Speed speeds[] = {{75, B75},     {110, B110},   {150, B150},   {300, B300},
+                            {600, B600},   {1200, B1200}, {1800, B1800}, {2400, B2400},
+                            {4800, B4800}, {9600, B9600}};
+
+bool sameText(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+std::string_view trimBlanks(std::string_view s) {
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+speed_t speedCode(int bitsPerSecond) {
+    for (const Speed& s : speeds)
+        if (s.bitsPerSecond == bitsPerSecond) return s.code;
+    return B0;
+}
+
+std::int64_t nowMs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The driver's receive-error counters, where the device keeps them.
+bool readErrorCounters(int fd, std::array<int, 5>& out) {
+    serial_icounter_struct counts{};
+    if (::ioctl(fd, TIOCGICOUNT, &counts) != 0) return false;
+    out = {counts.frame, counts.overrun, counts.parity, counts.brk, counts.buf_overrun};
+    return true;
+}
+
+[[noreturn]] void notOpen() {
+    throw ProgramError(errBadFileMode, siteSerialNotOpen, textNotOpen);
+}
+
+} // namespace
+
+PortRequest parsePortDescription(std::string_view description) {
+    auto refuse = [&](const char* why) -> PortRequest {
+        throw ProgramError(errDeviceUnavailable, siteSerialOpen,
+                           std::string(description) + ": " + why);
+    };
+    std::string_view rest = description;
+    if (rest.size() < 3 || !sameText(rest.substr(0, 3), "COM")) return refuse(textNotDescription);
+    rest.remove_prefix(3);
+    std::size_t colon = rest.find(':');
+    if (colon == std::string_view::npos) return refuse(textNotDescription);
+
+    PortRequest request;
+    std::string_view port = trimBlanks(rest.substr(0, colon));
+    if (port == "1" || port == "2")
+        request.port = port[0] - '0';
+    else
+        return refuse(textNoSuchPort);
+
+    rest.remove_prefix(colon + 1);
+    std::size_t comma = rest.find(',');
+    std::string_view speed = trimBlanks(rest.substr(0, comma));
+    std::string_view format = comma == std::string_view::npos ? "" : rest.substr(comma);
+    if (speed.empty() || speed.size() > 4) return refuse(textBadSpeed);
+    for (char c : speed) {
+        if (c < '0' || c > '9') return refuse(textBadSpeed);
+        request.speed = request.speed * 10 + (c - '0');
+    }
+    if (speedCode(request.speed) == B0) return refuse(textBadSpeed);
+    if (!format.empty() && !sameText(format, lineFormat)) return refuse(textBadFormat);
+    return request;
+}
+
+std::string serialDeviceFor(int port) {
+    std::string variable = deviceVariablePrefix + std::to_string(port);
+    const char* value = std::getenv(variable.c_str());
+    if (value && *value) return value;
+    return port == 2 ? defaultDevices[1] : defaultDevices[0];
+}
+
+bool isVirtualModemWord(std::string_view device) {
+    for (const char* word : virtualModemWords)
+        if (sameText(device, word)) return true;
+    return false;
+}
+
+PosixSerialPort::~PosixSerialPort() {
+    close();
+}
+
+void PosixSerialPort::open(const std::string& description) {
+    close();
+    PortRequest request = parsePortDescription(description);
+    std::string device = serialDeviceFor(request.port);
+    auto refuse = [&](const std::string& why) {
+        throw ProgramError(errDeviceUnavailable, siteSerialOpen, description + ": " + why);
+    };
+    if (isVirtualModemWord(device)) refuse(textNoVirtualModem);
+
+    int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) refuse(device + ": " + std::strerror(errno));
+    termios tio{};
+    if (::tcgetattr(fd, &tio) != 0) {
+        ::close(fd);
+        refuse(device + ": " + textNotTerminal);
+    }
+    // Raw 8N1: every byte passes unchanged both ways, no flow control, and no
+    // hang-up on close so a reopen keeps the call.
+    ::cfmakeraw(&tio);
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | ISTRIP);
+    tio.c_oflag &= ~OPOST;
+    tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
+    tio.c_cflag |= CS8 | CLOCAL | CREAD;
+    // For a transfer program that reads the line blocking.
+    tio.c_cc[VMIN] = 1;
+    tio.c_cc[VTIME] = 0;
+    speed_t code = speedCode(request.speed);
+    if (::cfsetispeed(&tio, code) != 0 || ::cfsetospeed(&tio, code) != 0 ||
+        ::tcsetattr(fd, TCSANOW, &tio) != 0) {
+        std::string why = device + ": " + std::strerror(errno);
+        ::close(fd);
+        refuse(why);
+    }
+
+    fd_ = fd;
+    description_ = description;
+    errorHeld_ = false;
+    errorText_.clear();
+    haveCounters_ = readErrorCounters(fd_, baseline_);
+}
+
+void PosixSerialPort::close() {
+    if (fd_ < 0) return;
+    ::tcflush(fd_, TCIFLUSH);
+    ::close(fd_);
+    fd_ = -1;
+    errorHeld_ = false;
+}
+
+void PosixSerialPort::holdError(const std::string& why) {
+    errorHeld_ = true;
+    errorText_ = description_ + ": " + why;
+}
+
+void PosixSerialPort::checkLine() {
+    if (errorHeld_) return;
+    std::array<int, 5> counts{};
+    if (haveCounters_ && readErrorCounters(fd_, counts)) {
+        for (std::size_t i = 0; i < counts.size(); ++i) {
+            if (counts[i] > baseline_[i]) {
+                holdError(textReceiveError);
+                return;
+            }
+        }
+    }
+}
+
+std::size_t PosixSerialPort::available() {
+    if (fd_ < 0) return 0;
+    checkLine();
+    int waiting = 0;
+    if (!errorHeld_ && ::ioctl(fd_, FIONREAD, &waiting) != 0) holdError(std::strerror(errno));
+    if (!errorHeld_ && waiting == 0) {
+        // A pty whose other side has gone says so only through poll.
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            holdError(textHungUp);
+    }
+    if (errorHeld_ && waiting == 0) return 1;
+    return static_cast<std::size_t>(waiting);
+}
+
+std::string PosixSerialPort::read(std::size_t n) {
+    if (fd_ < 0) notOpen();
+    checkLine();
+    if (errorHeld_) throw ProgramError(errDeviceIo, siteSerialRead, errorText_);
+    std::string bytes(n, '\0');
+    while (n > 0) {
+        ssize_t got = ::read(fd_, bytes.data(), n);
+        if (got >= 0) {
+            bytes.resize(static_cast<std::size_t>(got));
+            return bytes;
+        }
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) break;
+        holdError(std::strerror(errno));
+        throw ProgramError(errDeviceIo, siteSerialRead, errorText_);
+    }
+    return {};
+}
+
+void PosixSerialPort::send(std::string_view bytes) {
+    if (fd_ < 0) notOpen();
+    std::int64_t deadline = nowMs() + sendStallLimitMs;
+    while (!bytes.empty()) {
+        ssize_t sent = ::write(fd_, bytes.data(), bytes.size());
+        if (sent > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(sent));
+            deadline = nowMs() + sendStallLimitMs;
+            continue;
+        }
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent == 0 || errno == EAGAIN || errno == EWOULDBLOCK) {
+            std::int64_t left = deadline - nowMs();
+            if (left <= 0)
+                throw ProgramError(errDeviceUnavailable, siteSerialSend,
+                                   description_ + ": " + textStalled);
+            pollfd p{fd_, POLLOUT, 0};
+            ::poll(&p, 1, static_cast<int>(left));
+            continue;
+        }
+        throw ProgramError(errDeviceIo, siteSerialSend, description_ + ": " + std::strerror(errno));
+    }
+}
+
+int PosixSerialPort::beginChild() {
+    if (fd_ < 0) return -1;
+    // The child shares our file description, flags and all: a transfer
+    // program expects a blocking line.
+    int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    return fd_;
+}
+
+void PosixSerialPort::endChild() {
+    if (fd_ < 0) return;
+    int flags = ::fcntl(fd_, F_GETFL);
+    if (flags >= 0) ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+}
+
+void SerialPortSwitch::open(const std::string& description) {
+    PortRequest request = parsePortDescription(description);
+    std::string device = serialDeviceFor(request.port);
+    std::string word = isVirtualModemWord(device) ? device : std::string();
+    for (char& c : word)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (!backend_ || word != backendWord_) {
+        if (backend_) backend_->close();
+        backend_.reset();
+        if (word.empty()) {
+            backend_ = std::make_unique<PosixSerialPort>();
+        } else {
+            if (!virtualModem_)
+                throw ProgramError(errDeviceUnavailable, siteSerialOpen,
+                                   description + ": " + textNoVirtualModem);
+            backend_ = virtualModem_(word);
+            if (!backend_)
+                throw ProgramError(errDeviceUnavailable, siteSerialOpen,
+                                   description + ": " + textNoVirtualModem);
+        }
+        backendWord_ = word;
+    }
+    backend_->open(description);
+}
+
+void SerialPortSwitch::close() {
+    if (backend_) backend_->close();
+}
+
+void SerialPortSwitch::send(std::string_view bytes) {
+    if (!backend_) notOpen();
+    backend_->send(bytes);
+}
+
+std::size_t SerialPortSwitch::available() {
+    return backend_ ? backend_->available() : 0;
+}
+
+std::string SerialPortSwitch::read(std::size_t n) {
+    if (!backend_) notOpen();
+    return backend_->read(n);
+}
+
+void SerialPortSwitch::serviceChild(int timeoutMs) {
+    if (backend_)
+        backend_->serviceChild(timeoutMs);
+    else
+        SerialPort::serviceChild(timeoutMs);
+}
+
+void SerialPortSwitch::endChild() {
+    if (backend_) backend_->endChild();
+}
+
+} // namespace nrover

@@ -1,0 +1,104 @@
+#pragma once
+// Serial ports on the real machine. A port description "COMn:SPEED,N,8,1"
+// names port 1 or 2 and one of the speeds 75 to 9600. The device behind each
+// port comes from the environment: NROVER_COM1 and NROVER_COM2 hold a device
+// path (default /dev/ttyS0 and /dev/ttyS1), or one of the words "telnet" and
+// "raw", which select the virtual modem instead.
+#include "platform/serial_port.h"
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace nrover {
+
+struct PortRequest {
+    int port = 0;  // 1 or 2
+    int speed = 0; // bits per second
+};
+
+// Reads a port description; throws ProgramError 68, naming the description,
+// for a port other than 1 or 2, a speed the port does not offer or a line
+// format other than N,8,1.
+PortRequest parsePortDescription(std::string_view description);
+// The device path or virtual-modem word configured for a port.
+std::string serialDeviceFor(int port);
+bool isVirtualModemWord(std::string_view device);
+
+// A termios device (a serial port, or the slave side of a pty) in raw 8N1
+// without flow control, at the description's speed. Closing leaves the modem
+// lines alone, so a reopen in the middle of a call keeps the connection.
+// Receive errors come from the driver's error counters where it keeps them
+// (framing, overrun, parity, break): once they grow, every read raises 57
+// until the port is reopened. A read that fails (a pty whose other side has
+// gone) does the same. While an error is held, available() reports at least
+// one character, so that the next read is made and raises it.
+class PosixSerialPort : public SerialPort {
+public:
+    PosixSerialPort() = default;
+    ~PosixSerialPort() override;
+    PosixSerialPort(const PosixSerialPort&) = delete;
+    PosixSerialPort& operator=(const PosixSerialPort&) = delete;
+
+    // Throws ProgramError 68 naming the description when the device is a
+    // virtual-modem word, cannot be opened or is not a terminal device.
+    void open(const std::string& description) override;
+    void close() override;
+    bool isOpen() const override { return fd_ >= 0; }
+    // Waits while the device takes no data, up to a bound; throws 57 on a
+    // write error, 68 when the device stops taking data altogether.
+    void send(std::string_view bytes) override;
+    std::size_t available() override;
+    std::string read(std::size_t n) override;
+    int readinessFd() const override { return fd_; }
+
+    // The device itself, switched to blocking for the child until endChild().
+    int beginChild() override;
+    void endChild() override;
+
+private:
+    // Looks for a receive error the driver counted or a line that hung up.
+    void checkLine();
+    void holdError(const std::string& why);
+
+    int fd_ = -1;
+    std::string description_;
+    bool errorHeld_ = false;
+    std::string errorText_;
+    bool haveCounters_ = false;
+    std::array<int, 5> baseline_{};
+};
+
+// The port the program uses: on each open it picks the backend for the
+// description's port from the environment and forwards everything to it. A
+// backend is kept while the choice stays the same, so a reopen during a call
+// goes to the same object (the virtual modem keeps its connection that way).
+class SerialPortSwitch : public SerialPort {
+public:
+    // Makes the virtual modem for a word ("telnet" or "raw"); without one,
+    // opening a port set to such a word fails with 68.
+    using VirtualModemFactory = std::function<std::unique_ptr<SerialPort>(const std::string& word)>;
+
+    explicit SerialPortSwitch(VirtualModemFactory virtualModem = nullptr)
+        : virtualModem_(std::move(virtualModem)) {}
+
+    void open(const std::string& description) override;
+    void close() override;
+    bool isOpen() const override { return backend_ && backend_->isOpen(); }
+    void send(std::string_view bytes) override;
+    std::size_t available() override;
+    std::string read(std::size_t n) override;
+    int readinessFd() const override { return backend_ ? backend_->readinessFd() : -1; }
+    int beginChild() override { return backend_ ? backend_->beginChild() : -1; }
+    void serviceChild(int timeoutMs) override;
+    void endChild() override;
+
+private:
+    VirtualModemFactory virtualModem_;
+    std::unique_ptr<SerialPort> backend_;
+    std::string backendWord_; // the virtual-modem word, or "" for a device
+};
+
+} // namespace nrover

@@ -1,0 +1,277 @@
+#include "platform/posix_files.h"
+
+#include "platform/program_error.h"
+#include "platform/scratch_dir.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <set>
+
+namespace nrover {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ScratchDir;
+
+class PosixFilesTest : public ::testing::Test {
+protected:
+    static std::set<std::string> listing(const std::string& dir = ".") {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+    static mode_t modeOf(const std::string& name) {
+        struct stat st {};
+        ::stat(name.c_str(), &st);
+        return st.st_mode & 07777;
+    }
+
+    ScratchDir dir;
+    PosixFiles files;
+};
+
+// Runs f with the process's file size limit at `bytes`, so writes past it fail
+// with EFBIG as on a full disk; works for root too, unlike permissions.
+void withFileSizeLimit(rlim_t bytes, const std::function<void()>& f) {
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    struct sigaction ignore {
+    }, previous{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGXFSZ, &ignore, &previous);
+    rlimit lowered = old;
+    lowered.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &lowered);
+    f();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::sigaction(SIGXFSZ, &previous, nullptr);
+}
+
+int errorNumberOf(const std::function<void()>& f, std::string* message = nullptr) {
+    try {
+        f();
+    } catch (const ProgramError& e) {
+        if (message) *message = e.what();
+        return e.number();
+    }
+    return 0;
+}
+
+TEST_F(PosixFilesTest, NamesResolveWithoutRegardToCase) {
+    ScratchDir::put("upgrade", "u");
+    fs::create_directory("Mail");
+    ScratchDir::put("Mail/ABC.rep", "r");
+    struct Case {
+        const char* asked;
+        const char* resolved;
+    };
+    const Case cases[] = {
+        {"UPGRADE", "upgrade"},           // a file found under another case
+        {"upgrade", "upgrade"},           // an exact name as it is
+        {"mail/abc.REP", "Mail/ABC.rep"}, // every part of a path
+        {"NEWFILE", "NEWFILE"},           // a new file keeps the name asked for
+        {"MAIL/New.QWK", "Mail/New.QWK"}, // ... in the directory that exists
+        {"nodir/x", "nodir/x"},           // nothing to match: unchanged
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asked);
+        EXPECT_EQ(files.resolve(c.asked), c.resolved);
+    }
+
+    // The operations go through the same lookup.
+    EXPECT_EQ(files.readAll("MAIL/abc.rep"), "r");
+    files.openAppend("UPGRADE")->write("+");
+    auto out = files.openOutput("mail/NEW.QWK");
+    out->write("q");
+    out->close();
+    EXPECT_EQ(ScratchDir::content("upgrade"), "u+");
+    EXPECT_EQ(ScratchDir::content("Mail/NEW.QWK"), "q");
+    EXPECT_EQ(files.size("MAIL/ABC.REP"), 1u);
+    EXPECT_EQ(files.size("Mail"), std::nullopt);
+}
+
+TEST_F(PosixFilesTest, ExistsCountsOnlyVisibleOrdinaryFiles) {
+    ScratchDir::put("ABC.REP", "x");
+    ScratchDir::put(".hidden.qwk", "x");
+    fs::create_directory("folder.qwk");
+    ScratchDir::put("folder.qwk/inner.msg", "x");
+    fs::create_symlink("nowhere", "dangling.txt");
+    fs::create_symlink("ABC.REP", "link.lnk");
+    ScratchDir::put("ro.dat", "x");
+    fs::permissions("ro.dat", fs::perms::owner_read);
+    struct Case {
+        const char* pattern;
+        bool exists;
+    };
+    const Case cases[] = {
+        {"", false},
+        {"abc.rep", true},
+        {"*.REP", true},
+        {"A?C.*", true},
+        {"*.QWK", false},      // only a hidden file and a directory
+        {"folder.qwk", false}, // a directory does not count
+        {"folder.qwk/", false},
+        {".hidden.qwk", false},
+        {"dangling.txt", false}, // a link to nowhere is no file
+        {"*.txt", false},
+        {"LINK.LNK", true}, // a link to a file is the file
+        {"RO.DAT", true},   // read-only still exists
+        {"FOLDER.QWK/*.MSG", true},
+        {"missing", false},
+        {"nodir/*", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(files.exists(c.pattern), c.exists);
+    }
+}
+
+TEST_F(PosixFilesTest, ErrorsCarryTheirNumberAndNameTheFile) {
+    fs::create_directory("dir");
+    ScratchDir::put("there", "x");
+    struct Case {
+        const char* what;
+        std::function<void()> op;
+        int number;
+        const char* message; // start of the message, or "" not to check
+    };
+    const Case cases[] = {
+        {"read missing", [&] { files.readAll("missing.txt"); }, errFileNotFound,
+         "missing.txt: file not found"},
+        {"read directory", [&] { files.readAll("DIR"); }, errPathAccess, "dir: is a directory"},
+        {"delete missing", [&] { files.remove("missing"); }, errFileNotFound, "missing"},
+        {"delete directory", [&] { files.remove("dir"); }, errPathAccess, "dir"},
+        {"output into a missing directory", [&] { files.openOutput("nodir/x"); }, errFileNotFound,
+         "nodir/x"},
+        {"output onto a directory", [&] { files.openOutput("dir"); }, errPathAccess, "dir"},
+        {"output through a file", [&] { files.openOutput("there/x"); }, errPathAccess, "there/x"},
+        {"rename missing", [&] { files.rename("missing", "other"); }, errFileNotFound, "missing"},
+        {"copy missing", [&] { files.copy("missing", "dir"); }, errFileNotFound, "missing"},
+        {"copy a directory", [&] { files.copy("dir", "copy"); }, errPathAccess, "dir"},
+        {"buffered write on a full disk",
+         [&] {
+             auto out = files.openOutput("/dev/full");
+             out->write("x"); // buffered: the failure shows at close
+             out->close();
+         },
+         errDiskFull, "/dev/full: disk full"},
+        {"flush on a full disk",
+         [&] {
+             auto out = files.openAppend("/dev/full");
+             out->write("x");
+             out->flush();
+         },
+         errDiskFull, "/dev/full"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string message;
+        EXPECT_EQ(errorNumberOf(c.op, &message), c.number);
+        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
+    }
+    if (::geteuid() != 0) {
+        ScratchDir::put("locked", "x");
+        fs::permissions("locked", fs::perms::none);
+        std::string message;
+        EXPECT_EQ(errorNumberOf([&] { files.readAll("locked"); }, &message), errPathAccess);
+        EXPECT_EQ(message, "locked: permission denied");
+    }
+}
+
+TEST_F(PosixFilesTest, ReplaceKeepsModeAndLeavesNoTemporaryFile) {
+    ScratchDir::put("bbsinfo.nr", "old");
+    ::chmod("bbsinfo.nr", 0640);
+    const std::string content = "\"Alpha\",\"555-1234\"\r\n\xB3\x00\xFF\r\n";
+    files.replaceAtomically("BBSINFO.NR", content);
+    EXPECT_EQ(ScratchDir::content("bbsinfo.nr"), content);
+    EXPECT_EQ(modeOf("bbsinfo.nr"), 0640u);
+
+    // A new file gets the usual mode for new files.
+    mode_t old = ::umask(027);
+    files.replaceAtomically("fresh.nr", "new");
+    ::umask(old);
+    EXPECT_EQ(modeOf("fresh.nr"), 0640u);
+
+    // A link is followed: the file it names changes, the link stays a link.
+    fs::create_directory("real");
+    ScratchDir::put("real/target.nr", "old");
+    fs::create_symlink("real/target.nr", "linked.nr");
+    files.replaceAtomically("linked.nr", "via link");
+    EXPECT_TRUE(fs::is_symlink("linked.nr"));
+    EXPECT_EQ(ScratchDir::content("real/target.nr"), "via link");
+
+    EXPECT_EQ(listing(), (std::set<std::string>{"bbsinfo.nr", "fresh.nr", "linked.nr", "real"}));
+    EXPECT_EQ(listing("real"), std::set<std::string>{"target.nr"});
+}
+
+// Whatever goes wrong half-way, the file the user keeps is still whole and no
+// temporary file is left beside it.
+TEST_F(PosixFilesTest, FailedReplaceOrCopyLeavesTheOldFile) {
+    const std::string big(4096, 'n');
+    ScratchDir::put("bbsinfo.nr", "old directory");
+    ScratchDir::put("ABC.QWK", big);
+    fs::create_directory("mail");
+    ScratchDir::put("mail/ABC.QWK", "old packet");
+
+    withFileSizeLimit(1024, [&] {
+        EXPECT_EQ(errorNumberOf([&] { files.replaceAtomically("bbsinfo.nr", big); }), errDiskFull);
+        EXPECT_EQ(errorNumberOf([&] { files.copy("abc.qwk", "MAIL"); }), errDiskFull);
+    });
+    EXPECT_EQ(ScratchDir::content("bbsinfo.nr"), "old directory");
+    EXPECT_EQ(ScratchDir::content("mail/ABC.QWK"), "old packet");
+    EXPECT_EQ(listing(), (std::set<std::string>{"bbsinfo.nr", "ABC.QWK", "mail"}));
+    EXPECT_EQ(listing("mail"), std::set<std::string>{"ABC.QWK"});
+
+    if (::geteuid() == 0) return; // root writes into read-only directories
+    fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(errorNumberOf([&] { files.replaceAtomically("bbsinfo.nr", "new"); }), errPathAccess);
+    fs::permissions(".", fs::perms::owner_all);
+    EXPECT_EQ(ScratchDir::content("bbsinfo.nr"), "old directory");
+    EXPECT_EQ(listing(), (std::set<std::string>{"bbsinfo.nr", "ABC.QWK", "mail"}));
+}
+
+TEST_F(PosixFilesTest, RenameNeverOverwrites) {
+    ScratchDir::put("LOG", "new log");
+    ScratchDir::put("abc.0", "generation 0");
+    std::string message;
+    EXPECT_EQ(errorNumberOf([&] { files.rename("log", "ABC.0"); }, &message), errFileExists);
+    EXPECT_EQ(message, "abc.0: file exists");
+    EXPECT_EQ(ScratchDir::content("LOG"), "new log");
+    EXPECT_EQ(ScratchDir::content("abc.0"), "generation 0");
+
+    files.rename("log", "ABC.1");
+    EXPECT_EQ(listing(), (std::set<std::string>{"ABC.1", "abc.0"}));
+    EXPECT_EQ(ScratchDir::content("ABC.1"), "new log");
+}
+
+TEST_F(PosixFilesTest, CopyIntoDirectoryOrOntoName) {
+    // Larger than any one read, with every byte value.
+    std::string packet;
+    for (int i = 0; i < 300000; ++i)
+        packet += static_cast<char>(i * 7 % 256);
+    ScratchDir::put("ABC.QWK", packet);
+    fs::create_directory("Mail");
+    ScratchDir::put("Mail/abc.qwk", "older packet");
+    ::chmod("Mail/abc.qwk", 0600);
+
+    files.copy("abc.qwk", "MAIL"); // replaces the old packet under its own name
+    EXPECT_EQ(listing("Mail"), std::set<std::string>{"abc.qwk"});
+    EXPECT_EQ(ScratchDir::content("Mail/abc.qwk"), packet);
+    EXPECT_EQ(modeOf("Mail/abc.qwk"), 0600u);
+
+    files.copy("ABC.QWK", "mail/");
+    files.copy("ABC.QWK", "mail/renamed.bin");
+    EXPECT_EQ(listing("Mail"), (std::set<std::string>{"abc.qwk", "renamed.bin"}));
+    EXPECT_EQ(files.size("Mail/renamed.bin"), packet.size());
+    EXPECT_EQ(ScratchDir::content("ABC.QWK"), packet); // the source is untouched
+}
+
+} // namespace
+} // namespace nrover
