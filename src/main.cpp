@@ -1,2 +1,69 @@
 // Wires the POSIX platform to the session driver.
-int main() { return 0; }
+#include "platform/platform.h"
+#include "platform/posix_clock.h"
+#include "platform/posix_command_runner.h"
+#include "platform/posix_files.h"
+#include "platform/posix_serial.h"
+#include "platform/program_error.h"
+#include "platform/screen_factory.h"
+#include "platform/terminal_keyboard.h"
+#include "platform/termination.h"
+#include "platform/virtual_modem.h"
+#include "session/driver.h"
+#include "session/run.h"
+#include "session/startup_error.h"
+#include "tasks/call_entry.h"
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string commandTail(int argc, char** argv) {
+    std::string tail;
+    for (int i = 1; i < argc; ++i) tail += (i > 1 ? " " : "") + std::string(argv[i]);
+    return tail;
+}
+
+// Errors that end the program are told on standard error once the terminal is back.
+int fail(nrover::TextScreen& screen, const std::string& message) {
+    nrover::restoreTerminal();
+    (void)screen;
+    std::fprintf(stderr, "nrover: %s\n", message.c_str());
+    return nrover::exitStartupError;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    using namespace nrover;
+    installTerminationHandlers();
+    std::string notice;
+    std::unique_ptr<TextScreen> screen = openScreen(&notice);
+    if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
+
+    PosixClock clock(&terminationRequested());
+    PosixFiles files;
+    TerminalKeyboard keyboard;
+    SerialPortSwitch serial([](const std::string& word) { return makeVirtualModem(word == "telnet"); });
+    PosixCommandRunner commands;
+    Platform platform{clock, files, *screen, keyboard, serial, commands};
+
+    Run run(platform);
+    run.stopRequested = &terminationRequested();
+    run.interactive = ::isatty(STDIN_FILENO) && !screen->headless();
+
+    int status = exitStartupError;
+    try {
+        status = runSession(run, commandTail(argc, argv), callEntry);
+    } catch (const StartupError& error) {
+        return fail(*screen, error.what());
+    } catch (const ProgramError& error) {
+        return fail(*screen, error.what());
+    }
+    screen.reset();
+    restoreTerminal();
+    if (!run.closingError.empty()) std::fprintf(stderr, "nrover: %s\n", run.closingError.c_str());
+    return status;
+}

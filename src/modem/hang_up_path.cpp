@@ -47,13 +47,14 @@ void hangUpPath(Run& run) {
     guarded(run, [&] { run.report.close(); });
     guarded(run, [&] { run.capture.close(); });
     run.lineBuffer.clear();
-    if (run.disconnectReason == reasonAborted) {
-        guarded(run, [&] {
-            showPopup(run.platform.screen, savingInProgress1, savingInProgress2);
-            run.platform.clock.pause(savingPauseMs);
-            run.table.saveInProgress(run.platform.files);
-        });
-    }
+    if (run.disconnectReason == reasonAborted) guarded(run, [&] { saveSessionInProgress(run); });
+}
+
+void saveSessionInProgress(Run& run) {
+    showPopup(run.platform.screen, savingInProgress1, savingInProgress2);
+    run.platform.screen.present();
+    run.platform.clock.pause(savingPauseMs);
+    run.table.saveInProgress(run.platform.files);
 }
 
 } // namespace nrover

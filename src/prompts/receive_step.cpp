@@ -77,7 +77,7 @@ PassEnd pass(Run& run, bool& active) {
         run.currentEntry().status = statusDone;
         throw CallEnded{};
     }
-    if (run.abortRequested) {
+    if (run.abortPending()) {
         run.disconnectReason = reasonAborted;
         throw CallEnded{};
     }

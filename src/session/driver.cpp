@@ -108,6 +108,10 @@ bool nextEntry(Run& run) {
 // Returns true when the user aborted.
 bool entryLoop(Run& run, const CallFunction& call) {
     for (;;) {
+        if (run.abortPending()) { // a termination signal between two calls
+            saveSessionInProgress(run);
+            return true;
+        }
         if (run.entryIndex > maxEntries || run.currentEntry().boardName.empty()) {
             if (passComplete(run)) return false;
             run.entryIndex = 1;

@@ -10,6 +10,7 @@
 #include "session/session_table.h"
 #include "session/settings.h"
 
+#include <atomic>
 #include <string>
 
 namespace nrover {
@@ -36,7 +37,9 @@ struct Run {
     bool maxTimeExceeded = false;
     std::string disconnectReason;
     bool errorTrapArmed = false;
-    bool abortRequested = false; // set by a signal; the next receive step acts on it
+    // Set by a termination signal; the next receive step ends the call as Esc does.
+    const std::atomic<bool>* stopRequested = nullptr;
+    bool abortPending() const { return stopRequested && stopRequested->load(); }
     bool interactive = true;     // false without a terminal: nobody can type a session name
     std::string closingError;    // why the session could not be closed properly
 
