@@ -2,9 +2,41 @@
 // The keyboard, with keys as a PC reports them: an ordinary key is one
 // character (Enter 13, Esc 27, Backspace 8), an extended key two: code 0 and
 // its scan code. Without a terminal there are no keys.
+#include <cstdint>
 #include <string>
 
 namespace nrover {
+
+// PC scan codes of the extended keys.
+enum ScanCode : std::uint8_t {
+    scanCtrlAt = 3,
+    scanShiftTab = 15,
+    scanF1 = 59,
+    scanF2 = 60,
+    scanF3 = 61,
+    scanF4 = 62,
+    scanF5 = 63,
+    scanF6 = 64,
+    scanF7 = 65,
+    scanF8 = 66,
+    scanF9 = 67,
+    scanF10 = 68,
+    scanHome = 71,
+    scanUp = 72,
+    scanPgUp = 73,
+    scanLeft = 75,
+    scanRight = 77,
+    scanEnd = 79,
+    scanDown = 80,
+    scanPgDn = 81,
+    scanIns = 82,
+    scanDel = 83,
+};
+
+// An extended key as poll() hands it out: code 0, then the scan code.
+inline std::string extendedKey(std::uint8_t scanCode) {
+    return std::string{'\0', static_cast<char>(scanCode)};
+}
 
 class Keyboard {
 public:

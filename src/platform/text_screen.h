@@ -57,8 +57,12 @@ public:
     std::string dump() const;
     bool sameCells(const TextScreen& other) const { return cells_ == other.cells_; }
 
-    // Shows the model on the user's terminal; the model-only screen does nothing.
+    // Shows the model on the user's terminal now; the model-only screen does nothing.
+    // Called whenever the program goes idle or is about to block.
     virtual void present() {}
+    // Like present(), but at most about 60 times a second: for loops kept too busy
+    // to go idle. A change it leaves out is shown by the next present().
+    virtual void presentIfDue() { present(); }
     // A line of what the program says (activity, pop-up, report) for a run
     // without a screen; a screen that draws ignores it.
     virtual void note(std::string_view /*line*/) {}

@@ -1,0 +1,78 @@
+#include "platform/terminal_keyboard.h"
+
+#include "platform/terminal_restore.h"
+
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <poll.h>
+#include <termios.h>
+
+namespace nrover {
+
+namespace {
+
+std::int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+TerminalKeyboard::TerminalKeyboard(int fd) {
+    termios modes{};
+    if (!::isatty(fd) || ::tcgetattr(fd, &modes) < 0) return;
+    holdTerminalModes(fd);
+    // Keys at once, no echo, no line editing; CR stays CR and Ctrl-S/Ctrl-Q
+    // reach the board. Ctrl-C and Ctrl-Z keep their signals.
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+    modes.c_cc[VMIN] = 0;
+    modes.c_cc[VTIME] = 0;
+    ::tcsetattr(fd, TCSANOW, &modes);
+    fd_ = fd;
+}
+
+TerminalKeyboard::~TerminalKeyboard() {
+    if (fd_ >= 0) releaseTerminalModes(fd_);
+}
+
+void TerminalKeyboard::hangUp() {
+    releaseTerminalModes(fd_);
+    fd_ = -1;
+}
+
+bool TerminalKeyboard::readInput(int timeoutMs) {
+    pollfd ready{fd_, POLLIN, 0};
+    int n = ::poll(&ready, 1, timeoutMs);
+    if (n <= 0) return false;
+    if ((ready.revents & POLLIN) == 0) {
+        hangUp();
+        return false;
+    }
+    std::array<char, 256> buffer;
+    ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+    if (got <= 0) {
+        // Readable yet empty: the terminal is gone.
+        hangUp();
+        return false;
+    }
+    decoder_.feed({buffer.data(), static_cast<std::size_t>(got)}, nowMs());
+    return true;
+}
+
+std::string TerminalKeyboard::poll() {
+    if (fd_ < 0) return {};
+    while (fd_ >= 0 && readInput(0)) {}
+    std::string key = decoder_.next(nowMs());
+    while (key.empty() && decoder_.holding() && fd_ >= 0) {
+        std::int64_t left = decoder_.deadline() - nowMs();
+        if (left > 0) readInput(static_cast<int>(left));
+        key = decoder_.next(nowMs());
+        if (left <= 0) break;
+    }
+    return key;
+}
+
+} // namespace nrover

@@ -1,0 +1,35 @@
+#pragma once
+// The keyboard of the terminal on standard input (or another descriptor).
+// While it exists the terminal delivers every byte at once and unechoed; the
+// interrupt keys keep their signals. Keys are decoded as KeyDecoder does.
+// poll() never waits, except that while an escape sequence is incomplete it
+// gives the rest of it up to the escape time to arrive. Without a terminal on
+// the descriptor, or once the terminal has hung up, there are no keys and
+// readinessFd() is -1.
+#include "platform/key_decoder.h"
+#include "platform/keyboard.h"
+
+#include <unistd.h>
+
+namespace nrover {
+
+class TerminalKeyboard : public Keyboard {
+public:
+    explicit TerminalKeyboard(int fd = STDIN_FILENO);
+    ~TerminalKeyboard() override;
+    TerminalKeyboard(const TerminalKeyboard&) = delete;
+    TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
+
+    std::string poll() override;
+    int readinessFd() const override { return fd_; }
+
+private:
+    // Feeds what can be read within timeoutMs; false when nothing came.
+    bool readInput(int timeoutMs);
+    void hangUp();
+
+    int fd_ = -1;
+    KeyDecoder decoder_;
+};
+
+} // namespace nrover
