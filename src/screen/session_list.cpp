@@ -16,11 +16,11 @@ constexpr int panelCol = 51;
 constexpr std::size_t nameWidth = 20;
 constexpr std::size_t statusWidth = 5;
 constexpr std::size_t attemptsWidth = 3;
-constexpr std::size_t panelWidth = nameWidth + statusWidth + attemptsWidth;
 
 // The entry shown on the panel's first row: entry 1 while everything fits or
 // the current entry is among the first 12, else the one that puts the current
-// entry on the last row.
+// entry on the last row. A pass stops at the first empty name, so every entry
+// of a window that has moved has a name.
 int firstShown(int entryIndex, int count) {
     if (count <= panelRows) return 1;
     return std::clamp(entryIndex - (panelRows - 1), 1, count - (panelRows - 1));
@@ -31,7 +31,6 @@ void drawSessionList(Run& run) {
     if (run.fullScreenMode) return;
     TextScreen& screen = run.platform.screen;
     const int count = std::min(run.table.numbersToCall(), maxEntries);
-    const bool windowed = count > panelRows;
     const int first = firstShown(run.entryIndex, count);
     const int last = std::min(count, first + panelRows - 1);
     for (int i = first; i <= last; ++i) {
@@ -44,8 +43,6 @@ void drawSessionList(Run& run) {
                                fitField(entry.status, statusWidth) +
                                fitField(entry.attempts, attemptsWidth));
         screen.setColors(colorYellow, colorBlue);
-        if (entry.boardName.empty() && windowed)
-            screen.writeAt(row, panelCol, std::string(panelWidth, ' '));
     }
 }
 

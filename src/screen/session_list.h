@@ -10,8 +10,8 @@ struct Run;
 // attempts filled or cut to 20, 5 and 3 characters, the current entry in
 // black on light grey; an entry without a name leaves its row as it is.
 // The panel holds 12 rows (7 to 18): a longer session shows a window of 12
-// entries that keeps the current entry in view, and rows of the window
-// without a name are blanked so no entry of an earlier window stays behind.
+// entries that keeps the current entry in view, and nothing is drawn over
+// the frame below it.
 // Leaves yellow on blue in effect.
 void drawSessionList(Run& run);
 
