@@ -7,8 +7,9 @@
 #include "platform/program_error.h"
 #include "platform/screen_factory.h"
 #include "platform/terminal_keyboard.h"
+#include "platform/terminal_restore.h"
+#include "platform/headless_screen.h"
 #include "platform/termination.h"
-#include "platform/virtual_modem.h"
 #include "session/driver.h"
 #include "session/run.h"
 #include "session/startup_error.h"
@@ -46,13 +47,13 @@ int main(int argc, char** argv) {
     PosixClock clock(&terminationRequested());
     PosixFiles files;
     TerminalKeyboard keyboard;
-    SerialPortSwitch serial([](const std::string& word) { return makeVirtualModem(word == "telnet"); });
+    SerialPortSwitch serial;
     PosixCommandRunner commands;
     Platform platform{clock, files, *screen, keyboard, serial, commands};
 
     Run run(platform);
     run.stopRequested = &terminationRequested();
-    run.interactive = ::isatty(STDIN_FILENO) && !screen->headless();
+    run.interactive = ::isatty(STDIN_FILENO) && dynamic_cast<HeadlessScreen*>(screen.get()) == nullptr;
 
     int status = exitStartupError;
     try {
