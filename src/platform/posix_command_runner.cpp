@@ -135,7 +135,7 @@ int PosixCommandRunner::run(const std::string& commandLine, SerialPort* line) {
     // command's chatter off it. The keyboard on our stdin is ours too, and a
     // command outside the terminal's foreground group reading it would stop.
     int stderrFd = ::isatty(STDERR_FILENO) ? openNullDevice(O_WRONLY) : -1;
-    int stdinFd = !line && ::isatty(STDIN_FILENO) ? openNullDevice(O_RDONLY) : -1;
+    int stdinFd = lineFd < 0 && ::isatty(STDIN_FILENO) ? openNullDevice(O_RDONLY) : -1;
     Closer closeStderr{stderrFd};
     Closer closeStdin{stdinFd};
 

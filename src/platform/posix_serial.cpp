@@ -211,13 +211,9 @@ std::size_t PosixSerialPort::available() {
     if (fd_ < 0) return 0;
     checkLine();
     int waiting = 0;
+    // A line that has hung up (a pty whose other side has gone, a device
+    // unplugged) fails here with EIO.
     if (!errorHeld_ && ::ioctl(fd_, FIONREAD, &waiting) != 0) holdError(std::strerror(errno));
-    if (!errorHeld_ && waiting == 0) {
-        // A pty whose other side has gone says so only through poll.
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
-            holdError(textHungUp);
-    }
     if (errorHeld_ && waiting == 0) return 1;
     return static_cast<std::size_t>(waiting);
 }
@@ -229,7 +225,13 @@ std::string PosixSerialPort::read(std::size_t n) {
     std::string bytes(n, '\0');
     while (n > 0) {
         ssize_t got = ::read(fd_, bytes.data(), n);
-        if (got >= 0) {
+        if (got == 0) {
+            // A raw terminal with nothing waiting says EAGAIN; end of file
+            // means the line has hung up.
+            holdError(textHungUp);
+            throw ProgramError(errDeviceIo, siteSerialRead, errorText_);
+        }
+        if (got > 0) {
             bytes.resize(static_cast<std::size_t>(got));
             return bytes;
         }

@@ -1,0 +1,108 @@
+#include "platform/posix_clock.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <ctime>
+#include <thread>
+
+namespace nrover {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+std::int64_t msSince(steady_clock::time_point start) {
+    return std::chrono::duration_cast<milliseconds>(steady_clock::now() - start).count();
+}
+
+TEST(PosixClock, TimeAndDateAreLocalInTheProgramsFormat) {
+    PosixClock clock;
+    std::string date = clock.date();
+    std::string time = clock.timeOfDay();
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char expectedDate[16];
+    std::strftime(expectedDate, sizeof expectedDate, "%m-%d-%Y", &local);
+    EXPECT_EQ(date, expectedDate);
+    ASSERT_EQ(time.size(), 8u);
+    EXPECT_EQ(time[2], ':');
+    EXPECT_EQ(time[5], ':');
+    EXPECT_EQ(std::stoi(time.substr(0, 2)), local.tm_hour);
+}
+
+// Idling must neither spin nor oversleep: it ends at the next whole second,
+// at once when an fd has input, and at the timer's deadline.
+TEST(PosixClock, IdleEndsAtTheFirstOfSecondInputOrTimer) {
+    PosixClock clock;
+    auto start = steady_clock::now();
+    clock.idle({});
+    EXPECT_LE(msSince(start), 1100);
+    timespec wall{};
+    ::clock_gettime(CLOCK_REALTIME, &wall);
+    EXPECT_LT(wall.tv_nsec, 200'000'000) << "woke away from a second boundary";
+
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    ASSERT_EQ(::write(pipeFds[1], "x", 1), 1);
+    std::array<int, 2> fds{-1, pipeFds[0]}; // a -1 is skipped, not an error
+    start = steady_clock::now();
+    clock.idle(fds);
+    EXPECT_LT(msSince(start), 50);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+
+    clock.startTimer(0);
+    start = steady_clock::now();
+    clock.idle({});
+    EXPECT_LT(msSince(start), 50);
+    EXPECT_TRUE(clock.takeTimerExpiry());
+}
+
+std::atomic<bool> stopFlag{false};
+std::atomic<bool> handlerSetsStop{false};
+void onSignal(int) {
+    stopFlag = handlerSetsStop.load();
+}
+
+// A signal during a pause: without a stop request the pause still lasts the
+// whole time; with one it ends there.
+TEST(PosixClock, PauseLastsThroughSignalsUnlessStopped) {
+    struct sigaction action {
+    }, previous{};
+    action.sa_handler = onSignal;
+    ::sigaction(SIGUSR1, &action, &previous);
+    pthread_t self = ::pthread_self();
+
+    struct Case {
+        bool stop;
+        std::int64_t minMs, maxMs;
+    };
+    const Case cases[] = {{false, 400, 1500}, {true, 0, 300}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stop ? "stop requested" : "no stop");
+        stopFlag = false;
+        handlerSetsStop = c.stop;
+        PosixClock clock(&stopFlag);
+        std::thread signaller([self] {
+            std::this_thread::sleep_for(milliseconds(100));
+            ::pthread_kill(self, SIGUSR1);
+        });
+        auto start = steady_clock::now();
+        clock.pause(400);
+        std::int64_t took = msSince(start);
+        signaller.join();
+        EXPECT_GE(took, c.minMs);
+        EXPECT_LE(took, c.maxMs);
+    }
+    ::sigaction(SIGUSR1, &previous, nullptr);
+}
+
+} // namespace
+} // namespace nrover

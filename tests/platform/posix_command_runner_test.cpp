@@ -1,0 +1,184 @@
+#include "platform/posix_command_runner.h"
+
+#include "platform/posix_serial.h"
+#include "platform/program_error.h"
+#include "platform/scratch_dir.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <stdexcept>
+#include <thread>
+
+namespace nrover {
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::steady_clock;
+
+std::int64_t msSince(steady_clock::time_point start) {
+    return std::chrono::duration_cast<milliseconds>(steady_clock::now() - start).count();
+}
+
+// Gone, or a zombie of someone else's: no longer running.
+bool processEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string pidText, name, state;
+    if (!(stat >> pidText >> name >> state)) return true;
+    return state == "Z" || state == "X";
+}
+
+TEST(PosixCommandRunner, ReturnsTheExitStatus) {
+    PosixCommandRunner runner;
+    struct Case {
+        const char* command;
+        int status;
+    };
+    const Case cases[] = {
+        {"true", 0},
+        {"exit 3", 3},
+        {"kill -KILL $$", 128 + SIGKILL}, // killed: 128 + signal
+        {"kill -TERM $$", 128 + SIGTERM},
+        {"/nonexistent/program", 127},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(runner.run(c.command, nullptr), c.status);
+        EXPECT_EQ(PosixCommandRunner::currentChildPid(), 0);
+    }
+}
+
+TEST(PosixCommandRunner, ChildGetsNoDescriptorOfOurs) {
+    // Opened without close-on-exec, as a careless library might.
+    int leaky = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(leaky, 3);
+    PosixCommandRunner runner;
+    std::string check = "[ ! -e /proc/$$/fd/" + std::to_string(leaky) + " ]";
+    EXPECT_EQ(runner.run(check, nullptr), 0);
+    ::close(leaky);
+}
+
+// A transfer program talks to the board through its stdin and stdout, which
+// must be the line itself, blocking, while it runs.
+class RunnerOnPtyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[256];
+        int slave = -1;
+        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        ::close(slave);
+        if (const char* old = std::getenv("NROVER_COM1")) oldCom1 = old;
+        ::setenv("NROVER_COM1", name, 1);
+        port.open("COM1:2400,N,8,1");
+    }
+    void TearDown() override {
+        port.close();
+        ::close(master);
+        if (oldCom1.empty())
+            ::unsetenv("NROVER_COM1");
+        else
+            ::setenv("NROVER_COM1", oldCom1.c_str(), 1);
+    }
+    std::string readMaster(std::size_t count) {
+        std::string got;
+        while (got.size() < count) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 1000) != 1) break;
+            char buf[256];
+            ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+
+    int master = -1;
+    std::string oldCom1;
+    PosixSerialPort port;
+    PosixCommandRunner runner;
+};
+
+TEST_F(RunnerOnPtyTest, ChildReadsAndWritesTheLine) {
+    EXPECT_EQ(runner.run("printf hi", &port), 0);
+    EXPECT_EQ(readMaster(2), "hi");
+
+    // The board answers only after the child has started reading: on a
+    // non-blocking line head would fail at once instead of waiting.
+    std::thread board([this] {
+        std::this_thread::sleep_for(milliseconds(200));
+        ASSERT_EQ(::write(master, "abc", 3), 3);
+    });
+    EXPECT_EQ(runner.run("head -c 3 | tr a-z A-Z; echo oops >&2", &port), 0);
+    board.join();
+    EXPECT_EQ(readMaster(3), "ABC");
+
+    // Afterwards the line is ours again, non-blocking.
+    EXPECT_EQ(::fcntl(port.readinessFd(), F_GETFL) & O_NONBLOCK, O_NONBLOCK);
+    ASSERT_EQ(::write(master, "OK\r", 3), 3);
+    for (int i = 0; i < 100 && port.available() < 3; ++i)
+        std::this_thread::sleep_for(milliseconds(10));
+    EXPECT_EQ(port.read(3), "OK\r");
+}
+
+// A termination request passed on while a transfer runs ends the command
+// itself, not only the shell around it.
+TEST(PosixCommandRunner, TerminateChildEndsTheWholeCommand) {
+    test::ScratchDir dir;
+    PosixCommandRunner runner;
+    std::thread terminator([] {
+        for (int i = 0; i < 500 && PosixCommandRunner::currentChildPid() == 0; ++i)
+            std::this_thread::sleep_for(milliseconds(10));
+        std::this_thread::sleep_for(milliseconds(200));
+        PosixCommandRunner::terminateChild(SIGTERM);
+    });
+    auto start = steady_clock::now();
+    int status = runner.run("sleep 30 & echo $! >sleeper.pid; wait", nullptr);
+    terminator.join();
+    EXPECT_EQ(status, 128 + SIGTERM);
+    EXPECT_LT(msSince(start), 5000);
+    pid_t sleeper = std::stoi(test::ScratchDir::content("sleeper.pid"));
+    for (int i = 0; i < 100 && !processEnded(sleeper); ++i)
+        std::this_thread::sleep_for(milliseconds(10));
+    EXPECT_TRUE(processEnded(sleeper));
+}
+
+// A line whose servicing fails while the command runs: the command is
+// killed and reaped, the line handed back, and the failure passed up.
+TEST(PosixCommandRunner, FailingLineKillsAndReapsTheCommand) {
+    struct BrokenLine : SerialPort {
+        void open(const std::string&) override {}
+        void close() override {}
+        bool isOpen() const override { return true; }
+        void send(std::string_view) override {}
+        std::size_t available() override { return 0; }
+        std::string read(std::size_t) override { return {}; }
+        int beginChild() override { return -1; }
+        void serviceChild(int) override {
+            child = PosixCommandRunner::currentChildPid();
+            throw ProgramError(errDeviceIo, siteSerialRead, "relay failed");
+        }
+        void endChild() override { ++ended; }
+        pid_t child = 0;
+        int ended = 0;
+    } line;
+    PosixCommandRunner runner;
+    auto start = steady_clock::now();
+    EXPECT_THROW(runner.run("sleep 30", &line), ProgramError);
+    EXPECT_LT(msSince(start), 5000);
+    EXPECT_EQ(line.ended, 1);
+    EXPECT_EQ(PosixCommandRunner::currentChildPid(), 0);
+    ASSERT_GT(line.child, 0);
+    int status = 0;
+    EXPECT_EQ(::waitpid(line.child, &status, WNOHANG), -1); // already reaped
+    EXPECT_EQ(errno, ECHILD);
+}
+
+} // namespace
+} // namespace nrover

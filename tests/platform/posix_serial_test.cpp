@@ -1,0 +1,263 @@
+#include "platform/posix_serial.h"
+
+#include "platform/program_error.h"
+#include "support/fake_serial.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+
+namespace nrover {
+namespace {
+
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+int errorNumberOf(const std::function<void()>& f, std::string* message = nullptr) {
+    try {
+        f();
+    } catch (const ProgramError& e) {
+        if (message) *message = e.what();
+        return e.number();
+    }
+    return 0;
+}
+
+TEST(PortDescription, AcceptsOnlyTheOfferedPortsAndSpeeds) {
+    struct Case {
+        const char* description;
+        int port; // 0: refused with 68
+        int speed;
+    };
+    const Case cases[] = {
+        {"COM1:2400,N,8,1", 1, 2400},
+        {"COM2:9600,N,8,1", 2, 9600},
+        {"COM1:75,N,8,1", 1, 75},
+        {"COM1:110,N,8,1", 1, 110},
+        {"COM2:1800,N,8,1", 2, 1800},
+        {"COM1:1920,N,8,1", 0, 0}, // 19200 cut to four characters
+        {"COM1:19200,N,8,1", 0, 0},
+        {"COM1:2401,N,8,1", 0, 0},
+        {"COM1:,N,8,1", 0, 0},
+        {"COM1:24x0,N,8,1", 0, 0},
+        {"COM3:2400,N,8,1", 0, 0},
+        {"COM0:2400,N,8,1", 0, 0},
+        {"COM:2400,N,8,1", 0, 0},
+        {"COM1:2400,E,7,1", 0, 0},
+        {"LPT1:2400,N,8,1", 0, 0},
+        {"COM1", 0, 0},
+        {"", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        if (c.port) {
+            PortRequest r = parsePortDescription(c.description);
+            EXPECT_EQ(r.port, c.port);
+            EXPECT_EQ(r.speed, c.speed);
+        } else {
+            std::string message;
+            EXPECT_EQ(errorNumberOf([&] { parsePortDescription(c.description); }, &message),
+                      errDeviceUnavailable);
+            EXPECT_EQ(message.rfind(std::string(c.description) + ": ", 0), 0u) << message;
+        }
+    }
+}
+
+TEST(PortDescription, DeviceComesFromTheEnvironment) {
+    ScopedEnv com1("NROVER_COM1", nullptr);
+    ScopedEnv com2("NROVER_COM2", "/dev/ttyUSB3");
+    EXPECT_EQ(serialDeviceFor(1), "/dev/ttyS0");
+    EXPECT_EQ(serialDeviceFor(2), "/dev/ttyUSB3");
+    ScopedEnv empty("NROVER_COM2", "");
+    EXPECT_EQ(serialDeviceFor(2), "/dev/ttyS1");
+}
+
+// A port on the slave side of a pty; the test plays the modem on the master.
+class PtyPortTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char name[256];
+        int slave = -1;
+        ASSERT_EQ(::openpty(&master, &slave, name, nullptr, nullptr), 0);
+        ::close(slave);
+        env.emplace("NROVER_COM1", name);
+    }
+    void TearDown() override {
+        if (master >= 0) ::close(master);
+    }
+
+    // Waits up to a second for the port to have `count` characters.
+    bool waitForPort(SerialPort& port, std::size_t count) {
+        for (int i = 0; i < 100 && port.available() < count; ++i) {
+            pollfd p{port.readinessFd(), POLLIN, 0};
+            ::poll(&p, 1, 10);
+        }
+        return port.available() >= count;
+    }
+    std::string readMaster(std::size_t count) {
+        std::string got;
+        while (got.size() < count) {
+            pollfd p{master, POLLIN, 0};
+            if (::poll(&p, 1, 1000) != 1) break;
+            char buf[256];
+            ssize_t n = ::read(master, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+    bool masterHasInput() {
+        // A slave side that is closed shows as a hang-up, not as input.
+        pollfd p{master, POLLIN, 0};
+        return ::poll(&p, 1, 50) == 1 && (p.revents & POLLIN) && !(p.revents & POLLHUP);
+    }
+
+    int master = -1;
+    std::optional<ScopedEnv> env;
+};
+
+TEST_F(PtyPortTest, BytesPassUnchangedBothWays) {
+    PosixSerialPort port;
+    port.open("COM1:2400,N,8,1");
+    ASSERT_TRUE(port.isOpen());
+    ASSERT_GE(port.readinessFd(), 0);
+    EXPECT_EQ(::fcntl(port.readinessFd(), F_GETFL) & O_NONBLOCK, O_NONBLOCK);
+    termios tio{};
+    ASSERT_EQ(::tcgetattr(port.readinessFd(), &tio), 0);
+    EXPECT_EQ(::cfgetospeed(&tio), B2400);
+
+    // CR and LF, NUL, Ctrl-S/Q and code page 437 bytes arrive as sent, and
+    // nothing is echoed back to the board.
+    const std::string fromBoard("CONNECT 2400\r\n\x00\x13\x11\xB3\xFF", 19);
+    ASSERT_EQ(::write(master, fromBoard.data(), fromBoard.size()),
+              static_cast<ssize_t>(fromBoard.size()));
+    ASSERT_TRUE(waitForPort(port, fromBoard.size()));
+    EXPECT_EQ(port.available(), fromBoard.size());
+    EXPECT_EQ(port.read(5) + port.read(100), fromBoard);
+    EXPECT_EQ(port.available(), 0u);
+    EXPECT_EQ(port.read(10), ""); // nothing waiting: no block, no error
+    EXPECT_FALSE(masterHasInput());
+
+    const std::string toBoard("ATDT555-1234\r\n\x00\xB3", 16);
+    port.send(toBoard);
+    EXPECT_EQ(readMaster(toBoard.size()), toBoard);
+
+    // A reopen at another speed goes to the same line.
+    port.open("COM1:9600,N,8,1");
+    ASSERT_EQ(::tcgetattr(port.readinessFd(), &tio), 0);
+    EXPECT_EQ(::cfgetospeed(&tio), B9600);
+    port.send("ATH0\r");
+    EXPECT_EQ(readMaster(5), "ATH0\r");
+}
+
+TEST_F(PtyPortTest, HungUpLineRaisesDeviceErrorOnEveryRead) {
+    PosixSerialPort readFirst, lookFirst;
+    readFirst.open("COM1:1200,N,8,1");
+    lookFirst.open("COM1:1200,N,8,1");
+    ::close(master); // the other side goes away
+    master = -1;
+
+    // Found by a read as well as by a look at the queue, and then held; the
+    // held error counts as something to read, so the next read is made.
+    EXPECT_EQ(errorNumberOf([&] { readFirst.read(10); }), errDeviceIo);
+    EXPECT_GE(readFirst.available(), 1u);
+    EXPECT_EQ(errorNumberOf([&] { readFirst.read(1); }), errDeviceIo);
+
+    EXPECT_GE(lookFirst.available(), 1u);
+    EXPECT_EQ(errorNumberOf([&] { lookFirst.read(1); }), errDeviceIo);
+    EXPECT_EQ(errorNumberOf([&] { lookFirst.read(1); }), errDeviceIo);
+}
+
+TEST_F(PtyPortTest, RefusalsAndClosedPort) {
+    PosixSerialPort port;
+    struct Case {
+        const char* what;
+        const char* com1;
+        const char* description;
+        const char* text; // in the message
+    };
+    const Case cases[] = {
+        {"missing device", "/nonexistent/tty", "COM1:2400,N,8,1", "/nonexistent/tty"},
+        {"not a terminal", "/dev/null", "COM1:2400,N,8,1", "not a serial device"},
+        {"virtual modem word", "telnet", "COM1:2400,N,8,1", "virtual modem not built"},
+        {"speed", nullptr, "COM1:1920,N,8,1", "COM1:1920,N,8,1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::optional<ScopedEnv> device;
+        if (c.com1) device.emplace("NROVER_COM1", c.com1);
+        std::string message;
+        EXPECT_EQ(errorNumberOf([&] { port.open(c.description); }, &message), errDeviceUnavailable);
+        EXPECT_NE(message.find(c.text), std::string::npos) << message;
+        EXPECT_FALSE(port.isOpen());
+    }
+    EXPECT_EQ(port.available(), 0u);
+    EXPECT_EQ(port.readinessFd(), -1);
+    EXPECT_EQ(port.beginChild(), -1);
+    EXPECT_NE(errorNumberOf([&] { port.send("x"); }), 0);
+    EXPECT_NE(errorNumberOf([&] { port.read(1); }), 0);
+}
+
+TEST_F(PtyPortTest, SwitchPicksTheBackendByEnvironment) {
+    int made = 0;
+    test::FakeSerial* modem = nullptr;
+    SerialPortSwitch port([&](const std::string& word) -> std::unique_ptr<SerialPort> {
+        EXPECT_EQ(word, "telnet");
+        ++made;
+        auto fake = std::make_unique<test::FakeSerial>();
+        modem = fake.get();
+        return fake;
+    });
+
+    port.open("COM1:2400,N,8,1"); // the pty
+    port.send("AT\r");
+    EXPECT_EQ(readMaster(3), "AT\r");
+
+    {
+        ScopedEnv telnet("NROVER_COM2", "TELNET");
+        port.open("COM2:2400,N,8,1");
+        port.send("ATDT host\r");
+        port.close();
+        port.open("COM2:2400,N,8,1"); // a reopen keeps the same virtual modem
+    }
+    EXPECT_EQ(made, 1);
+    ASSERT_NE(modem, nullptr);
+    EXPECT_EQ(modem->opens().size(), 2u);
+    EXPECT_EQ(modem->sentText(), "ATDT host\r");
+    EXPECT_FALSE(masterHasInput());
+
+    ScopedEnv raw("NROVER_COM2", "raw");
+    SerialPortSwitch unbuilt;
+    std::string message;
+    EXPECT_EQ(errorNumberOf([&] { unbuilt.open("COM2:2400,N,8,1"); }, &message),
+              errDeviceUnavailable);
+    EXPECT_EQ(message, "COM2:2400,N,8,1: virtual modem not built");
+}
+
+} // namespace
+} // namespace nrover
