@@ -69,14 +69,13 @@ bool isFinal(unsigned char c) {
 // incomplete; -n when byte n cannot belong to it.
 long frameLength(std::string_view bytes) {
     bool csi = bytes[1] == '[';
-    std::size_t i = 2;
     // The Linux console's F1-F5: ESC [ [ and one letter.
     if (csi && bytes.size() > 2 && bytes[2] == '[') {
         if (bytes.size() < 4) return 0;
         return isFinal(bytes[3]) ? 4 : -3;
     }
     bool intermediates = false;
-    for (; i < bytes.size(); ++i) {
+    for (std::size_t i = 2; i < bytes.size(); ++i) {
         auto c = static_cast<unsigned char>(bytes[i]);
         if (isFinal(c)) return static_cast<long>(i + 1);
         // rxvt ends its shifted editing keys in $, which the standard counts as

@@ -32,7 +32,7 @@ volatile std::sig_atomic_t leavePending = 0;
 
 constexpr std::array fatalSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT};
 std::array<struct sigaction, fatalSignals.size()> earlierActions;
-bool armed = false;
+bool armed = false; // the atexit hook
 
 void writeAll(int fd, const char* bytes, std::size_t length) {
     while (length > 0) {
@@ -64,16 +64,23 @@ void restoreAtExit() {
     restoreTerminal();
 }
 
+// Installs the fatal-signal handler wherever it is not (or no longer) the
+// one in place, keeping what was there to pass the signal on to.
 void arm() {
-    if (armed) return;
-    armed = true;
-    std::atexit(restoreAtExit);
+    if (!armed) {
+        armed = true;
+        std::atexit(restoreAtExit);
+    }
     struct sigaction action {};
     action.sa_sigaction = onFatalSignal;
     action.sa_flags = SA_SIGINFO;
     sigemptyset(&action.sa_mask);
     for (std::size_t i = 0; i < fatalSignals.size(); ++i) {
-        ::sigaction(fatalSignals[i], &action, &earlierActions[i]);
+        struct sigaction current {};
+        ::sigaction(fatalSignals[i], nullptr, &current);
+        if ((current.sa_flags & SA_SIGINFO) != 0 && current.sa_sigaction == onFatalSignal) continue;
+        earlierActions[i] = current;
+        ::sigaction(fatalSignals[i], &action, nullptr);
     }
 }
 

@@ -1,0 +1,80 @@
+#include "platform/screen_factory.h"
+
+#include "platform/cp437.h"
+#include "platform/headless_screen.h"
+#include "platform/terminal_screen.h"
+#include "support/pty_pair.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace nrover {
+namespace {
+
+TEST(HeadlessScreen, NotesAreFlushedLinesOfGlyphs) {
+    char* buffer = nullptr;
+    std::size_t length = 0;
+    std::FILE* out = ::open_memstream(&buffer, &length);
+    ASSERT_NE(out, nullptr);
+    {
+        HeadlessScreen screen(out);
+        screen.writeAt(1, 1, "drawn, never printed");
+        screen.present();
+        screen.note("Dialing Alpha");
+        screen.note(utf8ToCp437("╔══╗ Session file"));
+        // A board's bytes in a note stay glyphs: no control code gets out.
+        screen.note("\x1b[2J\x07\r");
+        // Read before the stream is closed: each note is out at once.
+        EXPECT_EQ(std::string(buffer, length), "Dialing Alpha\n╔══╗ Session file\n←[2J•♪\n");
+    }
+    std::fclose(out);
+    std::free(buffer);
+}
+
+TEST(ScreenFactory, DrawsOnlyOnATerminalItKnows) {
+    struct Case {
+        const char* term;
+        bool drawn;
+        std::string notice;
+    };
+    const Case cases[] = {
+        {"xterm", true, ""},
+        {"nosuchterm", false, "nrover: terminal 'nosuchterm' unknown, running without a screen"},
+        {"dumb", false,
+         "nrover: terminal 'dumb' cannot place the cursor, running without a screen"},
+        {nullptr, false, "nrover: TERM is not set, running without a screen"},
+        {"", false, "nrover: TERM is not set, running without a screen"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.term != nullptr ? c.term : "(unset)");
+        test::PtyPair pty;
+        std::string notice = "stale";
+        auto screen = openScreenOn(pty.out(), pty.in(), c.term, &notice);
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(dynamic_cast<TerminalScreen*>(screen.get()) != nullptr, c.drawn);
+        EXPECT_EQ(dynamic_cast<HeadlessScreen*>(screen.get()) != nullptr, !c.drawn);
+        EXPECT_EQ(notice, c.notice);
+    }
+}
+
+TEST(ScreenFactory, HeadlessWithoutATerminalAndSaysNothing) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    std::FILE* out = ::fdopen(fds[1], "w");
+    std::string notice = "stale";
+    auto screen = openScreenOn(out, stdin, "xterm", &notice);
+    EXPECT_NE(dynamic_cast<HeadlessScreen*>(screen.get()), nullptr);
+    EXPECT_EQ(notice, "");
+    screen->note("Connected");
+    std::fclose(out);
+    char line[32] = {};
+    EXPECT_EQ(::read(fds[0], line, sizeof line - 1), 10);
+    EXPECT_STREQ(line, "Connected\n");
+    ::close(fds[0]);
+}
+
+} // namespace
+} // namespace nrover

@@ -1,0 +1,77 @@
+#include "platform/terminal_keyboard.h"
+
+#include "support/pty_pair.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace nrover {
+namespace {
+
+using test::PtyPair;
+
+// Waits until the typed bytes have reached the program side, then polls once.
+std::string pollOnceReady(TerminalKeyboard& keyboard, int fd) {
+    pollfd ready{fd, POLLIN, 0};
+    ::poll(&ready, 1, 1000);
+    return keyboard.poll();
+}
+
+TEST(TerminalKeyboard, RawKeysFromTheTerminal) {
+    PtyPair pty;
+    termios before{};
+    ::tcgetattr(pty.slaveFd(), &before);
+    {
+        TerminalKeyboard keyboard(pty.slaveFd());
+        EXPECT_EQ(keyboard.readinessFd(), pty.slaveFd());
+        EXPECT_EQ(keyboard.poll(), "");
+
+        // No line end needed, nothing echoed, CR stays Enter.
+        pty.type("x");
+        EXPECT_EQ(pollOnceReady(keyboard, pty.slaveFd()), "x");
+        pty.type("\r");
+        EXPECT_EQ(pollOnceReady(keyboard, pty.slaveFd()), "\r");
+        EXPECT_EQ(pty.output(), "");
+
+        pty.type("\x1b[A");
+        EXPECT_EQ(pollOnceReady(keyboard, pty.slaveFd()), extendedKey(scanUp));
+
+        // A lone Esc comes out of the same poll, once the escape time is up.
+        pty.type("\x1b");
+        auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(pollOnceReady(keyboard, pty.slaveFd()), "\x1b");
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    }
+    termios after{};
+    ::tcgetattr(pty.slaveFd(), &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+TEST(TerminalKeyboard, NoKeysWithoutATerminal) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::write(fds[1], "x", 1);
+    TerminalKeyboard keyboard(fds[0]);
+    EXPECT_EQ(keyboard.readinessFd(), -1);
+    EXPECT_EQ(keyboard.poll(), "");
+    ::close(fds[0]);
+    ::close(fds[1]);
+}
+
+TEST(TerminalKeyboard, HungUpTerminalStopsBeingWatched) {
+    PtyPair pty;
+    TerminalKeyboard keyboard(pty.slaveFd());
+    pty.hangUp();
+    // Else the idle wait would find it readable for ever and spin.
+    EXPECT_EQ(keyboard.poll(), "");
+    EXPECT_EQ(keyboard.readinessFd(), -1);
+    EXPECT_EQ(keyboard.poll(), "");
+}
+
+} // namespace
+} // namespace nrover
