@@ -24,8 +24,14 @@ void LineBuffer::step(unsigned char c) {
 }
 
 int LineBuffer::learn(std::string_view pattern) {
+    for (const auto& [data, index] : known_)
+        if (data == pattern.data() && patterns_[index] == pattern) return index;
     auto it = std::find(patterns_.begin(), patterns_.end(), pattern);
-    if (it != patterns_.end()) return static_cast<int>(it - patterns_.begin());
+    if (it != patterns_.end()) {
+        const int index = static_cast<int>(it - patterns_.begin());
+        if (known_.size() < 64) known_.emplace_back(pattern.data(), index);
+        return index;
+    }
     patterns_.emplace_back(pattern);
     build();
     // Replay the line once so that the new pattern's state is as if it had been
@@ -33,7 +39,9 @@ int LineBuffer::learn(std::string_view pattern) {
     state_ = 0;
     std::fill(seen_.begin(), seen_.end(), false);
     for (unsigned char c : text_) step(c);
-    return static_cast<int>(patterns_.size() - 1);
+    const int index = static_cast<int>(patterns_.size() - 1);
+    if (known_.size() < 64) known_.emplace_back(pattern.data(), index);
+    return index;
 }
 
 void LineBuffer::build() {

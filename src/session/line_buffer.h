@@ -38,6 +38,9 @@ private:
 
     std::string text_;
     std::vector<std::string> patterns_;
+    // The program asks for its fixed texts again and again: remember where each
+    // one's characters live, so the common lookup compares one pattern only.
+    std::vector<std::pair<const char*, int>> known_;
     std::vector<Node> nodes_;
     std::vector<bool> seen_;
     int state_ = 0;
