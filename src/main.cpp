@@ -44,7 +44,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<TextScreen> screen = openScreen(&notice);
     if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
 
-    PosixClock clock(&terminationRequested());
+    // Pauses run their full length even after a termination signal: the
+    // hang-up sequence needs its guard times to leave the modem on-hook.
+    PosixClock clock;
     PosixFiles files;
     TerminalKeyboard keyboard;
     SerialPortSwitch serial;
