@@ -14,26 +14,30 @@ std::string bytes(std::initializer_list<int> codes) {
     return s;
 }
 
-constexpr int IAC = 255, DONT = 254, DO = 253, WONT = 252, WILL = 251, SB = 250, SE = 240,
-              NOP = 241;
-constexpr int BINARY = 0, ECHO = 1, SGA = 3, TTYPE = 24, NAWS = 31;
+constexpr int iac = 255, dont = 254, doCmd = 253, wont = 252, will = 251, sb = 250, se = 240,
+              nop = 241;
+constexpr int optBinary = 0, optEcho = 1, optSga = 3, optTtype = 24, optNaws = 31;
 
 // A link whose peer has agreed to everything we offered.
 void agreeAll(TelnetLink& link) {
     link.start();
     link.takeOutgoing();
     std::string data;
-    link.receive(bytes({IAC, DO, BINARY, IAC, WILL, BINARY, IAC, DO, SGA, IAC, WILL, SGA}), data);
+    link.receive(
+        bytes({iac, doCmd, optBinary, iac, will, optBinary, iac, doCmd, optSga, iac, will, optSga}),
+        data);
     ASSERT_EQ(data, "");
 }
 
 TEST(TelnetLink, OffersBinaryAndSgaAndDoesNotLoop) {
     TelnetLink link;
     link.start();
-    EXPECT_EQ(link.takeOutgoing(),
-              bytes({IAC, WILL, BINARY, IAC, DO, BINARY, IAC, WILL, SGA, IAC, DO, SGA}));
+    EXPECT_EQ(link.takeOutgoing(), bytes({iac, will, optBinary, iac, doCmd, optBinary, iac, will,
+                                          optSga, iac, doCmd, optSga}));
     std::string data;
-    link.receive(bytes({IAC, DO, BINARY, IAC, WILL, BINARY, IAC, DO, SGA, IAC, WILL, SGA}), data);
+    link.receive(
+        bytes({iac, doCmd, optBinary, iac, will, optBinary, iac, doCmd, optSga, iac, will, optSga}),
+        data);
     EXPECT_EQ(data, "");
     // the peer's agreement answers our offers; answering it again would loop
     EXPECT_EQ(link.takeOutgoing(), "");
@@ -44,18 +48,20 @@ TEST(TelnetLink, OffersBinaryAndSgaAndDoesNotLoop) {
 TEST(TelnetLink, RefusesOtherOptions) {
     TelnetLink link;
     std::string data;
-    link.receive(bytes({IAC, WILL, ECHO, IAC, DO, TTYPE, IAC, DO, NAWS}), data);
+    link.receive(bytes({iac, will, optEcho, iac, doCmd, optTtype, iac, doCmd, optNaws}), data);
     EXPECT_EQ(data, "");
-    EXPECT_EQ(link.takeOutgoing(), bytes({IAC, DONT, ECHO, IAC, WONT, TTYPE, IAC, WONT, NAWS}));
+    EXPECT_EQ(link.takeOutgoing(),
+              bytes({iac, dont, optEcho, iac, wont, optTtype, iac, wont, optNaws}));
 }
 
 // Whatever way the network cuts the stream, the data and the answers are the same.
 TEST(TelnetLink, CommandsSplitAcrossReads) {
-    const std::string stream = "ab" + bytes({IAC, IAC}) + "c" + bytes({IAC, WILL, ECHO}) + "d" +
-                               bytes({IAC, SB, TTYPE, 1, IAC, SE}) + "e" + bytes({IAC, NOP}) + "f";
+    const std::string stream = "ab" + bytes({iac, iac}) + "c" + bytes({iac, will, optEcho}) + "d" +
+                               bytes({iac, sb, optTtype, 1, iac, se}) + "e" + bytes({iac, nop}) +
+                               "f";
     const std::string wantData = "ab\xFF"
                                  "cdef";
-    const std::string wantReply = bytes({IAC, DONT, ECHO});
+    const std::string wantReply = bytes({iac, dont, optEcho});
     for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
         TelnetLink link;
@@ -75,8 +81,8 @@ TEST(TelnetLink, CommandsSplitAcrossReads) {
 TEST(TelnetLink, SendEscapesIac) {
     TelnetLink link;
     agreeAll(link);
-    link.send(bytes({'a', IAC, 'b', '\r', 0, IAC, IAC}));
-    EXPECT_EQ(link.takeOutgoing(), bytes({'a', IAC, IAC, 'b', '\r', 0, IAC, IAC, IAC, IAC}));
+    link.send(bytes({'a', iac, 'b', '\r', 0, iac, iac}));
+    EXPECT_EQ(link.takeOutgoing(), bytes({'a', iac, iac, 'b', '\r', 0, iac, iac, iac, iac}));
 }
 
 // Before binary is agreed the NVT rules hold: a bare CR travels as CR NUL.
