@@ -212,6 +212,10 @@ void VirtualModem::send(std::string_view bytes) {
             break;
         }
         case Mode::dialing:
+            if (bytes.front() == '\n') { // the line feed of a CR LF is no key
+                bytes.remove_prefix(1);
+                break;
+            }
             // Any key abandons a dial on a real modem.
             abandonDial();
             toComputer(hayes_.result(ModemResult::noCarrier));
@@ -505,6 +509,7 @@ void VirtualModem::serviceChild(int timeoutMs) {
         SerialPort::serviceChild(timeoutMs);
         return;
     }
+    endChildInputIfLineGone();
     pollfd fds[2]{};
     nfds_t count = 1;
     fds[0].fd = relayEnd_;
@@ -542,11 +547,15 @@ void VirtualModem::serviceChild(int timeoutMs) {
         if (n < 0 && wouldBlock(errno)) break;
         toChild_.clear(); // the child no longer reads
     }
-    if (sock_ < 0 && toChild_.empty() && !childEofSent_) {
-        // The line is gone: the child sees the end of its input, as on a hang-up.
-        ::shutdown(relayEnd_, SHUT_WR);
-        childEofSent_ = true;
-    }
+    endChildInputIfLineGone();
+}
+
+// Once the line is gone and the child has had what came before, it sees the
+// end of its input, as a program on a tty sees a hang-up.
+void VirtualModem::endChildInputIfLineGone() {
+    if (sock_ >= 0 || !toChild_.empty() || childEofSent_) return;
+    ::shutdown(relayEnd_, SHUT_WR);
+    childEofSent_ = true;
 }
 
 void VirtualModem::endChild() {

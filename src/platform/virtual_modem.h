@@ -105,6 +105,7 @@ private:
     void encode(std::string_view data);
     void decode(std::string_view network, std::string& data);
     void toComputer(const std::string& text);
+    void endChildInputIfLineGone();
     void updateWatch();
 
     bool telnet_;

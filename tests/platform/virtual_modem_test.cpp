@@ -206,7 +206,7 @@ TEST(VirtualModem, CarrierWaitAndAbandonedDial) {
     modem.send("ATE0 S7=45\r");
     EXPECT_EQ(modem.read(modem.available()), "ATE0 S7=45\r\r\nOK\r\n");
 
-    modem.send("ATDTbbs.example.org\r");
+    modem.send("ATDTbbs.example.org\r\n"); // the line feed does not abandon the dial
     nowMs = 44999;
     EXPECT_EQ(modem.available(), 0u);
     nowMs = 45000;
@@ -462,6 +462,12 @@ TEST(VirtualModem, RemoteCloseEndsTheChildsInput) {
     call.modem.close();
     call.modem.open(portCom1);
     EXPECT_EQ(readUntil(call.modem, "NO CARRIER"), "\r\nNO CARRIER\r\n");
+}
+
+TEST(VirtualModem, ChildWithoutALineSeesItsInputEnd) {
+    VirtualModem modem(true);
+    modem.open(portCom1);
+    EXPECT_EQ(runOnLine(modem, "cat >/dev/null"), 0);
 }
 
 // The board's side of a transfer: rz on a socket pair, relayed through telnet.
