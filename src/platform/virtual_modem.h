@@ -1,0 +1,146 @@
+#pragma once
+// The virtual modem: a serial port with a Hayes modem behind it that "dials"
+// host[:port] (port 23 when none is given) over TCP, through telnet or raw.
+//
+// What the computer gets, framed as a modem frames it: "CONNECT" and the
+// port's speed once the connection is up; "BUSY" when the host refuses it;
+// "NO CARRIER" when it is not reached within S7 seconds, when the name does not
+// resolve, and whenever the remote closes the connection; "NO DIALTONE" for an
+// empty or malformed dial string. A byte typed while dialling abandons the dial
+// ("NO CARRIER"). Online, "+++" and then the guard time (S12, one second) with
+// nothing sent returns to command mode with "OK" and keeps the connection; the
+// "+++" itself goes to the remote as data, as with a real modem. ATO goes back
+// online ("CONNECT", or "NO CARRIER" when there is no connection to go back
+// to); ATH0, ATZ, the remote closing or the modem's destruction drop it. While
+// in command mode with a connection held, what the remote sends is dropped.
+//
+// The port opens and closes independently of the line: close() discards what
+// waits in the receive queue but keeps the connection, and results that fall
+// due while the port is closed are lost, as with a real modem on a closed port.
+// The one exception is a lost connection, whose "NO CARRIER" is reported the
+// next time the port is read, so that a drop during a transfer is not missed.
+//
+// No busy waiting: readinessFd() is one descriptor that becomes readable when
+// there is anything to do: data from the remote, a connect that completes or
+// fails, the S7 deadline, the escape's guard time, the network ready for
+// output we hold. available() then does it.
+//
+// Transfers: beginChild() hands out one end of a socket pair, owned by the
+// modem until endChild(); serviceChild() relays between it and the connection
+// (through telnet when on) and is the only place that moves data meanwhile.
+// No escape is watched in what the child sends, since a file may hold "+++".
+#include "platform/hayes_interpreter.h"
+#include "platform/serial_port.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace nrover {
+
+class TelnetLink;
+
+// One connection being made. The modem asks it, never blocking, how far it has got.
+class DialAttempt {
+public:
+    enum class State { pending, connected, refused, unreachable };
+    virtual ~DialAttempt() = default;
+    virtual State check() = 0;
+    // A descriptor that becomes writable when check() may have news, or -1.
+    virtual int waitFd() const = 0;
+    // Once connected: the connected socket, from then on owned by the caller.
+    virtual int takeSocket() = 0;
+};
+
+using Connector = std::function<std::unique_ptr<DialAttempt>(const std::string& host, int port)>;
+using TimeSource = std::function<std::int64_t()>; // milliseconds, never going back
+
+// Starts a TCP connection to host:port without blocking on the connect (looking
+// the name up may block). Tries each address the name has; "refused" when a
+// host refused and none answered, "unreachable" when the name does not resolve
+// or no address could be reached.
+std::unique_ptr<DialAttempt> connectTcp(const std::string& host, int port);
+
+class VirtualModem : public SerialPort {
+public:
+    // telnet false gives the raw line, for boards behind a plain TCP gateway.
+    // An empty nowMs reads the monotonic clock.
+    explicit VirtualModem(bool telnet, Connector connector = connectTcp, TimeSource nowMs = {});
+    ~VirtualModem() override;
+    VirtualModem(const VirtualModem&) = delete;
+    VirtualModem& operator=(const VirtualModem&) = delete;
+
+    // Takes the speed from the description ("COM1:2400,N,8,1"); a speed other
+    // than 75 to 9600 of the usual steps throws ProgramError 68.
+    void open(const std::string& description) override;
+    void close() override;
+    bool isOpen() const override { return portOpen_; }
+    void send(std::string_view bytes) override;
+    std::size_t available() override;
+    std::string read(std::size_t n) override;
+    int readinessFd() const override;
+
+    int beginChild() override;
+    void serviceChild(int timeoutMs) override;
+    void endChild() override;
+
+    bool hasConnection() const { return sock_ >= 0; }
+
+private:
+    enum class Mode { command, dialing, online };
+
+    std::int64_t now() const;
+    void pump();
+    void checkEscape();
+    void progressDial();
+    void abandonDial();
+    void execute(const ModemAction& action);
+    void connected(int sock);
+    void dropConnection();
+    void reportLoss();
+    void receiveNetwork(bool toChild);
+    bool flushNetwork();
+    void sendData(std::string_view bytes);
+    void encode(std::string_view data);
+    void decode(std::string_view network, std::string& data);
+    void toComputer(const std::string& text);
+    void endChildInputIfLineGone();
+    void updateWatch();
+
+    bool telnet_;
+    Connector connector_;
+    TimeSource nowMs_;
+    HayesInterpreter hayes_;
+    EscapeGuard escape_;
+
+    bool portOpen_ = false;
+    long speed_ = 0;
+    Mode mode_ = Mode::command;
+    std::unique_ptr<DialAttempt> dial_;
+    std::int64_t dialDeadline_ = 0;
+    int sock_ = -1;
+    std::unique_ptr<TelnetLink> link_;
+    bool lossPending_ = false;
+
+    std::string received_; // the receive queue, from receivedHead_ on
+    std::size_t receivedHead_ = 0;
+    std::string toNetwork_;
+
+    bool childActive_ = false;
+    int childEnd_ = -1;
+    int relayEnd_ = -1;
+    bool childEofSent_ = false;
+    std::string toChild_;
+
+    int epoll_ = -1;
+    int timer_ = -1;
+    int watchedFd_ = -1;
+    std::uint32_t watchedEvents_ = 0;
+    std::int64_t timerDeadline_ = -1;
+};
+
+// The virtual modem on the real network and clock.
+std::unique_ptr<SerialPort> makeVirtualModem(bool telnet);
+
+} // namespace nrover

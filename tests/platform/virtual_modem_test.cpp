@@ -1,0 +1,576 @@
+#include "platform/virtual_modem.h"
+
+#include "platform/program_error.h"
+#include "platform/telnet_link.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <thread>
+#include <utility>
+
+namespace nrover {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int patienceMs = 5000;
+const std::string portCom1 = "COM1:2400,N,8,1";
+
+int msLeft(Clock::time_point deadline) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// A listening socket on a loopback port of its own.
+class Listener {
+public:
+    Listener() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        EXPECT_EQ(::listen(fd_, 4), 0);
+        socklen_t length = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &length);
+        port_ = ntohs(addr.sin_port);
+    }
+    ~Listener() { ::close(fd_); }
+    int port() const { return port_; }
+    // The next connection, or -1 when none comes.
+    int accept() {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, patienceMs) != 1) return -1;
+        return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+};
+
+// A loopback port that nothing listens on.
+int closedPort() {
+    Listener gone;
+    return gone.port();
+}
+
+// Reads the peer until want has come (or the stream ends, or patience runs out).
+std::string peerReadUntil(int fd, const std::string& want) {
+    std::string got;
+    auto deadline = Clock::now() + std::chrono::milliseconds(patienceMs);
+    while (got.find(want) == std::string::npos) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, msLeft(deadline)) != 1) break;
+        char buffer[4096];
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        got.append(buffer, static_cast<std::size_t>(n));
+    }
+    return got;
+}
+
+// True when the peer sees the end of the stream.
+bool peerSeesClose(int fd) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(patienceMs);
+    for (;;) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, msLeft(deadline)) != 1) return false;
+        char buffer[4096];
+        ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) return true;
+    }
+}
+
+void peerSend(int fd, const std::string& bytes) {
+    ASSERT_EQ(::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), ssize_t(bytes.size()));
+}
+
+// Reads the modem as the program does, idling on readinessFd() in between.
+// Fails when the descriptor stays quiet although the text has not come (the
+// caller left asleep), and when it keeps waking with nothing to read (a spin).
+std::string readUntil(SerialPort& modem, const std::string& want) {
+    std::string got;
+    auto deadline = Clock::now() + std::chrono::milliseconds(patienceMs);
+    int emptyWakes = 0;
+    while (got.find(want) == std::string::npos) {
+        if (std::size_t n = modem.available()) {
+            got += modem.read(n);
+            emptyWakes = 0;
+            continue;
+        }
+        if (++emptyWakes > 50) {
+            ADD_FAILURE() << "readiness set with nothing to read, waiting for [" << want << "]";
+            break;
+        }
+        pollfd p{modem.readinessFd(), POLLIN, 0};
+        if (p.fd < 0 || ::poll(&p, 1, msLeft(deadline)) != 1) {
+            ADD_FAILURE() << "no readiness while waiting for [" << want << "], got [" << got << "]";
+            break;
+        }
+    }
+    return got;
+}
+
+std::string dialCommand(const std::string& target) {
+    return "ATDT" + target + "\r";
+}
+std::string loopback(int port) {
+    return "127.0.0.1:" + std::to_string(port);
+}
+
+// A connected modem and the board's end of the line.
+struct Call {
+    Listener listener;
+    VirtualModem modem;
+    int peer = -1;
+
+    explicit Call(bool telnet = true, TimeSource now = {})
+        : modem(telnet, connectTcp, std::move(now)) {
+        modem.open(portCom1);
+        modem.send("ATE0\r");
+        modem.send(dialCommand(loopback(listener.port())));
+        readUntil(modem, "CONNECT 2400\r\n");
+        peer = listener.accept();
+        EXPECT_GE(peer, 0);
+    }
+    ~Call() {
+        if (peer >= 0) ::close(peer);
+    }
+};
+
+TEST(VirtualModem, DialResults) {
+    Listener board;
+    struct Case {
+        const char* what;
+        std::string port;
+        std::string target;
+        std::string result;
+    };
+    const Case cases[] = {
+        {"answers", portCom1, loopback(board.port()), "\r\nCONNECT 2400\r\n"},
+        {"speed from the port", "COM2:9600,N,8,1", loopback(board.port()), "\r\nCONNECT 9600\r\n"},
+        {"by name", portCom1, "localhost:" + std::to_string(board.port()), "\r\nCONNECT 2400\r\n"},
+        {"refused", portCom1, loopback(closedPort()), "\r\nBUSY\r\n"},
+        {"name does not resolve", portCom1, "nonexistent.invalid", "\r\nNO CARRIER\r\n"},
+        {"nothing to dial", portCom1, "", "\r\nNO DIALTONE\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        VirtualModem modem(true);
+        modem.open(c.port);
+        std::string command = dialCommand(c.target);
+        modem.send(command);
+        EXPECT_EQ(readUntil(modem, c.result), command + c.result);
+        EXPECT_EQ(modem.hasConnection(), c.result.find("CONNECT") != std::string::npos);
+    }
+}
+
+TEST(VirtualModem, SpeedsThePortDoesNotTake) {
+    VirtualModem modem(true);
+    for (const char* description : {"COM1:1920,N,8,1", "COM1:,N,8,1", "COM1"}) {
+        SCOPED_TRACE(description);
+        EXPECT_THROW(modem.open(description), ProgramError);
+        EXPECT_FALSE(modem.isOpen());
+    }
+    EXPECT_THROW(modem.send("AT\r"), ProgramError);
+}
+
+// A dial that never completes, on a clock the test moves.
+class SilentLine : public DialAttempt {
+public:
+    State check() override { return State::pending; }
+    int waitFd() const override { return -1; }
+    int takeSocket() override { return -1; }
+};
+
+TEST(VirtualModem, CarrierWaitAndAbandonedDial) {
+    std::int64_t nowMs = 0;
+    VirtualModem modem(
+        true, [](const std::string&, int) { return std::make_unique<SilentLine>(); },
+        [&] { return nowMs; });
+    modem.open(portCom1);
+    modem.send("ATE0 S7=45\r");
+    EXPECT_EQ(modem.read(modem.available()), "ATE0 S7=45\r\r\nOK\r\n");
+
+    modem.send("ATDTbbs.example.org\r\n"); // the line feed does not abandon the dial
+    nowMs = 44999;
+    EXPECT_EQ(modem.available(), 0u);
+    nowMs = 45000;
+    EXPECT_EQ(modem.read(modem.available()), "\r\nNO CARRIER\r\n");
+
+    // a key pressed while dialling gives the dial up, and is not a command
+    modem.send("ATDTbbs.example.org\r");
+    modem.send("x");
+    EXPECT_EQ(modem.read(modem.available()), "\r\nNO CARRIER\r\n");
+    nowMs = 200000;
+    EXPECT_EQ(modem.available(), 0u);
+}
+
+// A connect that completes a little later: its descriptor (a full pipe) turns
+// writable when the test drains it, and then the line is one end of a socket pair.
+class SlowLine : public DialAttempt {
+public:
+    SlowLine() {
+        EXPECT_EQ(::pipe2(pipe_, O_NONBLOCK | O_CLOEXEC), 0);
+        char fill[4096] = {};
+        while (::write(pipe_[1], fill, sizeof fill) > 0) {}
+        EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, line_), 0);
+    }
+    ~SlowLine() override {
+        for (int fd : {pipe_[0], pipe_[1], line_[0], line_[1]})
+            if (fd >= 0) ::close(fd);
+    }
+    State check() override {
+        pollfd p{pipe_[1], POLLOUT, 0};
+        return ::poll(&p, 1, 0) == 1 ? State::connected : State::pending;
+    }
+    int waitFd() const override { return pipe_[1]; }
+    int takeSocket() override { return std::exchange(line_[0], -1); }
+    int drainFd() const { return pipe_[0]; }
+    int takePeer() { return std::exchange(line_[1], -1); }
+
+private:
+    int pipe_[2] = {-1, -1};
+    int line_[2] = {-1, -1};
+};
+
+TEST(VirtualModem, ConnectCompletionWakesTheIdleCaller) {
+    SlowLine* attempt = nullptr;
+    int peer = -1;
+    VirtualModem modem(false, [&](const std::string&, int) {
+        auto line = std::make_unique<SlowLine>();
+        attempt = line.get();
+        peer = line->takePeer();
+        return line;
+    });
+    modem.open(portCom1);
+    modem.send("ATE0DTbbs\r");
+    ASSERT_NE(attempt, nullptr);
+    EXPECT_EQ(modem.read(modem.available()), "ATE0DTbbs\r");
+    EXPECT_EQ(modem.available(), 0u);
+    std::thread completer([fd = attempt->drainFd()] {
+        ::poll(nullptr, 0, 100);
+        char buffer[4096];
+        while (::read(fd, buffer, sizeof buffer) > 0) {}
+    });
+    EXPECT_EQ(readUntil(modem, "CONNECT"), "\r\nCONNECT 2400\r\n");
+    completer.join();
+    ::close(peer);
+}
+
+TEST(VirtualModem, RemoteCloseIsNoCarrier) {
+    Call call;
+    peerSend(call.peer, "bye\r\n");
+    ::close(call.peer);
+    call.peer = -1;
+    EXPECT_EQ(readUntil(call.modem, "NO CARRIER"), "bye\r\n\r\nNO CARRIER\r\n");
+    EXPECT_FALSE(call.modem.hasConnection());
+    call.modem.send("ATH0\r");
+    EXPECT_EQ(call.modem.read(call.modem.available()), "\r\nOK\r\n");
+}
+
+TEST(VirtualModem, EscapeNeedsTheGuardTime) {
+    std::int64_t nowMs = 0;
+    Call call(true, [&] { return nowMs; });
+
+    // "+++" and more within the second is data
+    call.modem.send("+++");
+    nowMs += 999;
+    call.modem.send("more");
+    EXPECT_NE(peerReadUntil(call.peer, "+++more").find("+++more"), std::string::npos);
+
+    call.modem.send("+++");
+    nowMs += 999;
+    EXPECT_EQ(call.modem.available(), 0u);
+    nowMs += 1;
+    EXPECT_EQ(call.modem.read(call.modem.available()), "\r\nOK\r\n");
+    EXPECT_TRUE(call.modem.hasConnection());
+
+    // back online, and out again to hang up
+    call.modem.send("ATO\r");
+    EXPECT_EQ(call.modem.read(call.modem.available()), "\r\nCONNECT 2400\r\n");
+    call.modem.send("back");
+    EXPECT_NE(peerReadUntil(call.peer, "back").find("back"), std::string::npos);
+    call.modem.send("+++");
+    nowMs += 1000;
+    call.modem.send("ATE1H0\r");
+    EXPECT_EQ(call.modem.read(call.modem.available()), "\r\nOK\r\n\r\nOK\r\n");
+    EXPECT_TRUE(peerSeesClose(call.peer));
+    EXPECT_FALSE(call.modem.hasConnection());
+    call.modem.send("ATO\r");
+    EXPECT_EQ(call.modem.read(call.modem.available()), "ATO\r\r\nNO CARRIER\r\n");
+}
+
+// On the real clock the caller sleeping on readinessFd() is woken for the OK.
+TEST(VirtualModem, EscapeWakesTheIdleCaller) {
+    Call call;
+    auto start = Clock::now();
+    call.modem.send("+++");
+    EXPECT_EQ(readUntil(call.modem, "OK"), "\r\nOK\r\n");
+    auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    EXPECT_GE(took.count(), 1000);
+    EXPECT_LT(took.count(), 2500); // woken by the guard, not by chance
+}
+
+TEST(VirtualModem, CommandEcho) {
+    VirtualModem modem(true);
+    modem.open(portCom1);
+    modem.send("AT\r");
+    EXPECT_EQ(modem.read(modem.available()), "AT\r\r\nOK\r\n");
+    modem.send("ATE0\r");
+    EXPECT_EQ(modem.read(modem.available()), "ATE0\r\r\nOK\r\n");
+    modem.send("AT\r");
+    EXPECT_EQ(modem.read(modem.available()), "\r\nOK\r\n");
+}
+
+TEST(VirtualModem, IacBytesBothWays) {
+    struct Case {
+        bool telnet;
+        std::string fromBoard; // as it travels
+        std::string read;      // what the program reads
+        std::string sent;      // what the program sends
+        std::string onWire;    // what the board gets
+    };
+    const Case cases[] = {
+        {true,
+         "A\xFF\xFF"
+         "B",
+         "A\xFF"
+         "B",
+         "C\xFF"
+         "D",
+         "C\xFF\xFF"
+         "D"},
+        {false,
+         "A\xFF\xFF"
+         "B",
+         "A\xFF\xFF"
+         "B",
+         "C\xFF"
+         "D",
+         "C\xFF"
+         "D"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.telnet ? "telnet" : "raw");
+        Call call(c.telnet);
+        peerSend(call.peer, c.fromBoard + "|");
+        EXPECT_EQ(readUntil(call.modem, "|"), c.read + "|");
+        call.modem.send(c.sent + "|");
+        std::string wire = peerReadUntil(call.peer, c.onWire + "|");
+        EXPECT_NE(wire.find(c.onWire + "|"), std::string::npos);
+    }
+}
+
+// The board's telnet commands are answered and never read, even cut in two.
+TEST(VirtualModem, TelnetCommandSplitOverReads) {
+    Call call;
+    peerSend(call.peer, "X\xFF");
+    EXPECT_EQ(readUntil(call.modem, "X"), "X");
+    EXPECT_EQ(call.modem.available(), 0u);
+    peerSend(call.peer, std::string("\xFB\x01", 2) + "Y");
+    EXPECT_EQ(readUntil(call.modem, "Y"), "Y");
+    const std::string dontEcho = "\xFF\xFE\x01";
+    EXPECT_NE(peerReadUntil(call.peer, dontEcho).find(dontEcho), std::string::npos);
+}
+
+TEST(VirtualModem, ReopenKeepsTheConnection) {
+    Call call;
+    peerSend(call.peer, "early|");
+    pollfd arrival{call.modem.readinessFd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&arrival, 1, patienceMs), 1);
+    EXPECT_EQ(call.modem.available(), 6u);
+    call.modem.close();
+    peerSend(call.peer, "later|");
+    call.modem.open(portCom1);
+    EXPECT_TRUE(call.modem.hasConnection());
+    // what waited in the port is gone; what was still on the line is not
+    EXPECT_EQ(readUntil(call.modem, "later|"), "later|");
+    call.modem.send("hi|");
+    EXPECT_NE(peerReadUntil(call.peer, "hi|").find("hi|"), std::string::npos);
+}
+
+// Runs a command with the line as its standard input and output, as the
+// command runner does, and relays until it ends.
+int runOnLine(SerialPort& line, const char* command, const char* directory = nullptr) {
+    int fd = line.beginChild();
+    EXPECT_GE(fd, 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(fd, 0);
+        ::dup2(fd, 1);
+        if (directory != nullptr && ::chdir(directory) != 0) ::_exit(126);
+        ::execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            ADD_FAILURE() << command << " did not end";
+            break;
+        }
+        line.serviceChild(20);
+    }
+    line.endChild();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(VirtualModem, ChildExchangesBytesThroughTelnet) {
+    Call call;
+    // unread text on the line is the start of what the child reads
+    peerSend(call.peer, "hel");
+    pollfd arrival{call.modem.readinessFd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&arrival, 1, patienceMs), 1);
+    ASSERT_EQ(call.modem.available(), 3u);
+    std::thread board([&] { peerSend(call.peer, "lo\xFF\xFF"); });
+    // six data bytes back, then a mark
+    EXPECT_EQ(runOnLine(call.modem, "head -c 6; printf '<done>'"), 0);
+    board.join();
+    std::string wire = peerReadUntil(call.peer, "<done>");
+    EXPECT_NE(wire.find("hello\xFF\xFF<done>"), std::string::npos);
+    // and the program has the line back
+    call.modem.send("after|");
+    EXPECT_NE(peerReadUntil(call.peer, "after|").find("after|"), std::string::npos);
+}
+
+TEST(VirtualModem, RemoteCloseEndsTheChildsInput) {
+    Call call;
+    std::thread board([&] {
+        peerSend(call.peer, "abc");
+        ::close(call.peer);
+        call.peer = -1;
+    });
+    EXPECT_EQ(runOnLine(call.modem, "cat >/dev/null"), 0);
+    board.join();
+    call.modem.close();
+    call.modem.open(portCom1);
+    EXPECT_EQ(readUntil(call.modem, "NO CARRIER"), "\r\nNO CARRIER\r\n");
+}
+
+TEST(VirtualModem, ChildWithoutALineSeesItsInputEnd) {
+    VirtualModem modem(true);
+    modem.open(portCom1);
+    EXPECT_EQ(runOnLine(modem, "cat >/dev/null"), 0);
+}
+
+// The board's side of a transfer: rz on a socket pair, relayed through telnet.
+class BoardReceiver {
+public:
+    BoardReceiver(int peer, const std::string& directory) : peer_(peer) {
+        int fds[2];
+        ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[1], 0);
+            ::dup2(fds[1], 1);
+            if (::chdir(directory.c_str()) != 0) ::_exit(126);
+            ::execlp("rz", "rz", "-q", "-y", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        pair_ = fds[0];
+        relay_ = std::thread([this] { relay(); });
+    }
+    // rz's exit status.
+    int finish() {
+        int status = 0;
+        auto deadline = Clock::now() + std::chrono::seconds(30);
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (Clock::now() > deadline) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                break;
+            }
+            ::poll(nullptr, 0, 20);
+        }
+        stop_ = true;
+        relay_.join();
+        ::close(pair_);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    void relay() {
+        TelnetLink link;
+        link.start();
+        std::string toPeer = link.takeOutgoing();
+        while (!stop_) {
+            if (!toPeer.empty()) {
+                ::send(peer_, toPeer.data(), toPeer.size(), MSG_NOSIGNAL);
+                toPeer.clear();
+            }
+            pollfd fds[2] = {{peer_, POLLIN, 0}, {pair_, POLLIN, 0}};
+            if (::poll(fds, 2, 20) <= 0) continue;
+            char buffer[4096];
+            if (fds[0].revents & POLLIN) {
+                ssize_t n = ::recv(peer_, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                std::string data;
+                link.receive(std::string_view(buffer, static_cast<std::size_t>(n)), data);
+                ::send(pair_, data.data(), data.size(), MSG_NOSIGNAL);
+                toPeer += link.takeOutgoing();
+            }
+            if (fds[1].revents & POLLIN) {
+                ssize_t n = ::recv(pair_, buffer, sizeof buffer, 0);
+                if (n <= 0) break;
+                link.send(std::string_view(buffer, static_cast<std::size_t>(n)));
+                toPeer += link.takeOutgoing();
+            }
+        }
+    }
+
+    int peer_;
+    int pair_ = -1;
+    pid_t pid_ = -1;
+    std::thread relay_;
+    std::atomic<bool> stop_{false};
+};
+
+TEST(VirtualModem, ZmodemTransferThroughTelnet) {
+    if (std::system("command -v sz >/dev/null && command -v rz >/dev/null") != 0)
+        GTEST_SKIP() << "lrzsz not installed";
+    namespace fs = std::filesystem;
+    fs::path root = fs::temp_directory_path() / ("nrover-vmodem-" + std::to_string(::getpid()));
+    fs::create_directories(root / "sent");
+    fs::create_directories(root / "received");
+
+    // every byte value, IAC and CR NUL and "+++" among them
+    std::string content;
+    std::mt19937 random(7);
+    for (int i = 0; i < 40000; ++i)
+        content += static_cast<char>(random() & 0xFF);
+    content += std::string("+++\r\0\xFF\xFF+++", 10);
+    std::ofstream(root / "sent" / "PACKET.QWK", std::ios::binary) << content;
+
+    Call call;
+    BoardReceiver board(call.peer, (root / "received").string());
+    std::string command = "sz -q " + (root / "sent" / "PACKET.QWK").string();
+    EXPECT_EQ(runOnLine(call.modem, command.c_str()), 0);
+    EXPECT_EQ(board.finish(), 0);
+
+    std::ifstream in(root / "received" / "PACKET.QWK", std::ios::binary);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got.size(), content.size());
+    EXPECT_TRUE(got == content);
+    fs::remove_all(root);
+}
+
+} // namespace
+} // namespace nrover
