@@ -8,6 +8,7 @@
 #include "platform/screen_factory.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_restore.h"
+#include "platform/virtual_modem.h"
 #include "platform/headless_screen.h"
 #include "platform/termination.h"
 #include "session/driver.h"
@@ -49,7 +50,7 @@ int main(int argc, char** argv) {
     PosixClock clock;
     PosixFiles files;
     TerminalKeyboard keyboard;
-    SerialPortSwitch serial;
+    SerialPortSwitch serial([](const std::string& word) { return makeVirtualModem(word == "telnet"); });
     PosixCommandRunner commands;
     Platform platform{clock, files, *screen, keyboard, serial, commands};
 
