@@ -69,7 +69,8 @@ public:
 
     // Called when a board starts a ZMODEM send or receive. An in-process test
     // can leave it empty (its own fake transfer program does the work); a
-    // server runs the real transfer over the line before returning.
+    // server runs the real transfer over the line before returning. It is
+    // called from inside toProgram and must not call back into the modem.
     std::function<void(const TransferRequest&)> onTransfer;
 
     // What a board received (the rule is in sim_board.h), what was posted
