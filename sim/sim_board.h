@@ -1,0 +1,235 @@
+#pragma once
+// One simulated board behind the modem: from the greeting after CONNECT
+// through the login, the main, message and file menus, the bulletins, the
+// editor and the TOMCAT mail door to the good-bye. It reads its input as a
+// type-ahead queue and acts on each line or key in order, so commands typed
+// ahead of its prompts work as they do on a real board.
+//
+// The board never looks at a clock of its own: each call says what time it
+// is, and everything the board sends is stamped with the time it goes out
+// (never before the time it was given). The modem collects that output with
+// takeOutput() after every call.
+//
+// What the board records (its transcript) is every unit it read while a call
+// was up, in order, across all calls:
+//   - at a prompt that takes a line (every prompt of a board without hot
+//     keys, and the name, number and text prompts of one with them): the
+//     bytes up to the CR, without the CR; a lone CR is an empty unit;
+//   - at a prompt that takes a key (menus and one-letter questions of a board
+//     with hot keys): each byte is a unit of its own; a CR that directly
+//     follows a key belongs to that key and is no unit, any other CR is an
+//     empty unit.
+// Line feeds are dropped everywhere. Bytes still waiting in the type-ahead
+// queue when the call ends were never read and are not recorded; neither are
+// the answers that a line mode menu command carries after ";" (as in "g;y"),
+// which are part of their command's unit.
+#include "sim/board_config.h"
+
+#include <cstdint>
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nrover::sim {
+
+struct PostedMessage {
+    std::string to;
+    std::string subject;
+    std::vector<std::string> body;
+    std::string folder;
+    bool isPrivate = false;
+};
+
+enum class TransferKind { qwkPacket, repPacket, fileDownload, fileUpload };
+
+// A ZMODEM transfer the board starts. For the board's sends (the QWK packet,
+// a file batch) the files hold names and contents; for its receives (the REP
+// packet, an upload) the name it expects and no content.
+struct TransferRequest {
+    std::string boardName;
+    TransferKind kind = TransferKind::qwkPacket;
+    std::vector<OfferedFile> files;
+    bool cutShort = false; // the carrier drops in the middle of it
+
+    bool boardSends() const {
+        return kind == TransferKind::qwkPacket || kind == TransferKind::fileDownload;
+    }
+};
+
+// Something the board puts on the line, in order.
+struct LineEvent {
+    enum class Kind { text, transfer, carrierDrop };
+    Kind kind = Kind::text;
+    std::int64_t atMs = 0;
+    std::string bytes;        // text
+    TransferRequest transfer; // transfer
+};
+
+class SimBoard {
+public:
+    explicit SimBoard(BoardConfig config);
+
+    const BoardConfig& config() const { return config_; }
+
+    // A dial of this board's number: counts it and says how the line answers.
+    enum class DialAnswer { busy, noAnswer, connect };
+    DialAnswer answerDial();
+
+    // The modem has connected; the board greets the caller at atMs.
+    void connect(std::int64_t atMs);
+    // Bytes from the caller. Ignored outside a call.
+    void receive(std::string_view bytes, std::int64_t nowMs);
+    // The transfer the board started (the last transfer event) has ended;
+    // until then the board reads nothing.
+    void transferDone(std::int64_t nowMs);
+    // The caller hung up: the call is over, unread input is gone.
+    void lineCut();
+    // True from connect() until the board hangs up or the line is cut.
+    bool inCall() const { return inCall_; }
+
+    std::vector<LineEvent> takeOutput();
+
+    const std::vector<std::string>& transcript() const { return transcript_; }
+    const std::vector<PostedMessage>& posted() const { return posted_; }
+    const std::vector<TransferRequest>& transfers() const { return transfers_; }
+    int connects() const { return connects_; }
+
+private:
+    enum class Step {
+        none, // not reading: no call, hung up, fallen silent or in a transfer
+        firstName,
+        lastName,
+        notFound,
+        correct,
+        password,
+        date,
+        phone,
+        pressEnter,
+        more,
+        bulletinMenu,
+        mainMenu,
+        bulletinNumber,
+        doorNumber,
+        logoffConfirm,
+        messageMenu,
+        readWhich,
+        editTo,
+        editConfirm,
+        editReceipt,
+        editCarbons,
+        editSubject,
+        editPrivate,
+        editText,
+        editCommand,
+        editFolder,
+        fileMenu,
+        uploadProtocol,
+        uploadName,
+        uploadReply,
+        uploadSysopOnly,
+        uploadDescription1,
+        uploadDescription2,
+        uploadComment,
+        downloadProtocol,
+        downloadName,
+        downloadConfirm,
+        newFilesSince,
+        doorMenu,
+        doorScan,
+        doorDownload,
+    };
+    enum class LoginPhase {
+        lastName,
+        correct,
+        userCheck,
+        lookingUp,
+        password,
+        passwordCheck,
+        date,
+        phone,
+        pressEnter,
+        news,
+        bulletinMenu,
+        done,
+    };
+    enum class Menu { main, message, file };
+
+    // Input.
+    bool readsKey() const;
+    bool takeUnit(std::string& unit);
+    void pump();
+    void handle(const std::string& unit);
+    std::string menuCommand(const std::string& unit);
+    bool isCommand(const std::string& command, std::string_view expected) const;
+    char choice(const std::string& unit) const;
+
+    // Output.
+    void say(std::string_view text);
+    void ask(Step step, std::string_view prompt);
+    bool dropsAt(DropStage stage);
+    void hangUp();
+    void startTransfer(TransferKind kind, std::vector<OfferedFile> files, DropStage stage);
+
+    // Login.
+    void askFirstName();
+    void continueLogin();
+    void failedTry();
+
+    // Menus and jobs.
+    void showMenu(Menu menu);
+    void atMainMenu(const std::string& command);
+    void atMessageMenu(const std::string& command);
+    void atFileMenu(const std::string& command);
+    void askLogoff(Menu from);
+    void sayGoodbye();
+    void showHelp();
+    void showBulletinList();
+    void showBulletin(const Bulletin& bulletin);
+    void showMessages(const std::string& which);
+    void startEditor();
+    void beginText();
+    void askTextLine();
+    void saveMessage(const std::string& folder);
+    void showNewFiles();
+    void enterDoor();
+    void showDoorMenu();
+    void atDoorMenu(const std::string& line);
+
+    BoardConfig config_;
+    std::mt19937 noise_;
+    std::vector<std::string> transcript_;
+    std::vector<PostedMessage> posted_;
+    std::vector<TransferRequest> transfers_;
+    std::vector<LineEvent> output_;
+    int dials_ = 0;
+    int connects_ = 0;
+    int passwordsRefused_ = 0;
+
+    // The call in progress.
+    bool inCall_ = false;
+    std::int64_t clockMs_ = 0;
+    Step step_ = Step::none;
+    std::string input_;
+    std::vector<std::string> stacked_; // answers carried by a menu command after ";"
+    bool afterKey_ = false;
+    bool awaitingTransfer_ = false;
+    TransferKind transferKind_ = TransferKind::qwkPacket;
+    bool cutShort_ = false;
+    bool goodbyeAfterPacket_ = false;
+    std::map<DropStage, int> visits_;
+    LoginPhase login_ = LoginPhase::lastName;
+    std::size_t pressEnterIndex_ = 0;
+    int tries_ = 0;
+    std::string callerName_;
+    std::string callerPassword_;
+    bool passwordGiven_ = false;
+    bool expert_ = false;
+    Menu logoffFrom_ = Menu::main;
+    PostedMessage draft_;
+    std::vector<OfferedFile> selected_;
+    std::string uploadName_;
+};
+
+} // namespace nrover::sim

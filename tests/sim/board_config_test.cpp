@@ -1,0 +1,94 @@
+#include "sim/board_config.h"
+
+#include <gtest/gtest.h>
+
+namespace nrover::sim {
+namespace {
+
+TEST(BoardConfigFile, ReadsBoardsAndTheirLists) {
+    auto boards = parseBoardConfigs(R"(
+# two boards
+name = Alpha
+phone = 555-1234
+USER = John Smith
+password = SECRET
+busy = 2
+hot_keys = yes
+welcome = First line
+welcome = Second line
+press_enter = Press [ENTER] to go on
+date_prompt = MM-DD-YYYY
+bulletin = 3 | Meeting | Pizza at eight. | Bring diskettes.
+file = A.ZIP | some bytes
+file = B.ZIP
+drop_at = qwk-transfer 2
+noise = 0.25 9
+refuse_password = 2
+
+name = Beta
+phone = bbs.example.org:23
+refuse_password = y
+)");
+    ASSERT_EQ(boards.size(), 2u);
+    const BoardConfig& a = boards[0];
+    EXPECT_EQ(a.name, "Alpha");
+    EXPECT_EQ(a.userName, "John Smith");
+    EXPECT_EQ(a.busyCount, 2);
+    EXPECT_TRUE(a.hotKeys);
+    EXPECT_EQ(a.welcomeLines, (std::vector<std::string>{"First line", "Second line"}));
+    EXPECT_EQ(a.pressEnterPrompts, std::vector<std::string>{"Press [ENTER] to go on"});
+    EXPECT_EQ(a.dateForm, "MM-DD-YYYY");
+    // A board's own bulletins and files replace the samples.
+    ASSERT_EQ(a.bulletins.size(), 1u);
+    EXPECT_EQ(a.bulletins[0].id, "3");
+    EXPECT_EQ(a.bulletins[0].lines,
+              (std::vector<std::string>{"Pizza at eight.", "Bring diskettes."}));
+    ASSERT_EQ(a.files.size(), 2u);
+    EXPECT_EQ(a.files[0].content, "some bytes");
+    EXPECT_EQ(a.files[1].content, "");
+    EXPECT_EQ(a.dropAt, DropStage::qwkTransfer);
+    EXPECT_EQ(a.dropOnVisit, 2);
+    EXPECT_DOUBLE_EQ(a.noiseRate, 0.25);
+    EXPECT_EQ(a.noiseSeed, 9u);
+    EXPECT_EQ(a.refusePasswordTimes, 2);
+    EXPECT_FALSE(a.refusePassword);
+
+    const BoardConfig& b = boards[1];
+    EXPECT_EQ(b.phone, "bbs.example.org:23");
+    EXPECT_TRUE(b.refusePassword);
+    EXPECT_EQ(b.bulletins.size(), sampleBulletins().size());
+    EXPECT_EQ(b.effectivePacketId(), "BETA");
+}
+
+TEST(BoardConfigFile, ErrorsNameTheLine) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"phone = 1\n", "line 1: \"phone\" before the first name"},
+        {"name = A\nbusy = lots\n", "line 2: not a number: lots"},
+        {"name = A\n\nspeed\n", "line 3: expected key = value"},
+        {"name = A\ncolour = blue\n", "line 2: unknown key: colour"},
+        {"name = A\ndrop_at = lunch\n", "line 2: no such stage: lunch"},
+        {"name = A\nnoise = 2\n", "line 2: not a rate from 0 to 1: 2"},
+        {"name = A\nhot_keys = maybe\n", "line 2: not a yes/no value: maybe"},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(text);
+        try {
+            parseBoardConfigs(text);
+            ADD_FAILURE() << "no error";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
+    }
+}
+
+TEST(BoardConfigFile, EveryStageNameReadsBack) {
+    for (int i = static_cast<int>(DropStage::never);
+         i <= static_cast<int>(DropStage::downloadTransfer); ++i) {
+        auto stage = static_cast<DropStage>(i);
+        SCOPED_TRACE(dropStageName(stage));
+        EXPECT_EQ(dropStageFromName(dropStageName(stage)), stage);
+    }
+}
+
+} // namespace
+} // namespace nrover::sim
