@@ -1,4 +1,5 @@
 // Wires the POSIX platform to the session driver.
+#include "platform/headless_screen.h"
 #include "platform/platform.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_command_runner.h"
@@ -8,9 +9,8 @@
 #include "platform/screen_factory.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_restore.h"
-#include "platform/virtual_modem.h"
-#include "platform/headless_screen.h"
 #include "platform/termination.h"
+#include "platform/virtual_modem.h"
 #include "session/driver.h"
 #include "session/run.h"
 #include "session/startup_error.h"
@@ -24,7 +24,8 @@ namespace {
 
 std::string commandTail(int argc, char** argv) {
     std::string tail;
-    for (int i = 1; i < argc; ++i) tail += (i > 1 ? " " : "") + std::string(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        tail += (i > 1 ? " " : "") + std::string(argv[i]);
     return tail;
 }
 
@@ -50,13 +51,15 @@ int main(int argc, char** argv) {
     PosixClock clock;
     PosixFiles files;
     TerminalKeyboard keyboard;
-    SerialPortSwitch serial([](const std::string& word) { return makeVirtualModem(word == "telnet"); });
+    SerialPortSwitch serial(
+        [](const std::string& word) { return makeVirtualModem(word == "telnet"); });
     PosixCommandRunner commands;
     Platform platform{clock, files, *screen, keyboard, serial, commands};
 
     Run run(platform);
     run.stopRequested = &terminationRequested();
-    run.interactive = ::isatty(STDIN_FILENO) && dynamic_cast<HeadlessScreen*>(screen.get()) == nullptr;
+    run.interactive =
+        ::isatty(STDIN_FILENO) && dynamic_cast<HeadlessScreen*>(screen.get()) == nullptr;
 
     int status = exitStartupError;
     try {

@@ -10,9 +10,13 @@ namespace {
 constexpr const char* timeExceededText = "Max time online exceeded";
 } // namespace
 
-void startCallTimer(Run& run) { run.platform.clock.startTimer(callTimeLimitSeconds); }
+void startCallTimer(Run& run) {
+    run.platform.clock.startTimer(callTimeLimitSeconds);
+}
 
-void stopCallTimer(Run& run) { run.platform.clock.stopTimer(); }
+void stopCallTimer(Run& run) {
+    run.platform.clock.stopTimer();
+}
 
 void serviceCallTimer(Run& run) {
     if (!run.platform.clock.takeTimerExpiry()) return;

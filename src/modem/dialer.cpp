@@ -26,7 +26,8 @@ constexpr const char* givingUpText = "Adding to ZOZEDED.SES";
 
 DialResult testDialResult(Run& run) {
     const std::string& line = run.lineBuffer.text();
-    std::string_view start = line.size() >= 3 ? std::string_view(line).substr(1, 2) : std::string_view();
+    std::string_view start =
+        line.size() >= 3 ? std::string_view(line).substr(1, 2) : std::string_view();
     for (const ResultWord& word : resultWords) {
         if (start == word.lineStart) return word.result;
         if (!word.recentWord.empty() && run.recentText.find(word.recentWord) != std::string::npos)
@@ -38,7 +39,8 @@ DialResult testDialResult(Run& run) {
 void failDialAttempt(Run& run, DialResult result, std::string_view reason) {
     run.disconnectReason = reason;
     const bool limitReached = run.table.countFailedAttempt(
-        run.entryIndex, result == DialResult::busy ? statusBusy : statusNoCarrier, run.settings.redialLimit);
+        run.entryIndex, result == DialResult::busy ? statusBusy : statusNoCarrier,
+        run.settings.redialLimit);
     run.recentText.clear();
     if (limitReached) {
         ++run.counters.newLogsCreated;

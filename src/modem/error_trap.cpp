@@ -13,17 +13,21 @@ constexpr const char* errorReasonPrefix = "...";
 constexpr int nudgeEvery = 3;
 
 // A number as the program writes numbers into texts: a blank for the sign.
-std::string signedText(int n) { return (n < 0 ? "" : " ") + std::to_string(n); }
+std::string signedText(int n) {
+    return (n < 0 ? "" : " ") + std::to_string(n);
+}
 
 void setErrorReason(Run& run, const ProgramError& error) {
-    run.disconnectReason = errorReasonPrefix + signedText(error.number()) + signedText(error.site());
+    run.disconnectReason =
+        errorReasonPrefix + signedText(error.number()) + signedText(error.site());
 }
 } // namespace
 
 void showNoiseIndicator(Run& run, bool on) {
     // Like every fixed-position write but the activity line and the clock, this
     // leaves the cursor behind the text; the terminal view carries on from there.
-    run.platform.screen.writeAt(noiseIndicatorRow, noiseIndicatorCol, on ? noiseFilterOn : noiseFilterOff);
+    run.platform.screen.writeAt(noiseIndicatorRow, noiseIndicatorCol,
+                                on ? noiseFilterOn : noiseFilterOff);
 }
 
 void recoverFromLineError(Run& run, const ProgramError& error) {
@@ -39,6 +43,8 @@ void recoverFromLineError(Run& run, const ProgramError& error) {
     }
 }
 
-void takeCallError(Run& run, const ProgramError& error) { setErrorReason(run, error); }
+void takeCallError(Run& run, const ProgramError& error) {
+    setErrorReason(run, error);
+}
 
 } // namespace nrover

@@ -89,7 +89,9 @@ void initModem(Run& run) {
     pauseFor(run, initPauseMs);
 }
 
-void dial(Run& run) { sendLine(run, run.settings.dialPrefix + run.board->phone()); }
+void dial(Run& run) {
+    sendLine(run, run.settings.dialPrefix + run.board->phone());
+}
 
 void hangUpModem(Run& run) {
     const std::string_view steps[] = {hangUpEscape, hangUpCommand, modemSetup, hangUpEscape,

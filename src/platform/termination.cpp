@@ -20,9 +20,12 @@ void installTerminationHandlers() {
     action.sa_handler = onTermination;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0; // no SA_RESTART: a blocking wait wakes and looks at the flag
-    for (int signal : {SIGTERM, SIGHUP, SIGINT}) sigaction(signal, &action, nullptr);
+    for (int signal : {SIGTERM, SIGHUP, SIGINT})
+        sigaction(signal, &action, nullptr);
 }
 
-const std::atomic<bool>& terminationRequested() { return requested; }
+const std::atomic<bool>& terminationRequested() {
+    return requested;
+}
 
 } // namespace nrover

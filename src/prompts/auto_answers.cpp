@@ -89,18 +89,30 @@ void reply(Run& run, Reply kind) {
     const Settings& s = run.settings;
     const DateParts d = dateParts(s.birthDate);
     switch (kind) {
-    case Reply::yes: return sendLine(run, "Y");
-    case Reply::enter: return sendLine(run, "");
-    case Reply::no: return sendLine(run, "N");
-    case Reply::loginLine: return sendLine(run, run.loginLine);
-    case Reply::birthDate: return sendLine(run, s.birthDate);
-    case Reply::monthFirst4: return sendLine(run, d.mm + d.dd + century + d.yy);
-    case Reply::dayFirst4: return sendLine(run, d.dd + d.mm + century + d.yy);
-    case Reply::yearDay: return sendLine(run, d.yy + d.dd + d.mm);
-    case Reply::yearMonth: return sendLine(run, d.yy + d.mm + d.dd);
-    case Reply::phone: return sendLine(run, s.phoneNumber);
-    case Reply::noStop: return sendRaw(run, "N" + run.cmdEnd);
-    case Reply::nothing: return;
+    case Reply::yes:
+        return sendLine(run, "Y");
+    case Reply::enter:
+        return sendLine(run, "");
+    case Reply::no:
+        return sendLine(run, "N");
+    case Reply::loginLine:
+        return sendLine(run, run.loginLine);
+    case Reply::birthDate:
+        return sendLine(run, s.birthDate);
+    case Reply::monthFirst4:
+        return sendLine(run, d.mm + d.dd + century + d.yy);
+    case Reply::dayFirst4:
+        return sendLine(run, d.dd + d.mm + century + d.yy);
+    case Reply::yearDay:
+        return sendLine(run, d.yy + d.dd + d.mm);
+    case Reply::yearMonth:
+        return sendLine(run, d.yy + d.mm + d.dd);
+    case Reply::phone:
+        return sendLine(run, s.phoneNumber);
+    case Reply::noStop:
+        return sendRaw(run, "N" + run.cmdEnd);
+    case Reply::nothing:
+        return;
     case Reply::carrierLost:
         // A drop during the log-off is the log-off's end, and says so.
         if (run.disconnectReason != reasonLoggedOff) run.disconnectReason = reasonCarrierLost;

@@ -46,7 +46,8 @@ void postMessages(Run& run) {
     startMessage(run, yesPending);
     for (std::size_t k = 0; k < lines.size(); ++k) {
         std::string line = lines[k];
-        if (!line.empty() && line[0] == ':') line = line.size() > headerLabelLength ? line.substr(headerLabelLength) : "";
+        if (!line.empty() && line[0] == ':')
+            line = line.size() > headerLabelLength ? line.substr(headerLabelLength) : "";
         const bool marker = !line.empty() && line[0] == '>';
         const bool separator = !line.empty() && line[0] == '=';
         if (!marker && !separator) sendLine(run, line == "." ? " " : line);

@@ -28,7 +28,8 @@ enum class PassEnd { done, restart };
 void cleanBatch(std::string& batch, bool noiseFilter) {
     for (char& c : batch) {
         auto code = static_cast<unsigned char>(c);
-        if (noiseFilter ? (code < 13 || code > 127) : (code == 10 || code == 12 || code == 7)) c = ' ';
+        if (noiseFilter ? (code < 13 || code > 127) : (code == 10 || code == 12 || code == 7))
+            c = ' ';
     }
 }
 
@@ -41,7 +42,8 @@ void takeCharacter(Run& run, char c) {
     }
     if (c == '\r') {
         if (run.captureOn)
-            run.capture.writeLine(run.rawLine.empty() ? std::string_view() : std::string_view(run.rawLine).substr(1));
+            run.capture.writeLine(run.rawLine.empty() ? std::string_view()
+                                                      : std::string_view(run.rawLine).substr(1));
         run.lineBuffer.clear();
         run.rawLine.clear();
         return;
@@ -83,11 +85,14 @@ PassEnd pass(Run& run, bool& active) {
     }
     std::string batch = readChars(run, waitingCount(run));
     if (!batch.empty()) active = true;
-    if (takeKey(run, run.platform.keyboard.poll(), active) == PassEnd::restart) return PassEnd::restart;
+    if (takeKey(run, run.platform.keyboard.poll(), active) == PassEnd::restart)
+        return PassEnd::restart;
     cleanBatch(batch, run.noiseFilter);
     if (!run.fullScreenMode) refreshClock(run);
-    for (char c : batch) takeCharacter(run, c);
-    if (!run.fullScreenMode) run.platform.screen.writeAt(recentTextRow, recentTextCol, run.recentText);
+    for (char c : batch)
+        takeCharacter(run, c);
+    if (!run.fullScreenMode)
+        run.platform.screen.writeAt(recentTextRow, recentTextCol, run.recentText);
     applyAutomaticAnswers(run);
     // A board that floods the line keeps the waits from idling; show it all the same.
     run.platform.screen.presentIfDue();

@@ -26,14 +26,16 @@ constexpr const char* pleaseWaitText = "Please wait...";
 constexpr const char* sessionExtension = ".ses";
 constexpr int sessionNameWidth = 8;
 constexpr std::int64_t messagePauseMs = 2000;
-constexpr const char* noSessionNameMessage = "nrover: no session name given, and no terminal to ask for one";
+constexpr const char* noSessionNameMessage =
+    "nrover: no session name given, and no terminal to ask for one";
 
 // Start-up steps 2 to 4: the session file's name, typed in when not given.
 // Returns false when there is no session file to run.
 bool takeSessionName(Run& run, std::string_view commandTail, int& status) {
     Platform& p = run.platform;
     std::size_t start = commandTail.find_first_not_of(' ');
-    run.sessionName = upperCase(std::string(start == std::string_view::npos ? "" : commandTail.substr(start)));
+    run.sessionName =
+        upperCase(std::string(start == std::string_view::npos ? "" : commandTail.substr(start)));
     if (run.sessionName.empty()) {
         if (!run.interactive) {
             p.screen.note(noSessionNameMessage);
@@ -137,7 +139,8 @@ bool endSession(Run& run) {
         run.directory.save(p.files);
     } catch (const ProgramError& error) {
         saved = false;
-        p.screen.note(std::string("nrover: bbsinfo.nr not rewritten, the old file is kept: ") + error.what());
+        p.screen.note(std::string("nrover: bbsinfo.nr not rewritten, the old file is kept: ") +
+                      error.what());
         run.closingError = error.what();
     }
     showReportBox(run);

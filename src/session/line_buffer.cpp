@@ -5,7 +5,9 @@
 
 namespace nrover {
 
-LineBuffer::LineBuffer() { build(); }
+LineBuffer::LineBuffer() {
+    build();
+}
 
 void LineBuffer::append(char c) {
     text_ += c;
@@ -20,7 +22,8 @@ void LineBuffer::clear() {
 
 void LineBuffer::step(unsigned char c) {
     state_ = nodes_[state_].next[c];
-    for (int p : nodes_[state_].ends) seen_[p] = true;
+    for (int p : nodes_[state_].ends)
+        seen_[p] = true;
 }
 
 int LineBuffer::learn(std::string_view pattern) {
@@ -38,7 +41,8 @@ int LineBuffer::learn(std::string_view pattern) {
     // known all along.
     state_ = 0;
     std::fill(seen_.begin(), seen_.end(), false);
-    for (unsigned char c : text_) step(c);
+    for (unsigned char c : text_)
+        step(c);
     const int index = static_cast<int>(patterns_.size() - 1);
     if (known_.size() < 64) known_.emplace_back(pattern.data(), index);
     return index;
@@ -72,7 +76,8 @@ void LineBuffer::build() {
         int node = order.front();
         order.pop();
         const int fail = nodes_[node].fail;
-        for (int p : nodes_[fail].ends) nodes_[node].ends.push_back(p);
+        for (int p : nodes_[fail].ends)
+            nodes_[node].ends.push_back(p);
         for (int c = 0; c < 256; ++c) {
             int child = nodes_[node].next[c];
             if (child < 0) {
@@ -97,7 +102,8 @@ bool LineBuffer::endsWith(std::string_view suffix) const {
 }
 
 bool LineBuffer::startsAtSecond(std::string_view title) const {
-    std::string_view rest = text_.size() > 1 ? std::string_view(text_).substr(1) : std::string_view();
+    std::string_view rest =
+        text_.size() > 1 ? std::string_view(text_).substr(1) : std::string_view();
     return rest.substr(0, title.size()) == title;
 }
 

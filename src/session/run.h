@@ -40,8 +40,8 @@ struct Run {
     // Set by a termination signal; the next receive step ends the call as Esc does.
     const std::atomic<bool>* stopRequested = nullptr;
     bool abortPending() const { return stopRequested && stopRequested->load(); }
-    bool interactive = true;     // false without a terminal: nobody can type a session name
-    std::string closingError;    // why the session could not be closed properly
+    bool interactive = true;  // false without a terminal: nobody can type a session name
+    std::string closingError; // why the session could not be closed properly
 
     // The call's derived values.
     std::string portDescription;

@@ -6,11 +6,14 @@
 
 namespace nrover {
 
-inline char upperCase(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char upperCase(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 inline std::string upperCase(std::string_view text) {
     std::string out(text);
-    for (char& c : out) c = upperCase(c);
+    for (char& c : out)
+        c = upperCase(c);
     return out;
 }
 

@@ -15,7 +15,9 @@ namespace nrover {
 
 namespace {
 // Sends a command of the board's menus: its text and the call's command end.
-void sendKey(Run& run, const char* key) { sendRaw(run, std::string(key) + run.cmdEnd); }
+void sendKey(Run& run, const char* key) {
+    sendRaw(run, std::string(key) + run.cmdEnd);
+}
 } // namespace
 
 void runBoardTasks(Run& run) {
@@ -34,7 +36,8 @@ void runBoardTasks(Run& run) {
 
     sendLine(run, board.messageMenuCommand());
     waitForMenu(run, messageMenu);
-    if (!board.messageFile().empty() && run.platform.files.exists(board.messageFile())) postMessages(run);
+    if (!board.messageFile().empty() && run.platform.files.exists(board.messageFile()))
+        postMessages(run);
     readMessages(run);
 
     sendLine(run, board.mainMenuCommand());

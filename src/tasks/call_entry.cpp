@@ -32,7 +32,8 @@ void openCallPort(Run& run) {
         openPort(run);
     } catch (const ProgramError& error) {
         if (!run.errorTrapArmed) throw;
-        failDialAttempt(run, DialResult::noCarrier, "Port " + run.portDescription + " not available");
+        failDialAttempt(run, DialResult::noCarrier,
+                        "Port " + run.portDescription + " not available");
     }
 }
 } // namespace
@@ -79,7 +80,8 @@ void callEntry(Run& run) {
     startCallTimer(run);
     showActivity(run, connectedText);
     run.cmdEnd = isYes(run.settings.singleKeyCommands) ? "" : "\r";
-    run.capture.writeHeader(formatTime12(run.platform.clock.timeOfDay()), run.platform.clock.date());
+    run.capture.writeHeader(formatTime12(run.platform.clock.timeOfDay()),
+                            run.platform.clock.date());
     runBoardTasks(run);
 }
 

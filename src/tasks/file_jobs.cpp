@@ -28,7 +28,8 @@ void uploadSlot(Run& run, const UploadSlot& slot) {
     const std::string file = upperCase(slot.file);
     const std::string reply = upperCase(slot.reply);
     const std::string first = slot.description.substr(0, descriptionLine);
-    const std::string second = slot.description.size() > descriptionLine ? slot.description.substr(descriptionLine) : "";
+    const std::string second =
+        slot.description.size() > descriptionLine ? slot.description.substr(descriptionLine) : "";
     showActivity(run, uploadingText);
     sendLine(run, "U");
     waitForPrompt(run, selectPrompt);
@@ -37,7 +38,8 @@ void uploadSlot(Run& run, const UploadSlot& slot) {
     waitForPrompt(run, readyToReceivePrompt);
     // The board is told the name in capitals; the command names the file as it
     // stands on this (case-sensitive) file system.
-    const std::string command = run.settings.uploadCommand + " " + shellWord(run.platform.files.resolve(file));
+    const std::string command =
+        run.settings.uploadCommand + " " + shellWord(run.platform.files.resolve(file));
     pauseFor(run, beforeUploadMs);
     runTransfer(run, command);
     pauseFor(run, afterUploadMs);

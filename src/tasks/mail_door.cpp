@@ -36,7 +36,8 @@ void enterDoor(Run& run) {
 }
 
 void sendReplyPacket(Run& run) {
-    const std::string packet = run.settings.packetDirectory + "/" + run.board->packetId() + replyExtension;
+    const std::string packet =
+        run.settings.packetDirectory + "/" + run.board->packetId() + replyExtension;
     if (!run.platform.files.exists(packet)) return;
     sendLine(run, "UZ");
     const std::string command =

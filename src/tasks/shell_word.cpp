@@ -11,7 +11,8 @@ bool plain(char c) {
 
 std::string shellWord(std::string_view path) {
     bool needsQuotes = path.empty();
-    for (char c : path) needsQuotes |= !plain(c);
+    for (char c : path)
+        needsQuotes |= !plain(c);
     if (!needsQuotes) return std::string(path);
     std::string word = "'";
     for (char c : path) {

@@ -17,7 +17,9 @@ constexpr const char* messageFile = "quillby.REP";
 constexpr const char* upgradeBoard = "QUILLBY";
 constexpr const char* lineEnd = "\r\n";
 
-std::string separatorLine() { return "=" + std::string(71, '-'); }
+std::string separatorLine() {
+    return "=" + std::string(71, '-');
+}
 
 std::string welcomeMessage(const std::string& name, const std::string& note) {
     std::string text;
@@ -26,13 +28,15 @@ std::string welcomeMessage(const std::string& name, const std::string& note) {
           std::string(":Subject:Welcome to Quillby"), std::string(":Private:y"), separatorLine()})
         text += line + lineEnd;
     ValueReader body(note);
-    while (!body.atEnd()) text += body.readLine() + lineEnd;
+    while (!body.atEnd())
+        text += body.readLine() + lineEnd;
     return text + separatorLine() + lineEnd + ">B" + lineEnd;
 }
 } // namespace
 
 bool upgradeRunDue(Run& run) {
-    return run.platform.files.exists(listFile) && upperCase(run.currentEntry().boardName) == upgradeBoard;
+    return run.platform.files.exists(listFile) &&
+           upperCase(run.currentEntry().boardName) == upgradeBoard;
 }
 
 void runUserUpgrade(Run& run) {
@@ -47,7 +51,8 @@ void runUserUpgrade(Run& run) {
     ValueReader list(names);
     while (!list.atEnd()) {
         const std::string name = list.readLine();
-        for (const std::string& keys : {std::string("F"), name, std::string("2"), std::string("10")})
+        for (const std::string& keys :
+             {std::string("F"), name, std::string("2"), std::string("10")})
             sendLine(run, keys);
         out->write(welcomeMessage(name, note));
     }

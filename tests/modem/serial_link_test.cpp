@@ -49,8 +49,10 @@ protected:
 
 TEST_F(SerialLinkTest, PortDescriptionTakesFourCharactersOfTheSpeed) {
     BoardRecord board;
-    const std::pair<const char*, const char*> cases[] = {
-        {"2400", "COM1:2400,N,8,1"}, {"19200", "COM1:1920,N,8,1"}, {"300", "COM1:300,N,8,1"}, {"", "COM1:,N,8,1"}};
+    const std::pair<const char*, const char*> cases[] = {{"2400", "COM1:2400,N,8,1"},
+                                                         {"19200", "COM1:1920,N,8,1"},
+                                                         {"300", "COM1:300,N,8,1"},
+                                                         {"", "COM1:,N,8,1"}};
     for (auto [baud, description] : cases) {
         board.field(3) = baud;
         EXPECT_EQ(portDescriptionFor(run.settings, board), description);
@@ -77,7 +79,8 @@ TEST_F(SerialLinkTest, HangUpSendsFiveCommandsOneSecondApart) {
     const std::int64_t start = fake.clock.monotonicMs();
     hangUpModem(run);
     const auto& sends = fake.serial.sends();
-    const std::vector<std::string> expected{"+++", "ATH0\r", "ATE1 S11=55 S7=45 S0=0 V1 X4 M0\r", "+++", "ATH0\r"};
+    const std::vector<std::string> expected{"+++", "ATH0\r", "ATE1 S11=55 S7=45 S0=0 V1 X4 M0\r",
+                                            "+++", "ATH0\r"};
     ASSERT_EQ(sends.size(), expected.size());
     for (std::size_t i = 0; i < sends.size(); ++i) {
         EXPECT_EQ(sends[i].bytes, expected[i]);

@@ -20,7 +20,8 @@ protected:
     std::string answerTo(const std::string& line) {
         clearSent();
         run.lineBuffer.clear();
-        for (char c : line) run.lineBuffer.append(c);
+        for (char c : line)
+            run.lineBuffer.append(c);
         applyAutomaticAnswers(run);
         return sent();
     }

@@ -44,7 +44,8 @@ TEST_F(ReceiveStepTest, LettersAreUpperCasedOnlyInTheMatchedLine) {
 }
 
 TEST_F(ReceiveStepTest, NoiseFilterDecidesWhichCodesBecomeSpaces) {
-    const std::string all = "\x07\x08\x09\x0a\x0b\x0c" "A\x7f\x80\xc4\xff";
+    const std::string all = "\x07\x08\x09\x0a\x0b\x0c"
+                            "A\x7f\x80\xc4\xff";
     run.noiseFilter = false;
     pass(all);
     EXPECT_EQ(run.rawLine, " \x08\x09 \x0b A\x7f\x80\xc4\xff");
@@ -57,7 +58,8 @@ TEST_F(ReceiveStepTest, NoiseFilterDecidesWhichCodesBecomeSpaces) {
 
 TEST_F(ReceiveStepTest, RecentTextKeepsTheLastSeventyPrintables) {
     std::string text;
-    for (int i = 0; i < 100; ++i) text += static_cast<char>('0' + i % 10);
+    for (int i = 0; i < 100; ++i)
+        text += static_cast<char>('0' + i % 10);
     pass("\r\n" + text);
     EXPECT_EQ(run.recentText, text.substr(30));
     EXPECT_EQ(run.recentText.size(), 70u);
@@ -105,7 +107,8 @@ TEST_F(ReceiveStepTest, PlusSwitchesModesAndDropsTheBatch) {
     pass("lost too");
     EXPECT_FALSE(run.fullScreenMode);
     EXPECT_EQ(run.rawLine, "C");
-    EXPECT_NE(fake.screen.rowText(3).find("Nightrover! 1.4 Session In Progress"), std::string::npos);
+    EXPECT_NE(fake.screen.rowText(3).find("Nightrover! 1.4 Session In Progress"),
+              std::string::npos);
 }
 
 TEST_F(ReceiveStepTest, TimeLimitEndsTheCallBeforeReading) {

@@ -17,9 +17,10 @@ namespace {
 class DriverTest : public test::RunFixture {
 protected:
     void SetUp() override {
-        fake.files.put("nrover.cfg",
-                       "\"JOHN DOE\"\r\n555-0000\r\n071565\r\nN\r\n2\r\nrz\r\nsz\r\nATZ\r\nATDT\r\n\r\n\r\n"
-                       "REPORT.TXT\r\n1\r\nN\r\nN\r\nmail\r\n");
+        fake.files.put(
+            "nrover.cfg",
+            "\"JOHN DOE\"\r\n555-0000\r\n071565\r\nN\r\n2\r\nrz\r\nsz\r\nATZ\r\nATDT\r\n\r\n\r\n"
+            "REPORT.TXT\r\n1\r\nN\r\nN\r\nmail\r\n");
         BbsDirectory dir;
         for (const char* name : {"Alpha", "Beta", "Gamma"}) {
             BoardRecord r;
@@ -62,10 +63,13 @@ protected:
 };
 
 TEST_F(DriverTest, AllBoardsConnectInOnePass) {
-    EXPECT_EQ(runWith("Alpha\r\nBeta\r\nGamma\r\n", {{"Alpha", "c"}, {"Beta", "c"}, {"Gamma", "c"}}), exitCompleted);
+    EXPECT_EQ(
+        runWith("Alpha\r\nBeta\r\nGamma\r\n", {{"Alpha", "c"}, {"Beta", "c"}, {"Gamma", "c"}}),
+        exitCompleted);
     EXPECT_EQ(calls, (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
     EXPECT_EQ(run.counters.newLogsCreated, 3);
-    EXPECT_TRUE(fake.files.exists("ALP.0") && fake.files.exists("BET.0") && fake.files.exists("GAM.0"));
+    EXPECT_TRUE(fake.files.exists("ALP.0") && fake.files.exists("BET.0") &&
+                fake.files.exists("GAM.0"));
     EXPECT_EQ(fake.files.content("bbsinfo.nr"), directoryFile);
     EXPECT_EQ(fake.screen.rowText(10).substr(9, 26), "Session Name:TEST.SES Comp");
     EXPECT_FALSE(fake.files.exists("s-i-p.ses"));
@@ -73,7 +77,9 @@ TEST_F(DriverTest, AllBoardsConnectInOnePass) {
 
 TEST_F(DriverTest, BusyBoardIsRedialledUntilTheLimit) {
     // Redial limit 2: Beta is busy twice and given up in the second pass.
-    EXPECT_EQ(runWith("Alpha\r\nBeta\r\nGamma\r\n", {{"Alpha", "c"}, {"Beta", "b"}, {"Gamma", "c"}}), exitCompleted);
+    EXPECT_EQ(
+        runWith("Alpha\r\nBeta\r\nGamma\r\n", {{"Alpha", "c"}, {"Beta", "b"}, {"Gamma", "c"}}),
+        exitCompleted);
     EXPECT_EQ(calls, (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Beta"}));
     EXPECT_EQ(fake.files.content("ZOZEDED.SES"), "Beta\r\n");
     EXPECT_EQ(run.table.entry(2).status, "OK");
@@ -91,7 +97,8 @@ TEST_F(DriverTest, EmptyLineEndsThePass) {
 }
 
 TEST_F(DriverTest, EscSavesTheSessionInProgress) {
-    EXPECT_EQ(runWith("Alpha\r\nBeta\r\n\r\nGamma\r\n", {{"Alpha", "c"}, {"Beta", "a"}}), exitAborted);
+    EXPECT_EQ(runWith("Alpha\r\nBeta\r\n\r\nGamma\r\n", {{"Alpha", "c"}, {"Beta", "a"}}),
+              exitAborted);
     EXPECT_EQ(fake.files.content("s-i-p.ses"), "Beta\r\n\r\n");
     EXPECT_EQ(fake.files.content("bbsinfo.nr"), directoryFile);
     EXPECT_NE(fake.screen.rowText(8).find("Session Report"), std::string::npos);
@@ -107,13 +114,15 @@ TEST_F(DriverTest, MissingSessionFile) {
 
 TEST_F(DriverTest, SessionNameTypedAtThePrompt) {
     fake.files.put("DEMO.ses", "Alpha\r\n");
-    for (const char* key : {"d", "e", "m", "o", "\r"}) fake.keyboard.press(key);
+    for (const char* key : {"d", "e", "m", "o", "\r"})
+        fake.keyboard.press(key);
     int calls = 0;
-    EXPECT_EQ(runSession(run, "", [&](nrover::Run& r) {
-                  ++calls;
-                  r.currentEntry().status = statusDone;
-                  throw CallEnded{};
-              }),
+    EXPECT_EQ(runSession(run, "",
+                         [&](nrover::Run& r) {
+                             ++calls;
+                             r.currentEntry().status = statusDone;
+                             throw CallEnded{};
+                         }),
               exitCompleted);
     EXPECT_EQ(run.sessionName, "DEMO.ses");
     EXPECT_EQ(calls, 1);

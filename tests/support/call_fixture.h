@@ -13,7 +13,9 @@ protected:
     // callEntry, then the hang-up path, as the driver runs them.
     void call();
     // What the modem says, one piece per character, starting at the given time.
-    void modemSays(const std::string& text, std::int64_t atMs = 0) { fake.serial.deliverSlowly(text, atMs); }
+    void modemSays(const std::string& text, std::int64_t atMs = 0) {
+        fake.serial.deliverSlowly(text, atMs);
+    }
     std::string activity() const { return fake.screen.rowText(9).substr(13, 36); }
     // The session report's lines so far.
     std::vector<std::string> reportLines() const;

@@ -16,7 +16,9 @@ std::int64_t parseTime(const std::string& hhmmss) {
 FakeClock::FakeClock(std::string timeOfDay, std::string date)
     : startOfDayMs_(parseTime(timeOfDay)), date_(std::move(date)) {}
 
-void FakeClock::setTimeOfDay(const std::string& hhmmss) { startOfDayMs_ = parseTime(hhmmss) - nowMs_; }
+void FakeClock::setTimeOfDay(const std::string& hhmmss) {
+    startOfDayMs_ = parseTime(hhmmss) - nowMs_;
+}
 
 std::string FakeClock::timeOfDay() {
     std::int64_t s = ((startOfDayMs_ + nowMs_) / 1000) % 86400;
@@ -27,7 +29,8 @@ std::string FakeClock::timeOfDay() {
 
 void FakeClock::advance(std::int64_t ms) {
     nowMs_ += ms;
-    if (nowMs_ > limitMs) throw std::runtime_error("fake clock ran past its limit: a wait never ended");
+    if (nowMs_ > limitMs)
+        throw std::runtime_error("fake clock ran past its limit: a wait never ended");
     if (onAdvance) onAdvance(nowMs_);
 }
 

@@ -6,7 +6,9 @@
 namespace nrover::test {
 
 namespace {
-std::string str(std::string_view s) { return std::string(s); }
+std::string str(std::string_view s) {
+    return std::string(s);
+}
 } // namespace
 
 class FakeOutputFile : public OutputFile {
@@ -63,7 +65,9 @@ std::string FakeFiles::resolve(std::string_view name) {
     return it == files_.end() ? str(name) : it->first;
 }
 
-std::string FakeFiles::newName(std::string_view name) { return resolve(name); }
+std::string FakeFiles::newName(std::string_view name) {
+    return resolve(name);
+}
 
 std::optional<std::uint64_t> FakeFiles::size(std::string_view name) {
     auto it = findFile(name);
@@ -72,15 +76,19 @@ std::optional<std::uint64_t> FakeFiles::size(std::string_view name) {
 }
 
 std::string FakeFiles::content(std::string_view name) const {
-    return const_cast<FakeFiles*>(this)->size(name) ? const_cast<FakeFiles*>(this)->findFile(name)->second
-                                                    : std::string();
+    return const_cast<FakeFiles*>(this)->size(name)
+               ? const_cast<FakeFiles*>(this)->findFile(name)->second
+               : std::string();
 }
 
 std::string FakeFiles::readAll(std::string_view name) {
-    if (dirs_.count(str(name))) throw ProgramError(errPathAccess, siteFileRead, str(name) + ": is a directory");
+    if (dirs_.count(str(name)))
+        throw ProgramError(errPathAccess, siteFileRead, str(name) + ": is a directory");
     auto it = findFile(name);
-    if (it == files_.end()) throw ProgramError(errFileNotFound, siteFileRead, str(name) + ": file not found");
-    if (unreadable_.count(it->first)) throw ProgramError(errPathAccess, siteFileRead, str(name) + ": permission denied");
+    if (it == files_.end())
+        throw ProgramError(errFileNotFound, siteFileRead, str(name) + ": file not found");
+    if (unreadable_.count(it->first))
+        throw ProgramError(errPathAccess, siteFileRead, str(name) + ": permission denied");
     return it->second;
 }
 
@@ -97,12 +105,17 @@ std::unique_ptr<OutputFile> FakeFiles::openFor(std::string_view name, bool appen
     return std::make_unique<FakeOutputFile>(*this, target);
 }
 
-std::unique_ptr<OutputFile> FakeFiles::openOutput(std::string_view name) { return openFor(name, false); }
-std::unique_ptr<OutputFile> FakeFiles::openAppend(std::string_view name) { return openFor(name, true); }
+std::unique_ptr<OutputFile> FakeFiles::openOutput(std::string_view name) {
+    return openFor(name, false);
+}
+std::unique_ptr<OutputFile> FakeFiles::openAppend(std::string_view name) {
+    return openFor(name, true);
+}
 
 void FakeFiles::replaceAtomically(std::string_view name, std::string_view content) {
     std::string target = newName(name);
-    if (unwritable_.count(target)) throw ProgramError(errPathAccess, siteFileReplace, target + ": cannot be written");
+    if (unwritable_.count(target))
+        throw ProgramError(errPathAccess, siteFileReplace, target + ": cannot be written");
     if (diskRoom_ >= 0 && static_cast<std::int64_t>(content.size()) > diskRoom_)
         throw ProgramError(errDiskFull, siteFileReplace, target + ": disk full");
     files_[target] = str(content);
@@ -110,14 +123,17 @@ void FakeFiles::replaceAtomically(std::string_view name, std::string_view conten
 
 void FakeFiles::remove(std::string_view name) {
     auto it = findFile(name);
-    if (it == files_.end()) throw ProgramError(errFileNotFound, siteFileDelete, str(name) + ": file not found");
+    if (it == files_.end())
+        throw ProgramError(errFileNotFound, siteFileDelete, str(name) + ": file not found");
     files_.erase(it);
 }
 
 void FakeFiles::rename(std::string_view from, std::string_view to) {
     auto it = findFile(from);
-    if (it == files_.end()) throw ProgramError(errFileNotFound, siteFileRename, str(from) + ": file not found");
-    if (findFile(to) != files_.end()) throw ProgramError(errFileExists, siteFileRename, str(to) + ": file exists");
+    if (it == files_.end())
+        throw ProgramError(errFileNotFound, siteFileRename, str(from) + ": file not found");
+    if (findFile(to) != files_.end())
+        throw ProgramError(errFileExists, siteFileRename, str(to) + ": file exists");
     std::string content = std::move(it->second);
     files_.erase(it);
     files_[str(to)] = std::move(content);
@@ -125,11 +141,13 @@ void FakeFiles::rename(std::string_view from, std::string_view to) {
 
 void FakeFiles::copy(std::string_view from, std::string_view to) {
     auto it = findFile(from);
-    if (it == files_.end()) throw ProgramError(errFileNotFound, siteFileCopy, str(from) + ": file not found");
+    if (it == files_.end())
+        throw ProgramError(errFileNotFound, siteFileCopy, str(from) + ": file not found");
     if (failCopies_) throw ProgramError(errPathAccess, siteFileCopy, str(to) + ": copy failed");
     std::string target = dirs_.count(str(to)) ? str(to) + "/" + str(lastPart(it->first)) : str(to);
     std::string dir = str(directoryPart(target));
-    if (!dir.empty() && !dirs_.count(dir)) throw ProgramError(errPathAccess, siteFileCopy, target + ": no such directory");
+    if (!dir.empty() && !dirs_.count(dir))
+        throw ProgramError(errPathAccess, siteFileCopy, target + ": no such directory");
     files_[resolve(target)] = it->second;
 }
 

@@ -3,6 +3,7 @@
 // would print without a terminal and how often it was presented.
 #include "platform/text_screen.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,9 +12,14 @@ namespace nrover::test {
 class FakeScreen : public TextScreen {
 public:
     void present() override { ++presents; }
-    void note(std::string_view line) override { notes.emplace_back(line); }
+    void note(std::string_view line) override {
+        notes.emplace_back(line);
+        if (onNote) onNote(line);
+    }
 
     std::vector<std::string> notes;
+    // Called with every note, while the screen shows what it showed then.
+    std::function<void(std::string_view)> onNote;
     int presents = 0;
 };
 

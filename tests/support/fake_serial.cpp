@@ -17,7 +17,8 @@ void FakeSerial::open(const std::string& description) {
 void FakeSerial::close() {
     if (open_) ++closes_;
     // What had arrived is discarded with the port, as a real port does.
-    while (!incoming_.empty() && incoming_.front().atMs <= now()) incoming_.pop_front();
+    while (!incoming_.empty() && incoming_.front().atMs <= now())
+        incoming_.pop_front();
     open_ = false;
     errorPending_ = false;
 }
@@ -53,17 +54,20 @@ std::string FakeSerial::read(std::size_t n) {
 void FakeSerial::deliver(std::string bytes, std::int64_t atMs) {
     if (bytes.empty()) return;
     // Pieces stay in the order of their times, and of their delivery for equal times.
-    auto later = std::find_if(incoming_.begin(), incoming_.end(), [&](const Piece& p) { return p.atMs > atMs; });
+    auto later = std::find_if(incoming_.begin(), incoming_.end(),
+                              [&](const Piece& p) { return p.atMs > atMs; });
     incoming_.insert(later, Piece{std::move(bytes), atMs});
 }
 
 void FakeSerial::deliverSlowly(const std::string& bytes, std::int64_t atMs) {
-    for (char c : bytes) deliver(std::string(1, c), atMs);
+    for (char c : bytes)
+        deliver(std::string(1, c), atMs);
 }
 
 std::string FakeSerial::sentText() const {
     std::string all;
-    for (const auto& s : sends_) all += s.bytes;
+    for (const auto& s : sends_)
+        all += s.bytes;
     return all;
 }
 

@@ -42,7 +42,8 @@ BoardRecord& RunFixture::addBoard(const std::string& name, const std::string& ph
 
 void RunFixture::useSession(const std::vector<std::string>& names) {
     std::string content;
-    for (const auto& n : names) content += n + "\r\n";
+    for (const auto& n : names)
+        content += n + "\r\n";
     fake.files.put("TEST.SES", content);
     run.table = SessionTable::load(fake.files, "TEST.SES");
 }
