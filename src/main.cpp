@@ -72,5 +72,7 @@ int main(int argc, char** argv) {
     screen.reset();
     restoreTerminal();
     if (!run.closingError.empty()) std::fprintf(stderr, "nrover: %s\n", run.closingError.c_str());
+    if (!run.report.failure().empty())
+        std::fprintf(stderr, "nrover: the session report stopped early: %s\n", run.report.failure().c_str());
     return status;
 }

@@ -1,6 +1,7 @@
 #include "session/session_report.h"
 
 #include "platform/files.h"
+#include "platform/program_error.h"
 #include "session/upper_case.h"
 
 #include <string>
@@ -24,22 +25,34 @@ void SessionReport::start(std::string_view sessionName, std::string_view time12,
     out->close();
 }
 
+template <typename Write>
+void SessionReport::keepGoing(Write write) {
+    try {
+        write();
+    } catch (const ProgramError& error) {
+        failure_ = error.what();
+        out_.reset();
+    }
+}
+
 void SessionReport::markEntry() {
     close();
     if (!enabled()) return;
-    out_ = files_->openAppend(fileName_);
-    out_->write(entryMarker);
+    keepGoing([&] {
+        out_ = files_->openAppend(fileName_);
+        out_->write(entryMarker);
+    });
 }
 
 void SessionReport::writeActivity(std::string_view hhmmss, std::string_view text) {
     if (!out_) return;
-    out_->write(" " + std::string(hhmmss) + "  " + std::string(text) + lineEnd);
+    keepGoing([&] { out_->write(" " + std::string(hhmmss) + "  " + std::string(text) + lineEnd); });
 }
 
 void SessionReport::writeNote(std::string_view hhmmss, std::string_view text) {
     if (!enabled()) return;
     bool wasOpen = isOpen();
-    if (!wasOpen) out_ = files_->openAppend(fileName_);
+    if (!wasOpen) keepGoing([&] { out_ = files_->openAppend(fileName_); });
     writeActivity(hhmmss, text);
     if (!wasOpen) close();
 }
@@ -47,7 +60,7 @@ void SessionReport::writeNote(std::string_view hhmmss, std::string_view text) {
 void SessionReport::close() {
     if (!out_) return;
     auto out = std::move(out_);
-    out->close();
+    keepGoing([&] { out->close(); });
 }
 
 } // namespace nrover

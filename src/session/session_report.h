@@ -1,7 +1,9 @@
 #pragma once
 // The session report: a header, a "*RECYCLE:" marker at every visit of an
 // entry and a time-stamped line for every activity. No report file named: no
-// report. Lines end in CR LF.
+// report. Lines end in CR LF. Once the session runs, a report that cannot be
+// written (a full disk, say) stops being written and says why in failure():
+// the mail run matters more than its log.
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,11 +18,14 @@ public:
     SessionReport() = default;
     SessionReport(Files& files, std::string fileName) : files_(&files), fileName_(std::move(fileName)) {}
 
-    bool enabled() const { return !fileName_.empty(); }
+    bool enabled() const { return !fileName_.empty() && failure_.empty(); }
+    // Why the report stopped being written, or "".
+    const std::string& failure() const { return failure_; }
     bool isOpen() const { return out_ != nullptr; }
 
     // Replaces an earlier report with the two header lines; time12 and date
     // are the current time and date as the header shows them.
+    // Throws ProgramError when the report cannot be written at all.
     void start(std::string_view sessionName, std::string_view time12, std::string_view date);
     // Reopens the report for appending and writes the entry marker.
     void markEntry();
@@ -31,7 +36,11 @@ public:
     void close();
 
 private:
+    template <typename Write>
+    void keepGoing(Write write);
+
     Files* files_ = nullptr;
+    std::string failure_;
     std::string fileName_;
     std::unique_ptr<OutputFile> out_;
 };

@@ -80,3 +80,24 @@ TEST_F(SessionReportTest, NoFileNamedMeansNoReport) {
 
 } // namespace
 } // namespace nrover
+
+namespace nrover {
+namespace {
+
+// A report that runs out of disk stops being written; the session does not stop.
+TEST(SessionReportFull, StopsWritingAndSaysWhy) {
+    test::FakeFiles files;
+    SessionReport report(files, "REPORT.TXT");
+    report.start("A.SES", "12:00:00 am", "12-22-2026");
+    report.markEntry();
+    files.fillDiskAfter(20);
+    EXPECT_NO_THROW(report.writeActivity("00:00:01", "Initializing modem and a long text"));
+    EXPECT_NO_THROW(report.markEntry());
+    EXPECT_NO_THROW(report.writeActivity("00:00:02", "Dialing"));
+    EXPECT_NE(report.failure().find("disk full"), std::string::npos);
+    EXPECT_FALSE(report.enabled());
+    EXPECT_EQ(files.content("REPORT.TXT").find("Dialing"), std::string::npos);
+}
+
+} // namespace
+} // namespace nrover
