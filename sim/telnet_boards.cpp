@@ -129,8 +129,9 @@ struct TelnetBoards::Connection {
     std::unique_ptr<CallRecord> record;
     std::string early; // what the caller sent before the board came on
     std::int64_t acceptedMs = 0;
-    std::string droppedHow; // set when we dropped the line ourselves
-    bool afterCr = false;   // the last byte the caller typed was a CR
+    std::string droppedHow;    // set when we dropped the line ourselves
+    bool afterCr = false;      // the last byte the caller typed was a CR
+    std::string afterTransfer; // what the caller typed while a transfer program had the line
     bool ended = false;
 };
 
@@ -208,6 +209,7 @@ void TelnetBoards::startBoard(Connection& c, std::int64_t nowMs) {
         c.line->flush();
         TransferOutcome outcome = runZmodemTransfer(*c.line, request, c.record->receiveDir());
         c.record->transfer(request, outcome);
+        c.afterTransfer += outcome.unread;
         if (outcome.cutShort) {
             c.line->hangUp();
             c.droppedHow = droppedInTransferText;
@@ -241,6 +243,12 @@ void TelnetBoards::service(Connection& c, bool ready, std::int64_t nowMs) {
         startBoard(c, nowMs);
     if (c.call && !c.line->gone()) {
         c.line->send(c.call->toCaller(nowMs));
+        // The board reads again once a transfer is over; what the caller typed
+        // meanwhile is its input from there on.
+        if (!c.afterTransfer.empty()) {
+            c.call->fromCaller(typedText(std::exchange(c.afterTransfer, {}), c.afterCr), nowMs);
+            c.line->send(c.call->toCaller(nowMs));
+        }
         if (c.record) c.record->catchUp(c.slot->board.transcript(), c.slot->board.posted());
     }
     if (!c.droppedHow.empty()) return endCall(c, c.droppedHow);
