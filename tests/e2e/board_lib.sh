@@ -7,13 +7,19 @@ set -euo pipefail
 BOARD_BIN="$NROVER_BUILD/nrover-board"
 work=$(mktemp -d "${TMPDIR:-/tmp}/nrover-board-e2e.XXXXXX")
 board_pid=
+# Stops the boards; fails unless the tool ends cleanly (a sanitizer's report
+# makes its status other than 0).
 stop_boards() {
-    [ -n "$board_pid" ] && { kill "$board_pid" 2>/dev/null || true; wait "$board_pid" 2>/dev/null || true; }
+    local pid=$board_pid status=0
     board_pid=
+    [ -n "$pid" ] || return 0
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || status=$?
+    [ "$status" -eq 0 ] || { echo "nrover-board ended with status $status" >&2; return 1; }
 }
 cleanup() {
     local status=$?
-    stop_boards
+    stop_boards || status=1
     if [ "$status" -ne 0 ]; then
         for f in out.txt err.txt board.log REPORT.TXT calls/*.transcript; do
             [ -f "$f" ] && { echo "---- $f"; cat -v "$f"; }
@@ -26,7 +32,7 @@ trap cleanup EXIT
 
 # scratch NAME: a fresh directory of the scratch area to work in, with mail/.
 scratch() {
-    stop_boards
+    stop_boards || fail "nrover-board did not end cleanly"
     mkdir -p "$work/$1/mail"
     cd "$work/$1"
 }
@@ -122,7 +128,10 @@ run_nrover() {
         local lib
         lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1)
         [ -n "$lib" ] || fail "libfaketime is not installed"
-        env=(LD_PRELOAD="$lib" FAKETIME="+0 x10")
+        # A sanitized build wants its runtime first; libfaketime only wraps
+        # the clock calls, so the order does not matter here.
+        env=(LD_PRELOAD="$lib" FAKETIME="+0 x10"
+             ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
     fi
     nrover_status=0
     env "${env[@]}" NROVER_COM1="$com1" timeout 300 "$NROVER_BIN" test.ses > out.txt 2> err.txt ||
