@@ -190,3 +190,21 @@ TEST_F(CallEntryTest, UnknownBoardIsPassedOver) {
 
 } // namespace
 } // namespace nrover
+
+namespace nrover {
+namespace {
+
+// A later call whose capture log cannot be opened ends through the error trap
+// and keeps no log in its name.
+TEST_F(CallEntryTest, CaptureThatCannotBeOpenedEndsOnlyThatCall) {
+    run.errorTrapArmed = true;
+    run.captureOn = true; // as the previous connected call left it
+    fake.files.failWritesTo("LOG");
+    call();
+    EXPECT_EQ(run.disconnectReason, "... 75 102");
+    EXPECT_EQ(run.counters.newLogsCreated, 0);
+    EXPECT_FALSE(fake.files.exists("ALP.0"));
+}
+
+} // namespace
+} // namespace nrover
