@@ -42,9 +42,7 @@ void appendRecord(std::string& out, const BoardRecord& record) {
     for (int count : fieldsPerLine) {
         for (int k = 0; k < count; ++k, ++n) {
             if (k > 0) out += ',';
-            out += '"';
-            out += record.field(n);
-            out += '"';
+            out += quotedValue(record.field(n));
         }
         out += lineEnd;
     }
@@ -63,6 +61,13 @@ std::string BbsDirectory::serialize() const {
     std::string out;
     for (const auto& record : records_)
         appendRecord(out, record);
+    // The 50th record ends with the separator it had in the file, so that what
+    // follows reads back the same (a comma or a bare LF there, then an empty
+    // line, would otherwise lose that line to the CR LF).
+    if (!overflow_.empty() && !records_.empty()) {
+        out.resize(out.size() - std::string_view(lineEnd).size());
+        out += overflowLead_;
+    }
     out += overflow_;
     return out;
 }
@@ -92,6 +97,9 @@ BbsDirectory BbsDirectory::load(Files& files) {
     // rewrite untouched so that nothing the user wrote is lost. A record cut
     // short there is kept as it is, only not counted.
     directory.overflow_ = content.substr(reader.position());
+    if (!directory.overflow_.empty())
+        directory.overflowLead_ =
+            content.substr(reader.valueEnd(), reader.position() - reader.valueEnd());
     while (!reader.atEnd()) {
         BoardRecord record;
         if (readRecord(reader, record) == boardFieldCount) ++directory.overflowRecords_;

@@ -49,6 +49,7 @@ std::string ValueReader::readValue() {
             keep(text_[pos_++]);
     }
 
+    valueEnd_ = pos_;
     if (atEnd()) return value;
     if (text_[pos_] == comma)
         ++pos_;
@@ -66,6 +67,17 @@ std::string ValueReader::readLine() {
     if (!atEnd() && text_[pos_] == cr) ++pos_;
     if (!atEnd() && text_[pos_] == lf) ++pos_;
     return line;
+}
+
+std::string quotedValue(std::string_view value) {
+    if (value.find(quote) != std::string_view::npos) return std::string(value);
+    return quote + std::string(value) + quote;
+}
+
+std::string plainValue(std::string_view value) {
+    const bool needsQuotes = (!value.empty() && value[0] == ' ') ||
+                             value.find_first_of(",\r\n") != std::string_view::npos;
+    return needsQuotes ? quotedValue(value) : std::string(value);
 }
 
 } // namespace nrover

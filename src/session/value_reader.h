@@ -23,12 +23,24 @@ public:
     std::string readLine();
     // Byte offset of the next unread character.
     std::size_t position() const { return pos_; }
+    // Byte offset just after the last value read, where its separator began.
+    std::size_t valueEnd() const { return valueEnd_; }
 
 private:
     void consumeLineEnd();
 
     std::string_view text_;
     std::size_t pos_ = 0;
+    std::size_t valueEnd_ = 0;
 };
+
+// A value as the directory rewrite writes it, so that readValue gives it back:
+// enclosed in double quotes. A value holding a double quote cannot be quoted;
+// it can only have been read unquoted, so it holds no comma or line end and
+// does not begin with a blank, and is written as it was read.
+std::string quotedValue(std::string_view value);
+// A name as the program writes it into a session file: unquoted, unless it
+// needs the quotes to be read back (a comma, a line end or a leading blank).
+std::string plainValue(std::string_view value);
 
 } // namespace nrover
