@@ -9,7 +9,10 @@ LineBuffer::LineBuffer() { build(); }
 
 void LineBuffer::append(char c) {
     text_ += c;
-    step(static_cast<unsigned char>(c));
+    if (stale_)
+        rebuild();
+    else
+        step(static_cast<unsigned char>(c));
 }
 
 void LineBuffer::clear() {
@@ -26,14 +29,24 @@ void LineBuffer::step(unsigned char c) {
 int LineBuffer::learn(std::string_view pattern) {
     auto it = std::find(patterns_.begin(), patterns_.end(), pattern);
     if (it != patterns_.end()) return static_cast<int>(it - patterns_.begin());
+    // The automaton is rebuilt at the next append, not now: the automatic
+    // answers ask for all their patterns in one pass, and one build then
+    // serves them all. Until then the line as it stands answers for the new one.
     patterns_.emplace_back(pattern);
+    seen_.push_back(text_.find(pattern) != std::string::npos);
+    stale_ = true;
+    return static_cast<int>(patterns_.size() - 1);
+}
+
+void LineBuffer::rebuild() {
     build();
-    // Replay the line once so that the new pattern's state is as if it had been
-    // known all along.
+    stale_ = false;
+    // Replay the line so that every pattern's state is as if it had been known
+    // all along.
     state_ = 0;
     std::fill(seen_.begin(), seen_.end(), false);
-    for (unsigned char c : text_) step(c);
-    return static_cast<int>(patterns_.size() - 1);
+    for (unsigned char c : text_)
+        step(c);
 }
 
 void LineBuffer::build() {
