@@ -1,4 +1,6 @@
 // Wires the POSIX platform to the session driver.
+#include "platform/directory_lock.h"
+#include "platform/headless_screen.h"
 #include "platform/platform.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_command_runner.h"
@@ -8,7 +10,6 @@
 #include "platform/screen_factory.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_restore.h"
-#include "platform/headless_screen.h"
 #include "platform/termination.h"
 #include "session/driver.h"
 #include "session/run.h"
@@ -39,6 +40,12 @@ int fail(nrover::TextScreen& screen, const std::string& message) {
 
 int main(int argc, char** argv) {
     using namespace nrover;
+    // Before anything is drawn or opened: a second run here leaves everything as it was.
+    DirectoryLock lock;
+    if (lock.state() != DirectoryLock::State::held) {
+        std::fprintf(stderr, "nrover: %s\n", lock.problem().c_str());
+        return exitStartupError;
+    }
     installTerminationHandlers();
     std::string notice;
     std::unique_ptr<TextScreen> screen = openScreen(&notice);
