@@ -1,4 +1,5 @@
 // Wires the POSIX platform to the session driver.
+#include "platform/directory_lock.h"
 #include "platform/headless_screen.h"
 #include "platform/platform.h"
 #include "platform/posix_clock.h"
@@ -41,6 +42,12 @@ int fail(nrover::TextScreen& screen, const std::string& message) {
 
 int main(int argc, char** argv) {
     using namespace nrover;
+    // Before anything is drawn or opened: a second run here leaves everything as it was.
+    DirectoryLock lock;
+    if (lock.state() != DirectoryLock::State::held) {
+        std::fprintf(stderr, "nrover: %s\n", lock.problem().c_str());
+        return exitStartupError;
+    }
     installTerminationHandlers();
     std::string notice;
     std::unique_ptr<TextScreen> screen = openScreen(&notice);

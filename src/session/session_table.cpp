@@ -68,14 +68,14 @@ bool SessionTable::countFailedAttempt(int i, std::string_view status,
 
 void SessionTable::appendToGivenUp(Files& files, int i) const {
     auto out = files.openAppend(givenUpFileName);
-    out->write(entry(i).boardName + lineEnd);
+    out->write(plainValue(entry(i).boardName) + lineEnd);
     out->close();
 }
 
 void SessionTable::saveInProgress(Files& files) const {
     auto out = files.openOutput(inProgressFileName);
     for (int i = 1; i <= numbersToCall_; ++i)
-        if (!entry(i).done()) out->write(entry(i).boardName + lineEnd);
+        if (!entry(i).done()) out->write(plainValue(entry(i).boardName) + lineEnd);
     out->close();
 }
 
