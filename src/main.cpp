@@ -1,4 +1,5 @@
 // Wires the POSIX platform to the session driver.
+#include "platform/headless_screen.h"
 #include "platform/platform.h"
 #include "platform/posix_clock.h"
 #include "platform/posix_command_runner.h"
@@ -8,7 +9,6 @@
 #include "platform/screen_factory.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_restore.h"
-#include "platform/headless_screen.h"
 #include "platform/termination.h"
 #include "session/driver.h"
 #include "session/run.h"
@@ -23,7 +23,8 @@ namespace {
 
 std::string commandTail(int argc, char** argv) {
     std::string tail;
-    for (int i = 1; i < argc; ++i) tail += (i > 1 ? " " : "") + std::string(argv[i]);
+    for (int i = 1; i < argc; ++i)
+        tail += (i > 1 ? " " : "") + std::string(argv[i]);
     return tail;
 }
 
@@ -44,7 +45,10 @@ int main(int argc, char** argv) {
     std::unique_ptr<TextScreen> screen = openScreen(&notice);
     if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
 
-    PosixClock clock(&terminationRequested());
+    // Pauses keep their full length after a termination signal: the modem
+    // only leaves the line when the hang-up's "+++" has its second of
+    // silence on either side.
+    PosixClock clock;
     PosixFiles files;
     TerminalKeyboard keyboard;
     SerialPortSwitch serial;
@@ -53,7 +57,8 @@ int main(int argc, char** argv) {
 
     Run run(platform);
     run.stopRequested = &terminationRequested();
-    run.interactive = ::isatty(STDIN_FILENO) && dynamic_cast<HeadlessScreen*>(screen.get()) == nullptr;
+    run.interactive =
+        ::isatty(STDIN_FILENO) && dynamic_cast<HeadlessScreen*>(screen.get()) == nullptr;
 
     int status = exitStartupError;
     try {

@@ -61,10 +61,88 @@ stop_modem() {
     wait "$MODEM_PID" 2>/dev/null || true
 }
 
+# start_program DIR ARGS...: the program in DIR, headless (output in
+# DIR/out.txt and DIR/err.txt), at FAST speed, on the modem of start_modem,
+# as the leader of a session of its own so that whatever it leaves running
+# can be found. Sets PROGRAM_PID.
+start_program() {
+    local dir=$1
+    shift
+    (cd "$dir" && NROVER_COM1=$MODEM_TTY exec setsid "${FAST[@]}" "$NROVER_BIN" "$@" \
+        > out.txt 2> err.txt) &
+    PROGRAM_PID=$!
+    E2E_PIDS+=("$PROGRAM_PID")
+}
+
+# program_exit SECONDS: waits for the program to end; sets PROGRAM_STATUS.
+program_exit() {
+    wait_until "$1" program_gone || fail "the program still runs after $1 s"
+    PROGRAM_STATUS=0
+    wait "$PROGRAM_PID" || PROGRAM_STATUS=$?
+}
+
+program_gone() {
+    ! kill -0 "$PROGRAM_PID" 2>/dev/null || [[ "$(ps -o stat= -p "$PROGRAM_PID")" == Z* ]]
+}
+
+# Nothing the program started is still running: no process is left in its
+# session (SESSION_ID, its own by default).
+check_no_leftovers() {
+    local left sid=${SESSION_ID:-$PROGRAM_PID}
+    left=$(pgrep -s "$sid" | grep -vx "$PROGRAM_PID" || true)
+    [ -z "$left" ] || fail "processes left behind: $(ps -o pid,cmd -p "${left//$'\n'/,}")"
+}
+
 # What the program sent to the modem and the board, as one text.
 modem_received() {
     python3 -c 'import sys
 sys.stdout.buffer.write(bytes(int(l.split()[1]) for l in open(sys.argv[1])))' "$1/modem.log"
+}
+
+# full_board PASSWORD NAME...: a board script (for --board) that logs in
+# JOHN DOE with PASSWORD, walks the menus a record with no optional jobs but
+# the download batch of NAME... goes through, and drops the line at log-off.
+full_board() {
+    python3 - "$@" <<'PY'
+import json, re, sys
+password, names = sys.argv[1], sys.argv[2:]
+menu = lambda title: "\r\n" + title + ": "
+steps = [("JOHN DOE;" + password, menu("MAIN MENU")),
+         ("H", ""), ("E", ""), ("", menu("MAIN MENU")),
+         ("M", menu("MESSAGE MENU")), ("R", ""), ("", ""), ("", menu("MESSAGE MENU")),
+         ("Q", menu("MAIN MENU")), ("F", menu("FILE MENU")),
+         ("D", "\r\nSELECT: "), ("Z", "")]
+steps += [(n, "") for n in names]
+steps += [("", ""), ("Y", "\r\nREADY TO SEND "),
+          ("", ""), ("", menu("FILE MENU")), ("Q", menu("MAIN MENU"))]
+script = [{"on": re.escape(on), "send": send} for on, send in steps]
+script.append({"on": "g;y", "send": "\r\nGoodbye!\r\n", "hangup": True})
+print(json.dumps({"greeting": "\r\nTest board\r\nFIRST NAME? ", "script": script}))
+PY
+}
+
+# check_hangups DIR COUNT [SECOND]: the program sent COUNT hang-up
+# sequences to the modem of DIR, each part one SECOND (default 1.0; 0.05
+# under FAST) after the one before: without the pauses around "+++" a modem
+# would not leave the connection.
+check_hangups() {
+    python3 - "$1/modem.log" "$2" "${3:-1.0}" <<'PY'
+import re, sys
+log, count, second = sys.argv[1], int(sys.argv[2]), float(sys.argv[3])
+events = [(float(t), int(b)) for t, b in (l.split() for l in open(log))]
+text = bytes(b for _, b in events).decode("latin-1")
+times = [t for t, _ in events]
+sequence = ["+++", "ATH0\r", "ATE1 S11=55 S7=45 S0=0 V1 X4 M0\r", "+++", "ATH0\r"]
+starts = [m.start() for m in re.finditer(re.escape("".join(sequence)), text)]
+assert len(starts) == count, f"expected {count} hang-up sequences, found {len(starts)}: {text!r}"
+for s in starts:
+    offsets, pos = [], s
+    for part in sequence:
+        offsets.append(times[pos])
+        pos += len(part)
+    gaps = [b - a for a, b in zip(offsets, offsets[1:])]
+    assert all(0.8 * second <= g <= 1.6 * second + 0.05 for g in gaps), f"hang-up gaps {gaps}"
+PY
 }
 
 # write_cfg DIR [N=VALUE...]: nrover.cfg with the sixteen settings, setting N
