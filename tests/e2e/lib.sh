@@ -86,11 +86,14 @@ program_gone() {
 }
 
 # Nothing the program started is still running: no process is left in its
-# session (SESSION_ID, its own by default).
+# session (SESSION_ID, its own by default). Processes that were just sent a
+# signal get two seconds to go.
 check_no_leftovers() {
-    local left sid=${SESSION_ID:-$PROGRAM_PID}
-    left=$(pgrep -s "$sid" | grep -vx "$PROGRAM_PID" || true)
-    [ -z "$left" ] || fail "processes left behind: $(ps -o pid,cmd -p "${left//$'\n'/,}")"
+    wait_until 2 no_leftovers || fail "processes left behind: $(ps -o pid,cmd -s "${SESSION_ID:-$PROGRAM_PID}")"
+}
+
+no_leftovers() {
+    [ -z "$(pgrep -s "${SESSION_ID:-$PROGRAM_PID}" | grep -vx "$PROGRAM_PID")" ]
 }
 
 # What the program sent to the modem and the board, as one text.
@@ -101,7 +104,8 @@ sys.stdout.buffer.write(bytes(int(l.split()[1]) for l in open(sys.argv[1])))' "$
 
 # full_board PASSWORD NAME...: a board script (for --board) that logs in
 # JOHN DOE with PASSWORD, walks the menus a record with no optional jobs but
-# the download batch of NAME... goes through, and drops the line at log-off.
+# the download batch of NAME... (if any) goes through, and drops the line at
+# log-off.
 full_board() {
     python3 - "$@" <<'PY'
 import json, re, sys
@@ -110,11 +114,11 @@ menu = lambda title: "\r\n" + title + ": "
 steps = [("JOHN DOE;" + password, menu("MAIN MENU")),
          ("H", ""), ("E", ""), ("", menu("MAIN MENU")),
          ("M", menu("MESSAGE MENU")), ("R", ""), ("", ""), ("", menu("MESSAGE MENU")),
-         ("Q", menu("MAIN MENU")), ("F", menu("FILE MENU")),
-         ("D", "\r\nSELECT: "), ("Z", "")]
-steps += [(n, "") for n in names]
-steps += [("", ""), ("Y", "\r\nREADY TO SEND "),
-          ("", ""), ("", menu("FILE MENU")), ("Q", menu("MAIN MENU"))]
+         ("Q", menu("MAIN MENU")), ("F", menu("FILE MENU"))]
+if names:
+    steps += [("D", "\r\nSELECT: "), ("Z", "")] + [(n, "") for n in names]
+    steps += [("", ""), ("Y", "\r\nREADY TO SEND "), ("", ""), ("", menu("FILE MENU"))]
+steps += [("Q", menu("MAIN MENU"))]
 script = [{"on": re.escape(on), "send": send} for on, send in steps]
 script.append({"on": "g;y", "send": "\r\nGoodbye!\r\n", "hangup": True})
 print(json.dumps({"greeting": "\r\nTest board\r\nFIRST NAME? ", "script": script}))

@@ -74,7 +74,6 @@ started=$SECONDS
 kill -TERM "$PROGRAM_PID"
 program_exit 20
 [ $((SECONDS - started)) -lt 10 ] || fail "the program waited for the transfer command to end"
-# Its members got the signal too; give them a moment to be gone.
 group_gone() { [ -z "$(pgrep -g "$child")" ]; }
 wait_until 2 group_gone || fail "the transfer command's process group still runs"
 [ ! -e "$dir/after.txt" ] || fail "the transfer command was not stopped"
