@@ -197,9 +197,13 @@ record_by_value() {
 tmux_start() {
     TMUX_SOCK="nrover-e2e-$$-$1"
     E2E_SOCKETS+=("$TMUX_SOCK")
-    printf 'set -g status off\nset -g default-size 80x25\nset -g history-limit 0\n' > "$2/tmux.conf"
+    # Titles, renames and passthrough allowed: a sequence that slipped through
+    # would show.
+    printf '%s\n' "set -g status off" "set -g default-size 80x25" "set -g history-limit 0" \
+        "set -g allow-rename on" "set -g allow-passthrough on" "set -g automatic-rename off" \
+        > "$2/tmux.conf"
     (cd "$2" && env -u TMUX tmux -L "$TMUX_SOCK" -f "$2/tmux.conf" \
-        new-session -d -x 80 -y 25 -s e2e "PS1='\$ ' exec sh")
+        new-session -d -x 80 -y 25 -s e2e -n e2e "PS1='\$ ' exec sh")
     tmux_do pipe-pane -o -t e2e "cat >> '$2/pane.raw'"
     wait_until 5 tmux_shows '^\$' || fail "no shell prompt in the tmux pane"
 }
