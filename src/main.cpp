@@ -53,8 +53,9 @@ int main(int argc, char** argv) {
     std::unique_ptr<TextScreen> screen = openScreen(&notice);
     if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
 
-    // Pauses run their full length even after a termination signal: the
-    // hang-up sequence needs its guard times to leave the modem on-hook.
+    // Pauses keep their full length after a termination signal: the modem
+    // only leaves the line when the hang-up's "+++" has its second of
+    // silence on either side.
     PosixClock clock;
     PosixFiles files;
     TerminalKeyboard keyboard;
