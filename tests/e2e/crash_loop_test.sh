@@ -80,6 +80,7 @@ check_after_kill() {
     for name in $(ls -A "$dir"); do
         case " $expected_files " in *" $name "*) continue ;; esac
         case "$name" in
+        .nrover.lock) ;; # the lock of one run per directory stays, unlocked
         .*) hidden=$((hidden + 1)) ;; # the program's own temporary, unseen by its file search
         *) fail "a kill at $1 ms left $name beside the program's files" ;;
         esac
@@ -173,7 +174,7 @@ PROGRAM_PID=$(pgrep -P "$(tmux_do display -p -t e2e '#{pane_pid}')")
 kill -9 "$PROGRAM_PID"
 wait_until 5 program_gone || fail "kill -9 did not end the program"
 cmp -s "$dir/bbsinfo.nr" "$E2E_WORK/old.nr" || fail "bbsinfo.nr changed by a kill before the rewrite"
-[ -z "$(ls -A "$dir" | grep '^\.')" ] || fail "hidden files left: $(ls -A "$dir")"
+[ -z "$(ls -A "$dir" | grep '^\.' | grep -vx '.nrover.lock')" ] || fail "hidden files left: $(ls -A "$dir")"
 tmux_do send-keys -t e2e C-j "stty -a > killed-stty.txt" C-j
 wait_until 5 test -s "$dir/killed-stty.txt" || fail "the shell does not take a command after the kill"
 echo "terminal modes left by kill -9: $(grep -oE '(^| )-?(icanon|echo|icrnl|opost)( |$)' "$dir/killed-stty.txt" | tr -d '\n')"

@@ -12,7 +12,8 @@ cp "$NROVER_SRC/examples/demo/bbsinfo.nr" .
 printf 'Alpha\r\n' > test.ses
 
 # The board answers and then never shows a menu, so the first run stays connected.
-python3 "$NROVER_SRC/tests/e2e/pty_modem.py" --results CONNECT,BUSY --online 600 --log modem.log > slave.txt &
+python3 "$NROVER_SRC/tests/e2e/pty_modem.py" --results CONNECT --online 600 --log modem.log > slave.txt &
+modem=$!
 for _ in $(seq 50); do [ -s slave.txt ] && break; sleep 0.1; done
 export NROVER_COM1=$(head -1 slave.txt)
 
@@ -35,6 +36,12 @@ kill -0 "$first" || { echo "the first run ended early"; cat first.out; exit 1; }
 
 kill -9 "$first"
 wait "$first" 2>/dev/null || true
+# The killed run never hung up, so that modem is still online: the third run
+# gets a modem of its own.
+kill "$modem" 2>/dev/null || true
+python3 "$NROVER_SRC/tests/e2e/pty_modem.py" --results BUSY --log modem2.log > slave2.txt &
+for _ in $(seq 50); do [ -s slave2.txt ] && break; sleep 0.1; done
+export NROVER_COM1=$(head -1 slave2.txt)
 status=0
 timeout 120 "$NROVER_BIN" test.ses > third.out 2>&1 || status=$?
 [ "$status" -eq 0 ] || { echo "third run: exit status $status"; cat third.out; exit 1; }
