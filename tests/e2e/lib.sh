@@ -89,11 +89,18 @@ program_gone() {
 # session (SESSION_ID, its own by default). Processes that were just sent a
 # signal get two seconds to go.
 check_no_leftovers() {
-    wait_until 2 no_leftovers || fail "processes left behind: $(ps -o pid,cmd -s "${SESSION_ID:-$PROGRAM_PID}")"
+    wait_until 2 no_leftovers ||
+        fail "processes left behind: $(ps -o pid,stat,cmd -p "$(pgrep -d, -s "${SESSION_ID:-$PROGRAM_PID}")")"
 }
 
 no_leftovers() {
-    [ -z "$(pgrep -s "${SESSION_ID:-$PROGRAM_PID}" | grep -vx "$PROGRAM_PID")" ]
+    [ -z "$(pgrep -r D,R,S,T,t -s "${SESSION_ID:-$PROGRAM_PID}" | grep -vx "$PROGRAM_PID")" ]
+}
+
+# No live process is left in process group $1 (a zombie has ended: it only
+# waits for whoever inherited it to take note).
+group_gone() {
+    [ -z "$(pgrep -r D,R,S,T,t -g "$1")" ]
 }
 
 # What the program sent to the modem and the board, as one text.
