@@ -12,8 +12,13 @@ E2E_SOCKETS=()
 E2E_MODEM="$NROVER_SRC/tests/e2e/pty_modem.py"
 
 e2e_cleanup() {
-    local pid sock
-    for sock in "${E2E_SOCKETS[@]}"; do tmux -L "$sock" kill-server 2>/dev/null || true; done
+    local pid sock pane
+    for sock in "${E2E_SOCKETS[@]}"; do
+        # What still runs in the pane goes with it, not seconds later.
+        pane=$(tmux -L "$sock" display -p -t e2e '#{pane_pid}' 2>/dev/null || true)
+        [ -z "$pane" ] || E2E_PIDS+=($(pgrep -s "$pane" || true))
+        tmux -L "$sock" kill-server 2>/dev/null || true
+    done
     for pid in "${E2E_PIDS[@]}"; do kill -9 "$pid" 2>/dev/null || true; done
     for pid in "${E2E_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
     if [ "${E2E_KEEP:-0}" = 1 ]; then echo "kept $E2E_WORK" >&2; else rm -rf "$E2E_WORK"; fi
@@ -41,7 +46,7 @@ wait_until() {
 FAKETIME_LIB=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1 || true)
 [ -n "$FAKETIME_LIB" ] || fail "libfaketime not installed"
 # ASan wants to come first among the preloads; it still works behind faketime.
-FAST=(env LD_PRELOAD="$FAKETIME_LIB" FAKETIME="+0 x20" FAKETIME_DONT_RESET=1
+FAST=(env LD_PRELOAD="$FAKETIME_LIB" FAKETIME="+0 x20"
       ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
 
 # start_modem DIR ARGS...: the pty modem in DIR (log in DIR/modem.log, board
@@ -89,11 +94,18 @@ program_gone() {
 # session (SESSION_ID, its own by default). Processes that were just sent a
 # signal get two seconds to go.
 check_no_leftovers() {
-    wait_until 2 no_leftovers || fail "processes left behind: $(ps -o pid,cmd -s "${SESSION_ID:-$PROGRAM_PID}")"
+    wait_until 2 no_leftovers ||
+        fail "processes left behind: $(ps -o pid,stat,cmd -p "$(pgrep -d, -s "${SESSION_ID:-$PROGRAM_PID}")")"
 }
 
 no_leftovers() {
-    [ -z "$(pgrep -s "${SESSION_ID:-$PROGRAM_PID}" | grep -vx "$PROGRAM_PID")" ]
+    [ -z "$(pgrep -r D,R,S,T,t -s "${SESSION_ID:-$PROGRAM_PID}" | grep -vx "$PROGRAM_PID")" ]
+}
+
+# No live process is left in process group $1 (a zombie has ended: it only
+# waits for whoever inherited it to take note).
+group_gone() {
+    [ -z "$(pgrep -r D,R,S,T,t -g "$1")" ]
 }
 
 # What the program sent to the modem and the board, as one text.

@@ -74,8 +74,8 @@ started=$SECONDS
 kill -TERM "$PROGRAM_PID"
 program_exit 20
 [ $((SECONDS - started)) -lt 10 ] || fail "the program waited for the transfer command to end"
-group_gone() { [ -z "$(pgrep -g "$child")" ]; }
-wait_until 2 group_gone || fail "the transfer command's process group still runs"
+wait_until 2 group_gone "$child" ||
+    fail "the transfer command's process group still runs: $(ps -o pid,stat,cmd -p "$(pgrep -d, -g "$child")")"
 [ ! -e "$dir/after.txt" ] || fail "the transfer command was not stopped"
 check_aborted_end 'Beta\r\n' downloaded.nr
 check_hangups "$modem" 1 0.05
