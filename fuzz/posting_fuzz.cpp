@@ -85,6 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         postMessages(run);
     } catch (const ProgramError& error) {
         require(lines.size() > maxMessageLines, "only an overlong file is an error");
+        require(error.what() == std::string(messageFileName) + ": more than 1000 lines",
+                "the error names the file and its length");
         require(fake.serial.sends().empty(), "an overlong file sends nothing");
         require(fake.files.content(messageFileName) == content, "an overlong file is kept");
         return 0;

@@ -161,9 +161,8 @@ TEST_F(StartupInputs, SettingsFile) {
          "nrover.cfg: ends after value 1 of 16"},
         {"a closing quote missing", settingsFileName, replaceAll(goodSettings, "DOE\"", "DOE"),
          Fault::none,
-         "nrover.cfg: ends after value 1 of 16 (the quote that opens value 1 runs past its line "
-         "end: is a "
-         "closing quote missing?)"},
+         "nrover.cfg: ends after value 1 of 16 (the quote that opens value 1 runs past its "
+         "line end: is a closing quote missing?)"},
         {"an unclosed quote at the end", settingsFileName, "JOHN,555,071565,N,2,rz,sz,ATZ,\"ATDT",
          Fault::none,
          "nrover.cfg: ends after value 9 of 16 (the quote that opens value 9 is never closed)"},
@@ -211,6 +210,7 @@ TEST_F(StartupInputs, DirectoryFile) {
     }();
     // Record 2 stops after its phone number, in the middle of its first line.
     const std::string cut = directoryOf(1) + "\"Beta\",\"555-0002\"";
+    const std::string withNul = std::string("1") + '\0' + "2";
     const Case cases[] = {
         {"empty", directoryFileName, "", Fault::none, "",
          [](const nrover::Run& r, const FakeFiles& files) {
@@ -220,13 +220,11 @@ TEST_F(StartupInputs, DirectoryFile) {
         {"binary junk", directoryFileName, std::string("\x01\xfe\xff\x7f\x00\x1b", 6), Fault::none,
          "bbsinfo.nr: record 1 ends after field 1 of 55"},
         {"a closing quote missing", directoryFileName, unclosed, Fault::none,
-         "bbsinfo.nr: record 2 ends after field 54 of 55 (the quote that opens field 5 of record 1 "
-         "runs past "
-         "its line end: is a closing quote missing?)"},
+         "bbsinfo.nr: record 2 ends after field 54 of 55 (the quote that opens field 5 of "
+         "record 1 runs past its line end: is a closing quote missing?)"},
         {"an unclosed quote at the end", directoryFileName, directoryOf(1) + "\"Beta", Fault::none,
-         "bbsinfo.nr: record 2 ends after field 1 of 55 (the quote that opens field 1 of record 2 "
-         "is never "
-         "closed)"},
+         "bbsinfo.nr: record 2 ends after field 1 of 55 (the quote that opens field 1 of "
+         "record 2 is never closed)"},
         {"ends in the middle of a line", directoryFileName, cut, Fault::none,
          "bbsinfo.nr: record 2 ends after field 2 of 55"},
         {"a directory", directoryFileName, "", Fault::directory, "bbsinfo.nr: is a directory"},
@@ -260,15 +258,9 @@ TEST_F(StartupInputs, DirectoryFile) {
              EXPECT_EQ(r.directory.records().size(), 2u);
              EXPECT_EQ(files.content(directoryFileName), goodDirectory);
          }},
-        {"a NUL byte", directoryFileName,
-         directoryOf(2, std::string("1\0"
-                                    "2",
-                                    3)),
-         Fault::none, "",
-         [](const nrover::Run& r, const FakeFiles&) {
-             EXPECT_EQ(r.directory.records()[0].bulletins(), std::string("1\0"
-                                                                         "2",
-                                                                         3));
+        {"a NUL byte", directoryFileName, directoryOf(2, withNul), Fault::none, "",
+         [&](const nrover::Run& r, const FakeFiles&) {
+             EXPECT_EQ(r.directory.records()[0].bulletins(), withNul);
          }},
     };
     for (const auto& c : cases)
@@ -426,7 +418,8 @@ TEST_F(CallInputs, MessageFile) {
     }
 }
 
-TEST_F(CallInputs, UpgradeLists) {
+// What the upgrade run makes of odd lists and notes.
+TEST_F(CallInputs, UpgradeListsAreReadLineByLine) {
     const std::string note = "Welcome aboard.\r\n";
     const std::string earlier = "earlier messages\r\n";
     const std::string separator = "=" + std::string(71, '-') + "\r\n";
@@ -448,99 +441,29 @@ TEST_F(CallInputs, UpgradeLists) {
     const struct {
         const char* what;
         std::string list;
-        Fault listFault;
         std::string noteText;
-        Fault noteFault;
-        std::string error; // empty: the run is made
         std::vector<std::string> names;
         std::string body; // the note as it reaches each message
     } cases[] = {
-        {"an empty list", "", Fault::none, note, Fault::none, "", {}, ""},
-        {"a list of binary junk", junk, Fault::none, note, Fault::none, "", {junk}, note},
-        {"a 300-character name",
-         longName + "\r\n",
-         Fault::none,
-         note,
-         Fault::none,
-         "",
-         {longName},
-         note},
-        {"a list ending in the middle of a line",
-         "Ann\r\nBo",
-         Fault::none,
-         note,
-         Fault::none,
-         "",
-         {"Ann", "Bo"},
-         note},
-        {"CR-only line ends",
-         "Ann\rBob\r",
-         Fault::none,
-         "One\rTwo\r",
-         Fault::none,
-         "",
-         {"Ann", "Bob"},
-         "One\r\nTwo\r\n"},
-        {"LF-only line ends",
-         "Ann\nBob\n",
-         Fault::none,
-         "One\nTwo",
-         Fault::none,
-         "",
-         {"Ann", "Bob"},
-         "One\r\nTwo\r\n"},
-        {"an empty note", "Ann\r\n", Fault::none, "", Fault::none, "", {"Ann"}, ""},
-        {"no note", "Ann\r\n", Fault::none, "", Fault::missing, "upnote: file not found", {}, ""},
-        {"a directory for the note",
-         "Ann\r\n",
-         Fault::none,
-         "",
-         Fault::directory,
-         "upnote: is a directory",
-         {},
-         ""},
-        {"an unreadable note",
-         "Ann\r\n",
-         Fault::none,
-         note,
-         Fault::unreadable,
-         "upnote: permission denied",
-         {},
-         ""},
-        {"an unreadable list",
-         "Ann\r\n",
-         Fault::unreadable,
-         note,
-         Fault::none,
-         "upgrade: permission denied",
-         {},
-         ""},
-        // Called all the same; the task sequence would not, as a directory is no list.
-        {"a directory for the list",
-         "",
-         Fault::directory,
-         note,
-         Fault::none,
-         "upgrade: is a directory",
-         {},
-         ""},
+        {"an empty list", "", note, {}, ""},
+        {"a list of binary junk", junk, note, {junk}, note},
+        // Quotes mean nothing in these files: a name is the whole line.
+        {"an unclosed quote", "\"Ann\r\n", "\"Hi\r\n", {"\"Ann"}, "\"Hi\r\n"},
+        {"a 300-character name", longName + "\r\n", note, {longName}, note},
+        {"a list ending in the middle of a line", "Ann\r\nBo", note, {"Ann", "Bo"}, note},
+        {"CR-only line ends", "Ann\rBob\r", "One\rTwo\r", {"Ann", "Bob"}, "One\r\nTwo\r\n"},
+        {"LF-only line ends", "Ann\nBob\n", "One\nTwo", {"Ann", "Bob"}, "One\r\nTwo\r\n"},
+        {"an empty note", "Ann\r\n", "", {"Ann"}, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         fake.serial.clearRecord();
         fake.files = FakeFiles();
-        place(fake.files, "upgrade", c.list, c.listFault);
-        place(fake.files, "upnote", c.noteText, c.noteFault);
+        fake.files.put("UPGRADE", c.list);
+        fake.files.put("upnote", c.noteText);
         fake.files.put("quillby.REP", earlier);
-        EXPECT_EQ(upgradeRunDue(run), c.listFault != Fault::directory);
-        const auto before = fake.files.all();
-        const std::string error = errorOf([&] { runUserUpgrade(run); });
-        EXPECT_EQ(error, c.error);
-        if (!error.empty()) {
-            EXPECT_TRUE(fake.serial.sends().empty());
-            EXPECT_EQ(fake.files.all(), before); // the list stays for the next call
-            continue;
-        }
+        ASSERT_TRUE(upgradeRunDue(run));
+        EXPECT_EQ(errorOf([&] { runUserUpgrade(run); }), "");
         EXPECT_EQ(sentLines(), keys(c.names));
         std::string messages = earlier;
         for (const auto& n : c.names)
@@ -548,18 +471,43 @@ TEST_F(CallInputs, UpgradeLists) {
         EXPECT_EQ(fake.files.content("quillby.REP"), messages);
         EXPECT_FALSE(fake.files.exists("upgrade"));
     }
+}
 
-    // The file the messages go to cannot be written: nothing is typed, nothing changes.
-    fake.serial.clearRecord();
-    fake.files = FakeFiles();
-    fake.files.put("UPGRADE", "Ann\r\n");
-    fake.files.put("upnote", note);
-    fake.files.put("quillby.REP", earlier);
-    fake.files.failWritesTo("quillby.REP");
-    const auto before = fake.files.all();
-    EXPECT_EQ(errorOf([&] { runUserUpgrade(run); }), "quillby.REP: cannot be written");
-    EXPECT_TRUE(fake.serial.sends().empty());
-    EXPECT_EQ(fake.files.all(), before);
+// A file of the upgrade run that cannot be used stops it before anything is
+// typed or written, and the list stays for the next call.
+TEST_F(CallInputs, UpgradeFilesThatCannotBeUsed) {
+    const struct {
+        const char* what;
+        Fault list;
+        Fault note;
+        bool messagesUnwritable;
+        std::string error;
+    } cases[] = {
+        {"no note", Fault::none, Fault::missing, false, "upnote: file not found"},
+        {"a directory for the note", Fault::none, Fault::directory, false,
+         "upnote: is a directory"},
+        {"an unreadable note", Fault::none, Fault::unreadable, false, "upnote: permission denied"},
+        {"an unreadable list", Fault::unreadable, Fault::none, false, "upgrade: permission denied"},
+        // The task sequence would not start the run, as a directory is no list.
+        {"a directory for the list", Fault::directory, Fault::none, false,
+         "upgrade: is a directory"},
+        {"quillby.REP cannot be written", Fault::none, Fault::none, true,
+         "quillby.REP: cannot be written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.serial.clearRecord();
+        fake.files = FakeFiles();
+        place(fake.files, "upgrade", "Ann\r\n", c.list);
+        place(fake.files, "upnote", "Welcome aboard.\r\n", c.note);
+        fake.files.put("quillby.REP", "earlier messages\r\n");
+        if (c.messagesUnwritable) fake.files.failWritesTo("quillby.REP");
+        EXPECT_EQ(upgradeRunDue(run), c.list != Fault::directory);
+        const auto before = fake.files.all();
+        EXPECT_EQ(errorOf([&] { runUserUpgrade(run); }), c.error);
+        EXPECT_TRUE(fake.serial.sends().empty());
+        EXPECT_EQ(fake.files.all(), before);
+    }
 }
 
 // ---------------------------------------------------------------------------
