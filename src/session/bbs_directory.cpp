@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/program_error.h"
 #include "session/startup_error.h"
+#include "session/upper_case.h"
 #include "session/value_reader.h"
 
 #include <string>
@@ -33,14 +34,10 @@ int readRecord(ValueReader& reader, BoardRecord& record, int number, std::string
     return boardFieldCount;
 }
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
+        if (upperCase(a[i]) != upperCase(b[i])) return false;
     return true;
 }
 
