@@ -2,8 +2,9 @@
 BUILD     ?= build
 SAN_BUILD ?= build-sanitize
 JOBS      ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test test-sanitize demo format clean
+.PHONY: all deps build test test-sanitize fuzz demo format clean
 
 all: build
 
@@ -23,6 +24,10 @@ test-sanitize: deps
 	@cd $(SAN_BUILD) && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 		ctest --output-on-failure -j $(JOBS)
 
+# The libFuzzer targets under fuzz/, each run for FUZZ_SECONDS.
+fuzz: deps
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash fuzz/run.sh
+
 demo: build
 	@bash examples/demo/run.sh $(BUILD)
 
@@ -30,4 +35,4 @@ format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) build-fuzz

@@ -11,7 +11,10 @@ LineBuffer::LineBuffer() {
 
 void LineBuffer::append(char c) {
     text_ += c;
-    step(static_cast<unsigned char>(c));
+    if (stale_)
+        rebuild();
+    else
+        step(static_cast<unsigned char>(c));
 }
 
 void LineBuffer::clear() {
@@ -35,17 +38,26 @@ int LineBuffer::learn(std::string_view pattern) {
         if (known_.size() < 64) known_.emplace_back(pattern.data(), index);
         return index;
     }
+    // The automaton is rebuilt at the next append, not now: the automatic
+    // answers ask for all their patterns in one pass, and one build then
+    // serves them all. Until then the line as it stands answers for the new one.
     patterns_.emplace_back(pattern);
+    seen_.push_back(text_.find(pattern) != std::string::npos);
+    stale_ = true;
+    const int index = static_cast<int>(patterns_.size() - 1);
+    if (known_.size() < 64) known_.emplace_back(pattern.data(), index);
+    return index;
+}
+
+void LineBuffer::rebuild() {
     build();
-    // Replay the line once so that the new pattern's state is as if it had been
-    // known all along.
+    stale_ = false;
+    // Replay the line so that every pattern's state is as if it had been known
+    // all along.
     state_ = 0;
     std::fill(seen_.begin(), seen_.end(), false);
     for (unsigned char c : text_)
         step(c);
-    const int index = static_cast<int>(patterns_.size() - 1);
-    if (known_.size() < 64) known_.emplace_back(pattern.data(), index);
-    return index;
 }
 
 void LineBuffer::build() {

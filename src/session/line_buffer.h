@@ -34,6 +34,7 @@ private:
     };
     int learn(std::string_view pattern);
     void build();
+    void rebuild();
     void step(unsigned char c);
 
     std::string text_;
@@ -44,6 +45,7 @@ private:
     std::vector<Node> nodes_;
     std::vector<bool> seen_;
     int state_ = 0;
+    bool stale_ = false; // patterns learnt since the automaton was built
 };
 
 } // namespace nrover

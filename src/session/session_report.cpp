@@ -9,19 +9,21 @@
 namespace nrover {
 
 namespace {
-constexpr const char* reportRule = "--------------------------------------------------------------------------";
+constexpr const char* reportRule =
+    "--------------------------------------------------------------------------";
 constexpr const char* entryMarker = "*RECYCLE:";
 constexpr const char* lineEnd = "\r\n";
 } // namespace
 
-void SessionReport::start(std::string_view sessionName, std::string_view time12, std::string_view date) {
+void SessionReport::start(std::string_view sessionName, std::string_view time12,
+                          std::string_view date) {
     if (!enabled()) return;
     if (files_->exists(fileName_)) files_->remove(fileName_);
     auto out = files_->openAppend(fileName_);
     const std::string upper = upperCase(sessionName);
     out->write(std::string(reportRule) + lineEnd);
-    out->write("Session: " + upper + " started at " + std::string(time12) + " on " + std::string(date) +
-               lineEnd);
+    out->write("Session: " + upper + " started at " + std::string(time12) + " on " +
+               std::string(date) + lineEnd);
     out->close();
 }
 

@@ -16,7 +16,8 @@ class OutputFile;
 class SessionReport {
 public:
     SessionReport() = default;
-    SessionReport(Files& files, std::string fileName) : files_(&files), fileName_(std::move(fileName)) {}
+    SessionReport(Files& files, std::string fileName)
+        : files_(&files), fileName_(std::move(fileName)) {}
 
     bool enabled() const { return !fileName_.empty() && failure_.empty(); }
     // Why the report stopped being written, or "".

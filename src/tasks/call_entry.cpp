@@ -62,8 +62,10 @@ void callEntry(Run& run) {
     run.portDescription = portDescriptionFor(run.settings, *run.board);
     run.loginLine = run.settings.userName + ";" + run.board->password();
     if (!run.fullScreenMode) refreshClock(run);
-    run.capture.open();
+    // Off before the log is opened: a log that cannot be opened must not have
+    // the previous call's log renumbered in its name.
     run.captureOn = false;
+    run.capture.open();
     openCallPort(run);
     showActivity(run, initializingText);
     run.recentText.clear();

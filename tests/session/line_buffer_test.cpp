@@ -31,6 +31,24 @@ TEST(LineBuffer, ContainsAgreesWithPlainSearch) {
     }
 }
 
+TEST(LineBuffer, PatternsLearntBetweenAppendsKeepTheirPlace) {
+    LineBuffer line;
+    line.contains("AB");
+    appendAll(line, "XA");
+    EXPECT_FALSE(line.contains("BC")); // learnt with the line half-way
+    EXPECT_TRUE(line.contains("XA"));
+    appendAll(line, "B");
+    EXPECT_TRUE(line.contains("AB"));
+    EXPECT_FALSE(line.contains("BC"));
+    appendAll(line, "C");
+    EXPECT_TRUE(line.contains("BC"));
+    line.clear();
+    EXPECT_FALSE(line.contains("NEW")); // learnt on an empty line
+    appendAll(line, "NEW");
+    EXPECT_TRUE(line.contains("NEW"));
+    EXPECT_FALSE(line.contains("AB"));
+}
+
 TEST(LineBuffer, ClearForgetsWhatWasSeen) {
     LineBuffer line;
     appendAll(line, " NO CARRIER");

@@ -190,3 +190,41 @@ TEST_F(CallEntryTest, UnknownBoardIsPassedOver) {
 
 } // namespace
 } // namespace nrover
+
+namespace nrover {
+namespace {
+
+// A later call whose capture log cannot be opened ends through the error trap
+// and keeps no log in its name.
+TEST_F(CallEntryTest, CaptureThatCannotBeOpenedEndsOnlyThatCall) {
+    run.errorTrapArmed = true;
+    run.captureOn = true; // as the previous connected call left it
+    fake.files.failWritesTo("LOG");
+    call();
+    EXPECT_EQ(run.disconnectReason, "... 75 102");
+    EXPECT_EQ(run.counters.newLogsCreated, 0);
+    EXPECT_FALSE(fake.files.exists("ALP.0"));
+}
+
+} // namespace
+} // namespace nrover
+
+namespace nrover {
+namespace {
+
+// A port that cannot be opened: on the first call of a run the error ends the
+// program; later it counts as a failed attempt and the session goes on.
+TEST_F(CallEntryTest, PortThatCannotBeOpened) {
+    fake.serial.failOpensFrom(1);
+    EXPECT_THROW(callEntry(run), ProgramError);
+
+    run.errorTrapArmed = true;
+    call();
+    EXPECT_EQ(run.disconnectReason, "Port COM1:2400,N,8,1 not available");
+    EXPECT_EQ(run.table.entry(1).status, "NoCa");
+    EXPECT_EQ(run.table.entry(1).attempts, " 1");
+    EXPECT_TRUE(fake.serial.sends().empty()); // nothing was sent to a port that is not open
+}
+
+} // namespace
+} // namespace nrover

@@ -1,0 +1,133 @@
+#include "session/bbs_directory.h"
+#include "session/driver.h"
+#include "support/mail_run_fixture.h"
+
+#include <cctype>
+#include <functional>
+
+namespace nrover {
+namespace {
+
+// Faults on the first of two boards, one row each. Whatever goes wrong there,
+// the session goes on with the second board, the files the user keeps are
+// intact, and no packet or message file is lost.
+class FaultTableTest : public test::MailRunFixture {
+public:
+    void SetUp() override {
+        run.settings.packetDirectory = "mail";
+        fake.files.makeDirectory("mail");
+        fake.commands.action = [this](const std::string& command) {
+            if (command == run.settings.downloadCommand && !qwkDelivered && transferStatus == 0) {
+                fake.files.put("ALP.QWK", "QWK");
+                qwkDelivered = true;
+            }
+            return transferStatus;
+        };
+        sim::BoardConfig& alpha = addSimBoard("Alpha", "555-1234");
+        faulty = &alpha;
+        BoardRecord& r = record("Alpha");
+        r.field(5) = "1";
+        r.field(7) = "alpha.msg";
+        r.field(8) = "Y";
+        r.field(9) = "UD";
+        r.field(10) = "NEWS.TXT";
+        r.field(20) = "UP.ZIP";
+        r.field(21) = "an upload";
+        fake.files.put("alpha.msg", ":     To:Sysop\r\n:Subject:Hi\r\nText.\r\n>A\r\n");
+        fake.files.put("mail/ALP.REP", "REP");
+        fake.files.put("UP.ZIP", "ZIP");
+    }
+
+    // Runs Alpha (with its fault) and then Beta, and checks what must hold.
+    // A full disk fails every call's capture log and the directory rewrite:
+    // the second board is still called, and the old directory file stays.
+    void runAndCheck(const std::string& row, bool diskFull = false) {
+        SCOPED_TRACE(row);
+        boards.back() = *faulty; // the fault was set on the copy the fixture handed out
+        addSimBoard("Beta", "555-2222");
+        const int status = runMail({"Alpha", "Beta"});
+        EXPECT_EQ(status, diskFull ? exitStartupError : exitCompleted)
+            << fake.files.content("REPORT.TXT");
+        EXPECT_EQ(modem->dials("555-2222"), 1);
+        const auto& beta = modem->transcript("Beta");
+        if (diskFull) {
+            EXPECT_EQ(fake.files.content("bbsinfo.nr"), directoryWritten);
+        } else {
+            ASSERT_FALSE(beta.empty());
+            EXPECT_EQ(beta.back(), "g;y"); // the second board got its whole run
+        }
+        BbsDirectory reloaded;
+        EXPECT_NO_THROW(reloaded = BbsDirectory::load(fake.files));
+        EXPECT_EQ(reloaded.records().size(), 2u);
+        EXPECT_EQ(fake.files.content("mail/ALP.REP"), "REP");
+        EXPECT_EQ(fake.files.content("UP.ZIP"), "ZIP");
+        if (qwkDelivered) {
+            EXPECT_TRUE(fake.files.exists("mail/ALP.QWK") || fake.files.exists("ALP.QWK"));
+        }
+        EXPECT_TRUE(fake.files.exists("alpha.msg")); // killRepFiles is N: never deleted
+        EXPECT_FALSE(fake.files.exists("s-i-p.ses"));
+        EXPECT_EQ(fake.files.openFiles(), 0);
+    }
+
+    using MailRunFixture::fake;
+    using MailRunFixture::run;
+    sim::BoardConfig* faulty = nullptr;
+    bool qwkDelivered = false;
+    int transferStatus = 0;
+};
+
+struct FaultRow {
+    std::string name;
+    std::function<void(FaultTableTest&)> apply;
+    bool diskFull = false;
+};
+
+class FaultRows : public FaultTableTest, public ::testing::WithParamInterface<FaultRow> {};
+
+TEST_P(FaultRows, SessionGoesOnAndNothingIsLost) {
+    GetParam().apply(*this);
+    runAndCheck(GetParam().name, GetParam().diskFull);
+}
+
+std::vector<FaultRow> faultRows() {
+    std::vector<FaultRow> rows;
+    // The carrier dropped at every stage the board reaches.
+    for (sim::DropStage stage :
+         {sim::DropStage::firstNamePrompt, sim::DropStage::mainMenu, sim::DropStage::messageMenu,
+          sim::DropStage::fileMenu, sim::DropStage::doorMenu, sim::DropStage::bulletinText,
+          sim::DropStage::messageReading, sim::DropStage::doorList, sim::DropStage::packetPrompt,
+          sim::DropStage::uploadPrompts, sim::DropStage::downloadPrompts,
+          sim::DropStage::newFileList, sim::DropStage::editor, sim::DropStage::folderPrompt,
+          sim::DropStage::repTransfer, sim::DropStage::qwkTransfer, sim::DropStage::uploadTransfer,
+          sim::DropStage::downloadTransfer})
+        rows.push_back({"drop_" + std::string(sim::dropStageName(stage)),
+                        [stage](FaultTableTest& t) { t.faulty->dropAt = stage; }});
+    rows.push_back({"noise_1_percent", [](FaultTableTest& t) { t.faulty->noiseRate = 0.01; }});
+    rows.push_back({"noise_10_percent", [](FaultTableTest& t) { t.faulty->noiseRate = 0.10; }});
+    // Ends by the per-call time limit on the fake clock.
+    rows.push_back({"menu_never_shown", [](FaultTableTest& t) { t.faulty->neverShowMenu = true; }});
+    rows.push_back(
+        {"password_refused", [](FaultTableTest& t) { t.faulty->refusePassword = true; }});
+    // Nothing arrives: the missing mail packet ends the call.
+    // The modem answers the set-up with ERROR, never OK: the program waits for
+    // no OK, and dials all the same.
+    rows.push_back({"modem_refuses_init", [](FaultTableTest& t) { t.run.settings.modemInit = "ATQQQ"; }});
+    rows.push_back({"transfer_command_fails", [](FaultTableTest& t) { t.transferStatus = 1; }});
+    rows.push_back({"transfer_command_missing", [](FaultTableTest& t) { t.transferStatus = 127; }});
+    rows.push_back({"packet_folder_missing",
+                    [](FaultTableTest& t) { t.run.settings.packetDirectory = "nowhere"; }});
+    rows.push_back(
+        {"disk_full_for_logs", [](FaultTableTest& t) { t.fake.files.fillDiskAfter(3000); }, true});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, FaultRows, ::testing::ValuesIn(faultRows()),
+                         [](const ::testing::TestParamInfo<FaultRow>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             return name;
+                         });
+
+} // namespace
+} // namespace nrover
