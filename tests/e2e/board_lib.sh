@@ -1,12 +1,12 @@
-# Helpers for the end-to-end tests that run nrover against nrover-board.
-# Source it from a test; it sets `set -euo pipefail`, makes a scratch
-# directory, enters it and cleans up on exit (the board is stopped; on a
-# failure the logs are shown first).
-set -euo pipefail
-: "${NROVER_BIN:?}" "${NROVER_SRC:?}" "${NROVER_BUILD:?}"
+# Helpers for the end-to-end tests that run nrover against nrover-board, on
+# top of lib.sh. Source it from a test: it works in a directory of the
+# scratch area (see scratch), stops the board tool on exit and then fails the
+# test if the tool did not end cleanly; after a failure it shows the logs.
+source "$NROVER_SRC/tests/e2e/lib.sh"
+: "${NROVER_BUILD:?}"
 BOARD_BIN="$NROVER_BUILD/nrover-board"
-work=$(mktemp -d "${TMPDIR:-/tmp}/nrover-board-e2e.XXXXXX")
 board_pid=
+
 # Stops the boards; fails unless the tool ends cleanly (a sanitizer's report
 # makes its status other than 0).
 stop_boards() {
@@ -17,63 +17,41 @@ stop_boards() {
     wait "$pid" 2>/dev/null || status=$?
     [ "$status" -eq 0 ] || { echo "nrover-board ended with status $status" >&2; return 1; }
 }
-cleanup() {
+
+board_cleanup() {
     local status=$?
     stop_boards || status=1
     if [ "$status" -ne 0 ]; then
+        local f
         for f in out.txt err.txt board.log REPORT.TXT calls/*.transcript; do
             [ -f "$f" ] && { echo "---- $f"; cat -v "$f"; }
         done
     fi
-    if [ -n "${NROVER_E2E_KEEP:-}" ]; then echo "kept $work"; else rm -rf "$work"; fi
+    e2e_cleanup
     return "$status"
 }
-trap cleanup EXIT
+trap board_cleanup EXIT
 
 # scratch NAME: a fresh directory of the scratch area to work in, with mail/.
 scratch() {
     stop_boards || fail "nrover-board did not end cleanly"
-    mkdir -p "$work/$1/mail"
-    cd "$work/$1"
+    mkdir -p "$E2E_WORK/$1/mail"
+    cd "$E2E_WORK/$1"
 }
 scratch run
 
-fail() {
-    echo "FAIL: $*" >&2
-    exit 1
-}
-
 # nrover.cfg: the caller of the simulated boards, rz -b / sz -b, packets in mail.
 write_settings() {
-    printf '%s\r\n' '"JOHN DOE"' 555-0000 071565 N 3 'rz -b' 'sz -b' ATZ ATDT '' '' \
-        REPORT.TXT 1 N N mail > nrover.cfg
+    write_cfg "$PWD" 5=3 6="rz -b" 7="sz -b"
 }
 
-# bbs_record NAME PHONE PASSWORD [FIELD=VALUE ...]: appends a record to
-# bbsinfo.nr with the simulated board's menu commands, door 7 and the packet
-# ID NAME in capitals; FIELD=VALUE sets field FIELD (1 to 55).
+# bbs_record NAME PHONE PASSWORD [FIELD=VALUE ...]: appends to bbsinfo.nr a
+# record (see record in lib.sh) whose mail door is number 7, as the simulated
+# board has it.
 bbs_record() {
-    local -a f
-    local i
-    for i in $(seq 1 55); do f[i]=""; done
-    f[1]=$1 f[2]=$2 f[3]=2400 f[4]=$3 f[50]=B f[51]=F f[52]=M f[53]=Q f[54]=7 f[55]=${1^^}
-    shift 3
-    local kv
-    for kv in "$@"; do f[${kv%%=*}]=${kv#*=}; done
-    fields() {
-        local out="" sep="" n
-        for n in "$@"; do out+="$sep\"${f[n]}\""; sep=,; done
-        printf '%s\r\n' "$out"
-    }
-    {
-        fields 1 2 3 4
-        fields 5
-        fields 6 7
-        fields 8 9
-        for i in $(seq 10 19); do fields "$i"; done
-        for i in $(seq 20 3 49); do fields "$i" $((i + 1)) $((i + 2)); done
-        fields 50 51 52 53 54 55
-    } >> bbsinfo.nr
+    record "$@"
+    [ -n "${REC[54]}" ] || REC[54]=7
+    record_layout >> bbsinfo.nr
 }
 
 write_session() {
@@ -86,21 +64,16 @@ write_session() {
 declare -A board_address
 board_pty=
 start_boards() {
-    local mode=$1 config=$2 want
+    local mode=$1 config=$2 want=1
     if [ "$mode" = telnet ]; then
         want=$(grep -c '^name *=' "$config")
         "$BOARD_BIN" --telnet 0 --calls calls "$config" > board.out 2> board.log &
     else
-        want=1
         "$BOARD_BIN" --pty --calls calls "$config" > board.out 2> board.log &
     fi
     board_pid=$!
-    for _ in $(seq 100); do
-        [ -s board.out ] && [ "$(wc -l < board.out)" -ge "$want" ] && break
-        kill -0 "$board_pid" 2>/dev/null || fail "nrover-board did not start"
-        sleep 0.05
-    done
-    [ "$(wc -l < board.out)" -ge "$want" ] || fail "nrover-board did not say where it is"
+    board_said() { [ -s board.out ] && [ "$(wc -l < board.out)" -ge "$want" ]; }
+    wait_until 10 board_said || fail "nrover-board did not say where it is"
     if [ "$mode" = telnet ]; then
         local name address
         while read -r name address; do board_address[$name]=$address; done < board.out
@@ -109,32 +82,22 @@ start_boards() {
     fi
 }
 
-# phone MODE NAME PTY_NUMBER: the dial string of a board, for the directory.
+# phone MODE NAME NUMBER: the dial string of a board for the directory: its
+# address over telnet, its number on the pty's modem.
 phone() {
     if [ "$1" = telnet ]; then echo "${board_address[$2]}"; else echo "$3"; fi
 }
 
-# run_nrover MODE [faketime]: runs the session headless with COM1 on the
-# boards; sets nrover_status. With faketime the program's clock runs ten
-# times as fast, which shortens its pauses; the boards keep real time.
-# libfaketime is preloaded directly: the faketime wrapper keeps semaphores in
-# /dev/shm named by its pid, and one left behind by a killed run makes a later
-# wrapper with that pid fail.
+# run_nrover MODE [fast]: runs the session headless with COM1 on the boards;
+# sets nrover_status. With fast the program's clock runs faster (FAST of
+# lib.sh), which shortens its pauses; the boards keep real time.
 run_nrover() {
     local com1=telnet
     [ "$1" = pty ] && com1=$board_pty
-    local -a env=()
-    if [ "${2:-}" = faketime ]; then
-        local lib
-        lib=$(ls /usr/lib/*/faketime/libfaketime.so.1 2>/dev/null | head -1)
-        [ -n "$lib" ] || fail "libfaketime is not installed"
-        # A sanitized build wants its runtime first; libfaketime only wraps
-        # the clock calls, so the order does not matter here.
-        env=(LD_PRELOAD="$lib" FAKETIME="+0 x10"
-             ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0")
-    fi
+    local -a speed=()
+    [ "${2:-}" = fast ] && speed=("${FAST[@]}")
     nrover_status=0
-    env "${env[@]}" NROVER_COM1="$com1" timeout 300 "$NROVER_BIN" test.ses > out.txt 2> err.txt ||
+    NROVER_COM1="$com1" timeout 300 "${speed[@]}" "$NROVER_BIN" test.ses > out.txt 2> err.txt ||
         nrover_status=$?
 }
 
@@ -143,7 +106,8 @@ units() {
     sed -n 's/^> \{0,1\}//p' "calls/$1.transcript"
 }
 
-# Random bytes with the ones a line must not touch: IAC, CR NUL, CR LF, "+++".
+# binary_file PATH SIZE: random bytes with the ones a line must not touch
+# among them: IAC, CR NUL, CR LF, "+++".
 binary_file() {
     { head -c "$2" /dev/urandom; printf '+++\r\0\377\377\r\n\377\375\000+++'; head -c 999 /dev/urandom; } > "$1"
 }

@@ -13,7 +13,7 @@ for mode in telnet pty; do
     bbs_record Alpha "$(phone "$mode" Alpha 555-1001)" ALPHA 5=2
     bbs_record Beta "$(phone "$mode" Beta 555-1002)" BETA
     write_session Alpha Beta
-    run_nrover "$mode" faketime
+    run_nrover "$mode" fast
 
     [ "$nrover_status" -eq 0 ] || fail "$mode: exit status $nrover_status"
     [ "$(units Alpha-1 | tail -1)" = "M" ] || fail "$mode: Alpha's last unit is not the message menu command"

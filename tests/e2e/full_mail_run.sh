@@ -1,7 +1,7 @@
 # A whole mail run on one board with every transfer made by real lrzsz: the
 # REP sent and the QWK fetched through the TOMCAT door, a download batch and
 # an upload, all of binary files. Sourced by a test with mode (telnet or pty)
-# and speed (real or faketime) set.
+# and speed (real or fast) set.
 source "$NROVER_SRC/tests/e2e/board_lib.sh"
 
 mkdir board
