@@ -66,6 +66,18 @@ int boundSocket(int port) {
     return fd;
 }
 
+// Whether nothing at all is bound to the port. Our own sockets share a port
+// among themselves, so a second server given the same port would share it
+// too unless it looks first.
+bool portFree(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in addr = loopbackAddress(port);
+    bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return free;
+}
+
 int listeningSocket(int port, int backlog) {
     int fd = boundSocket(port);
     if (fd >= 0 && ::listen(fd, backlog) < 0) closeFd(fd);
@@ -141,6 +153,9 @@ TelnetBoards::TelnetBoards(std::vector<BoardConfig> boards, const std::vector<in
     for (std::size_t i = 0; i < boards.size(); ++i) {
         auto slot = std::make_unique<Slot>(std::move(boards[i]));
         int port = i < ports.size() ? ports[i] : 0;
+        if (port != 0 && !portFree(port))
+            throw std::runtime_error("port " + std::to_string(port) + " for " +
+                                     slot->board.config().name + " is in use");
         slot->holdFd = boundSocket(port);
         if (slot->holdFd < 0)
             throw std::runtime_error("cannot have port " + std::to_string(port) + " for " +
