@@ -3,7 +3,10 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -111,11 +114,34 @@ std::pair<std::string, std::string> firstWord(const std::string& value) {
 
 // Which keys of a board have been given, so the first list item replaces the samples.
 struct BoardBeingRead {
+    const FileReader* readFile = nullptr;
     BoardConfig config;
     bool ownBulletins = false;
     bool ownMessages = false;
     bool ownFiles = false;
 };
+
+std::string contentOf(const BoardBeingRead& b, const std::string& path) {
+    if (path.empty()) throw LineError{"a file needs a path"};
+    if (!b.readFile || !*b.readFile) throw LineError{"no files can be read here: " + path};
+    try {
+        return (*b.readFile)(path);
+    } catch (const std::exception& e) {
+        throw LineError{e.what()};
+    }
+}
+
+// "name | content"; with fromPath "name | path" for content kept in a file.
+void addFile(BoardBeingRead& b, const std::string& value, bool fromPath) {
+    std::size_t bar = value.find('|');
+    std::string name = trim(value.substr(0, bar));
+    std::string rest = bar == std::string::npos ? std::string() : trim(value.substr(bar + 1));
+    if (name.empty()) throw LineError{"a file needs a name"};
+    std::string content = fromPath ? contentOf(b, rest) : rest;
+    if (!b.ownFiles) b.config.files.clear();
+    b.ownFiles = true;
+    b.config.files.push_back({name, std::move(content)});
+}
 
 using Setter = std::function<void(BoardBeingRead&, const std::string&)>;
 
@@ -193,16 +219,10 @@ const std::map<std::string, Setter>& setters() {
          }},
         {"packet_id", [](BoardBeingRead& b, const std::string& v) { b.config.packetId = v; }},
         {"qwk", [](BoardBeingRead& b, const std::string& v) { b.config.qwkContent = v; }},
-        {"file",
-         [](BoardBeingRead& b, const std::string& v) {
-             std::size_t bar = v.find('|');
-             std::string name = trim(v.substr(0, bar));
-             if (name.empty()) throw LineError{"a file needs a name"};
-             if (!b.ownFiles) b.config.files.clear();
-             b.ownFiles = true;
-             b.config.files.push_back(
-                 {name, bar == std::string::npos ? std::string() : trim(v.substr(bar + 1))});
-         }},
+        {"qwk_file",
+         [](BoardBeingRead& b, const std::string& v) { b.config.qwkContent = contentOf(b, v); }},
+        {"file", [](BoardBeingRead& b, const std::string& v) { addFile(b, v, false); }},
+        {"file_path", [](BoardBeingRead& b, const std::string& v) { addFile(b, v, true); }},
         {"refuse_password",
          [](BoardBeingRead& b, const std::string& v) {
              if (!v.empty() && std::isdigit(static_cast<unsigned char>(v[0])))
@@ -277,7 +297,7 @@ std::string BoardConfig::effectivePacketId() const {
     return id.empty() ? "BOARD" : id;
 }
 
-std::vector<BoardConfig> parseBoardConfigs(std::string_view text) {
+std::vector<BoardConfig> parseBoardConfigs(std::string_view text, const FileReader& readFile) {
     std::vector<BoardBeingRead> boards;
     int lineNumber = 0;
     std::size_t start = 0;
@@ -298,6 +318,7 @@ std::vector<BoardConfig> parseBoardConfigs(std::string_view text) {
         if (key == "name") {
             if (value.empty()) fail("a board needs a name");
             boards.emplace_back();
+            boards.back().readFile = &readFile;
             boards.back().config.name = value;
             continue;
         }
@@ -314,6 +335,36 @@ std::vector<BoardConfig> parseBoardConfigs(std::string_view text) {
     for (auto& b : boards)
         configs.push_back(std::move(b.config));
     return configs;
+}
+
+namespace {
+
+std::string readWhole(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path.string());
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+} // namespace
+
+std::vector<BoardConfig> loadBoardConfigs(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::string text;
+    try {
+        text = readWhole(path);
+    } catch (const std::runtime_error& e) {
+        throw std::invalid_argument(e.what());
+    }
+    const fs::path base = fs::path(path).parent_path();
+    FileReader reader = [&](const std::string& name) {
+        fs::path p(name);
+        return readWhole(p.is_absolute() ? p : base / p);
+    };
+    try {
+        return parseBoardConfigs(text, reader);
+    } catch (const std::invalid_argument& e) {
+        throw std::invalid_argument(path + ": " + e.what());
+    }
 }
 
 } // namespace nrover::sim

@@ -5,6 +5,7 @@
 // usable defaults: a config with a name, a phone number, a user name and a
 // password is a well-behaved board with line-oriented menus.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -157,12 +158,22 @@ struct BoardConfig {
 //   bulletin = <id> | <title> | <line> | <line> ...
 //   message = <from> | <to> | <subject> | <line> | <line> ...
 //   packet_id = ALPHA              qwk = <packet content>  file = <name> | <content>
+//   qwk_file = <path>              file_path = <name> | <path>
 //   refuse_password = yes | <n>    never_show_menu = yes
 //   drop_at = <stage> [<visit>]    (stage names as dropStageName gives them)
 //   noise = <rate> [<seed>]
 //
+// qwk_file and file_path take the content from the bytes of a file, read
+// through readFile (which throws std::runtime_error when it cannot); without a
+// reader they are refused.
+//
 // Throws std::invalid_argument naming the line for an unknown key, a bad
-// value, or a key before the first "name".
-std::vector<BoardConfig> parseBoardConfigs(std::string_view text);
+// value, a file that cannot be read, or a key before the first "name".
+using FileReader = std::function<std::string(const std::string& path)>;
+std::vector<BoardConfig> parseBoardConfigs(std::string_view text, const FileReader& readFile = {});
+
+// Reads the config file at path; the paths in it are relative to its directory.
+// Throws std::invalid_argument when it cannot be read or parsed.
+std::vector<BoardConfig> loadBoardConfigs(const std::string& path);
 
 } // namespace nrover::sim

@@ -1,22 +1,77 @@
 #!/usr/bin/env bash
-# make demo: a session of three boards in a scratch copy of this directory.
-# The modem is played on a pseudo-terminal: Alpha is busy on the first pass,
-# Beta answers, Gamma never does.
+# make demo: a real mail run against three simulated boards in a scratch copy
+# of this directory. nrover-board serves the boards over telnet on loopback
+# ports and nrover calls them through its virtual modem (NROVER_COM1=telnet):
+# Alpha is busy on the first pass and answers on the second (bulletins, a REP
+# upload and a QWK download by ZMODEM through its TOMCAT door), Beta takes a
+# posted message and sends a download batch, Gamma has a long login and takes
+# an upload. On a terminal the status screen shows it live; without one the
+# run is headless and prints a line per activity.
 set -euo pipefail
 build=${1:-build}
 root=$(cd "$(dirname "$0")/../.." && pwd)
+demo="$root/examples/demo"
 bin="$root/$build/nrover"
+board_bin="$root/$build/nrover-board"
+for b in "$bin" "$board_bin"; do
+    [ -x "$b" ] || { echo "run.sh: $b is missing; run make build first" >&2; exit 1; }
+done
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/nrover-demo.XXXXXX")
-cp "$root"/examples/demo/{nrover.cfg,bbsinfo.nr,demo.ses} "$work"
-mkdir -p "$work/mail"
+cp "$demo"/{nrover.cfg,bbsinfo.nr,demo.ses,beta.msg,upload.txt} "$work"
+cp -r "$demo/mail" "$demo/board" "$work"
 cd "$work"
-python3 "$root/tests/e2e/pty_modem.py" --results BUSY,CONNECT,NOCARRIER,CONNECT,NOCARRIER,NOCARRIER \
-    --online 2 --log modem.log > slave.txt &
-modem=$!
-trap 'kill $modem 2>/dev/null || true' EXIT
-for _ in $(seq 50); do [ -s slave.txt ] && break; sleep 0.1; done
+
+board=
+stop_board() {
+    if [ -n "$board" ]; then
+        kill "$board" 2>/dev/null || true
+        wait "$board" 2>/dev/null || true
+        board=
+    fi
+}
+trap stop_board EXIT
+trap 'exit 130' INT TERM HUP
+
+# Starts the boards; prints nothing and fails when they cannot listen.
+start_board() {
+    : > board/ports.txt
+    "$board_bin" "$@" --calls calls board/boards.conf > board/ports.txt 2>> board.log &
+    board=$!
+    for _ in $(seq 100); do
+        [ "$(wc -l < board/ports.txt)" -ge 3 ] && return 0
+        kill -0 "$board" 2>/dev/null || { wait "$board" || true; board=; return 1; }
+        sleep 0.05
+    done
+    return 1
+}
+
+# The boards listen at the ports of their phones; when those are taken, on
+# ports the system chooses, written into this copy of the BBS directory.
+if ! start_board --telnet; then
+    stop_board
+    start_board --telnet 0 || { echo "run.sh: the boards did not start:" >&2; cat board.log >&2; exit 1; }
+    while read -r name address; do
+        sed -i "s/^\"$name\",\"[^\"]*\"/\"$name\",\"$address\"/" bbsinfo.nr
+    done < board/ports.txt
+fi
+
 status=0
-NROVER_COM1=$(head -1 slave.txt) "$bin" demo.ses || status=$?
+NROVER_COM1=telnet "$bin" demo.ses || status=$?
+stop_board
+
 echo
-echo "nrover ended with status $status. Results are in $work:"
-ls -l "$work"
+echo "nrover ended with status $status. The results are in $work:"
+show() { [ -e "$1" ] && printf '  %-26s %s\n' "$1" "$2"; return 0; }
+show REPORT.TXT "the session report"
+for log in ALPHA.0 BETA.0 GAMMA.0; do show "$log" "capture log of the call"; done
+show mail/ALPHA.QWK "the mail packet fetched from Alpha's door"
+show NEWS.TXT "download batch from Beta"
+show TOOLS.ZIP "download batch from Beta"
+show bbsinfo.nr "the BBS directory, rewritten (downloads requested are cleared)"
+for t in calls/*.transcript; do show "$t" "what that board received"; done
+for d in calls/*/; do
+    for f in "$d"*; do show "$f" "a file the board received"; done
+done
+show board.log "the board tool's log"
+exit "$status"

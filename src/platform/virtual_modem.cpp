@@ -377,14 +377,14 @@ void VirtualModem::reportLoss() {
 void VirtualModem::receiveNetwork(bool toChild) {
     char buffer[chunk];
     while (sock_ >= 0) {
-        if (toChild ? toChild_.size() >= relayCap : received_.size() - receivedHead_ >= receiveCap)
+        if (toChild ? !relay_.wantsLineData() : received_.size() - receivedHead_ >= receiveCap)
             break;
         ssize_t n = ::recv(sock_, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) {
             std::string data;
             decode(std::string_view(buffer, static_cast<std::size_t>(n)), data);
             if (toChild)
-                toChild_ += data;
+                relay_.fromLine(data);
             else if (mode_ == Mode::online)
                 received_ += data; // in command mode the remote's text has nowhere to go
             continue;
@@ -488,20 +488,16 @@ void VirtualModem::updateWatch() {
 int VirtualModem::beginChild() {
     if (!portOpen_ || childActive_) return -1;
     pump();
-    int fds[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) < 0) return -1;
-    relayEnd_ = fds[0];
-    childEnd_ = fds[1];
-    ::fcntl(relayEnd_, F_SETFL, ::fcntl(relayEnd_, F_GETFL) | O_NONBLOCK);
     // What the program has not read yet is the start of what the child reads,
     // as it would be on a tty.
-    toChild_.assign(received_, receivedHead_, std::string::npos);
+    int fd = relay_.open(received_.substr(receivedHead_));
+    if (fd < 0) return -1;
     received_.clear();
     receivedHead_ = 0;
     childActive_ = true;
-    childEofSent_ = false;
+    if (sock_ < 0) relay_.lineGone();
     updateWatch();
-    return childEnd_;
+    return fd;
 }
 
 void VirtualModem::serviceChild(int timeoutMs) {
@@ -509,69 +505,34 @@ void VirtualModem::serviceChild(int timeoutMs) {
         SerialPort::serviceChild(timeoutMs);
         return;
     }
-    endChildInputIfLineGone();
     pollfd fds[2]{};
     nfds_t count = 1;
-    fds[0].fd = relayEnd_;
+    fds[0].fd = relay_.relayFd();
     if (toNetwork_.size() < relayCap) fds[0].events |= POLLIN;
-    if (!toChild_.empty()) fds[0].events |= POLLOUT;
+    if (relay_.holdsLineData()) fds[0].events |= POLLOUT;
     if (sock_ >= 0) {
         fds[1].fd = sock_;
-        if (toChild_.size() < relayCap) fds[1].events |= POLLIN;
+        if (relay_.wantsLineData()) fds[1].events |= POLLIN;
         if (!toNetwork_.empty()) fds[1].events |= POLLOUT;
         count = 2;
     }
     if (::poll(fds, count, timeoutMs) <= 0) return;
 
-    if (fds[0].revents & (POLLIN | POLLERR)) {
-        // We hold the child's end too, so this never reads an end of stream.
-        char buffer[chunk];
-        while (toNetwork_.size() < relayCap) {
-            ssize_t n = ::recv(relayEnd_, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            encode(std::string_view(buffer, static_cast<std::size_t>(n)));
-        }
-    }
+    if (fds[0].revents & (POLLIN | POLLERR))
+        encode(relay_.fromChild(relayCap - std::min(relayCap, toNetwork_.size())));
     if (count == 2 && fds[1].revents != 0) receiveNetwork(true);
     flushNetwork();
-
-    while (!toChild_.empty()) {
-        ssize_t n =
-            ::send(relayEnd_, toChild_.data(), toChild_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n > 0) {
-            toChild_.erase(0, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && wouldBlock(errno)) break;
-        toChild_.clear(); // the child no longer reads
-    }
-    endChildInputIfLineGone();
-}
-
-// Once the line is gone and the child has had what came before, it sees the
-// end of its input, as a program on a tty sees a hang-up.
-void VirtualModem::endChildInputIfLineGone() {
-    if (sock_ >= 0 || !toChild_.empty() || childEofSent_) return;
-    ::shutdown(relayEnd_, SHUT_WR);
-    childEofSent_ = true;
+    relay_.flush();
+    // Once the line is gone and the child has had what came before, it sees
+    // the end of its input, as a program on a tty sees a hang-up.
+    if (sock_ < 0) relay_.lineGone();
 }
 
 void VirtualModem::endChild() {
     if (!childActive_) return;
     // What the child wrote last still goes out on the line.
-    char buffer[chunk];
-    for (;;) {
-        ssize_t n = ::recv(relayEnd_, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        encode(std::string_view(buffer, static_cast<std::size_t>(n)));
-    }
+    encode(relay_.close());
     flushNetwork();
-    closeFd(relayEnd_);
-    closeFd(childEnd_);
-    toChild_.clear();
     childActive_ = false;
     updateWatch();
 }

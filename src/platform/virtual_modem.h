@@ -29,6 +29,7 @@
 // modem until endChild(); serviceChild() relays between it and the connection
 // (through telnet when on) and is the only place that moves data meanwhile.
 // No escape is watched in what the child sends, since a file may hold "+++".
+#include "platform/child_relay.h"
 #include "platform/hayes_interpreter.h"
 #include "platform/serial_port.h"
 
@@ -105,7 +106,6 @@ private:
     void encode(std::string_view data);
     void decode(std::string_view network, std::string& data);
     void toComputer(const std::string& text);
-    void endChildInputIfLineGone();
     void updateWatch();
 
     bool telnet_;
@@ -128,10 +128,7 @@ private:
     std::string toNetwork_;
 
     bool childActive_ = false;
-    int childEnd_ = -1;
-    int relayEnd_ = -1;
-    bool childEofSent_ = false;
-    std::string toChild_;
+    ChildRelay relay_;
 
     int epoll_ = -1;
     int timer_ = -1;

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
 namespace nrover::sim {
 namespace {
 
@@ -69,6 +74,7 @@ TEST(BoardConfigFile, ErrorsNameTheLine) {
         {"name = A\ndrop_at = lunch\n", "line 2: no such stage: lunch"},
         {"name = A\nnoise = 2\n", "line 2: not a rate from 0 to 1: 2"},
         {"name = A\nhot_keys = maybe\n", "line 2: not a yes/no value: maybe"},
+        {"name = A\nqwk_file = a.qwk\n", "line 2: no files can be read here: a.qwk"},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
@@ -79,6 +85,38 @@ TEST(BoardConfigFile, ErrorsNameTheLine) {
             EXPECT_EQ(std::string(e.what()), message);
         }
     }
+}
+
+// Binary contents come from files beside the config, byte for byte; a file
+// that cannot be read is an error of its line.
+TEST(BoardConfigFile, ContentsFromFiles) {
+    namespace fs = std::filesystem;
+    const fs::path dir =
+        fs::temp_directory_path() / ("nrover-boardcfg-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "files");
+    const std::string packet("QWK\0\xFF\xFF\r\0\r\n", 10);
+    std::ofstream(dir / "files" / "alpha.qwk", std::ios::binary) << packet;
+    std::ofstream(dir / "tool.zip", std::ios::binary) << "zip";
+    std::ofstream(dir / "boards.conf") << "name = Alpha\nqwk_file = files/alpha.qwk\n"
+                                          "file_path = TOOL.ZIP | tool.zip\n"
+                                          "file_path = ABS.ZIP | "
+                                       << (dir / "tool.zip").string() << "\n";
+    auto boards = loadBoardConfigs((dir / "boards.conf").string());
+    ASSERT_EQ(boards.size(), 1u);
+    EXPECT_TRUE(boards[0].qwkContent == packet);
+    ASSERT_EQ(boards[0].files.size(), 2u);
+    EXPECT_EQ(boards[0].files[0].name, "TOOL.ZIP");
+    EXPECT_EQ(boards[0].files[0].content, "zip");
+    EXPECT_EQ(boards[0].files[1].content, "zip");
+
+    std::ofstream(dir / "bad.conf") << "name = Alpha\nfile_path = GONE.ZIP | gone.zip\n";
+    try {
+        loadBoardConfigs((dir / "bad.conf").string());
+        ADD_FAILURE() << "no error";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("line 2: cannot read"), std::string::npos) << e.what();
+    }
+    fs::remove_all(dir);
 }
 
 TEST(BoardConfigFile, EveryStageNameReadsBack) {

@@ -1,0 +1,169 @@
+// nrover-board: the simulated boards as a program of their own, for the demo
+// and the end-to-end tests. It serves the boards of a config file (the
+// "key = value" format of sim/board_config.h) either over telnet on loopback
+// ports or behind a Hayes modem on a pty, and leaves a transcript of every
+// call in the call directory.
+//
+//   nrover-board --telnet [PORT] [--calls DIR] CONFIG
+//   nrover-board --pty [--calls DIR] CONFIG
+//
+// --telnet serves each board on a port of 127.0.0.1 of its own. Without PORT
+// the port is the one in the board's phone (127.0.0.1:2323, localhost:2323 or
+// :2323), the very dial string the program's virtual modem is given; with
+// PORT the boards take PORT, PORT+1, ... in config order, and PORT 0 lets the
+// system choose free ones. Once listening it prints a line per board, its name
+// and 127.0.0.1:port.
+//
+// --pty opens a pseudo-terminal with the modem on its master side and prints
+// the slave's path as its first line; the program uses it as its serial device
+// (NROVER_COM1=/dev/pts/N) and the dial string chooses the board by its phone.
+//
+// It runs until SIGTERM, SIGINT or SIGHUP, then ends the calls still up.
+#include "sim/board_config.h"
+#include "sim/pty_boards.h"
+#include "sim/telnet_boards.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* usageText = "usage: nrover-board --telnet [PORT] [--calls DIR] CONFIG\n"
+                                  "       nrover-board --pty [--calls DIR] CONFIG\n";
+constexpr const char* toolName = "nrover-board: ";
+constexpr const char* loopbackHost = "127.0.0.1";
+constexpr int exitFailure = 1;
+constexpr int exitUsage = 2;
+
+int stopPipe[2] = {-1, -1};
+
+void onStopSignal(int) {
+    char byte = 1;
+    ssize_t ignored = ::write(stopPipe[1], &byte, 1);
+    (void)ignored;
+}
+
+void installStopSignals() {
+    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) < 0)
+        throw std::runtime_error(std::string("cannot make a pipe: ") + std::strerror(errno));
+    struct sigaction stop {};
+    stop.sa_handler = onStopSignal;
+    sigemptyset(&stop.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(sig, &stop, nullptr);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+}
+
+struct Options {
+    enum class Mode { none, telnet, pty } mode = Mode::none;
+    std::optional<int> basePort;
+    std::string callDir = ".";
+    std::string config;
+};
+
+std::optional<int> portNumber(const std::string& text) {
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    int port = std::stoi(text);
+    if (port > 65535) return std::nullopt;
+    return port;
+}
+
+Options parseOptions(int argc, char** argv) {
+    Options o;
+    std::vector<std::string> args(argv + 1, argv + argc);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--telnet") {
+            o.mode = Options::Mode::telnet;
+            if (i + 1 < args.size() && portNumber(args[i + 1])) o.basePort = portNumber(args[++i]);
+        } else if (a == "--pty") {
+            o.mode = Options::Mode::pty;
+        } else if (a == "--calls" && i + 1 < args.size()) {
+            o.callDir = args[++i];
+        } else if (!a.empty() && a[0] != '-' && o.config.empty()) {
+            o.config = a;
+        } else {
+            throw std::invalid_argument("unexpected argument: " + a);
+        }
+    }
+    if (o.mode == Options::Mode::none || o.config.empty())
+        throw std::invalid_argument("say --telnet or --pty, and the config file");
+    return o;
+}
+
+// The port of a loopback phone "127.0.0.1:2323", "localhost:2323" or ":2323".
+int portFromPhone(const nrover::sim::BoardConfig& board) {
+    const std::string& phone = board.phone;
+    auto colon = phone.rfind(':');
+    std::string host = colon == std::string::npos ? "" : phone.substr(0, colon);
+    std::optional<int> port =
+        colon == std::string::npos ? std::nullopt : portNumber(phone.substr(colon + 1));
+    if (!port || (host != "" && host != loopbackHost && host != "localhost"))
+        throw std::invalid_argument(board.name + ": the phone " + phone +
+                                    " is no loopback host:port; give --telnet a port");
+    return *port;
+}
+
+int serveTelnet(const Options& o, std::vector<nrover::sim::BoardConfig> boards) {
+    std::vector<int> ports;
+    for (std::size_t i = 0; i < boards.size(); ++i) {
+        if (!o.basePort)
+            ports.push_back(portFromPhone(boards[i]));
+        else
+            ports.push_back(*o.basePort == 0 ? 0 : *o.basePort + static_cast<int>(i));
+    }
+    nrover::sim::TelnetBoards server(std::move(boards), ports, o.callDir, std::cerr);
+    std::string listing;
+    for (const auto& [name, port] : server.ports())
+        listing += name + " " + loopbackHost + ":" + std::to_string(port) + "\n";
+    std::fputs(listing.c_str(), stdout);
+    std::fflush(stdout);
+    server.serve(stopPipe[0]);
+    return 0;
+}
+
+int servePty(const Options& o, std::vector<nrover::sim::BoardConfig> boards) {
+    nrover::sim::PtyBoards server(std::move(boards), o.callDir, std::cerr);
+    std::printf("%s\n", server.slavePath().c_str());
+    std::fflush(stdout);
+    server.serve(stopPipe[0]);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    try {
+        options = parseOptions(argc, argv);
+    } catch (const std::invalid_argument& e) {
+        std::cerr << toolName << e.what() << "\n" << usageText;
+        return exitUsage;
+    }
+    try {
+        installStopSignals();
+        auto boards = nrover::sim::loadBoardConfigs(options.config);
+        if (boards.empty()) throw std::invalid_argument(options.config + ": no boards in it");
+        std::filesystem::create_directories(options.callDir);
+        return options.mode == Options::Mode::telnet ? serveTelnet(options, std::move(boards))
+                                                     : servePty(options, std::move(boards));
+    } catch (const std::exception& e) {
+        std::cerr << toolName << e.what() << std::endl;
+        return exitFailure;
+    }
+}

@@ -1,0 +1,193 @@
+#include "sim/zmodem_transfer.h"
+
+#include "platform/child_relay.h"
+#include "platform/posix_command_runner.h"
+#include "platform/program_error.h"
+#include "platform/serial_port.h"
+#include "tasks/shell_word.h"
+
+#include <poll.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <system_error>
+
+namespace nrover::sim {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* sendCommand = "exec sz -b -q";
+constexpr const char* receiveCommand = "exec rz -b -q -y";
+constexpr const char* tooLongText = "the transfer ran too long and was stopped";
+constexpr const char* noSendDirText = "cannot make a directory for the files to send";
+constexpr const char* noReceiveDirText = "cannot make the directory to receive into: ";
+// A transfer that is stuck (the caller never starts its side, say) is given up
+// well after lrzsz's own timeouts would have ended it.
+constexpr auto transferLimit = std::chrono::minutes(3);
+// Where a transfer cut short stops: past the opening headers, before the file
+// is complete. A sender's headers and file information take well under 96
+// bytes; a receiver sees the caller's first 64 bytes, which hold no file data.
+constexpr std::size_t sendCutBase = 96;
+constexpr std::size_t receiveCut = 64;
+constexpr std::size_t lineHold = 64 * 1024;
+
+struct CutShort {};
+struct TooLong {};
+
+// The caller's line, lent to the transfer program through a socket pair.
+class RelayedLine : public SerialPort {
+public:
+    RelayedLine(CallerLine& line, std::size_t cutAfter, bool countFromChild)
+        : line_(line), cutAfter_(cutAfter), countFromChild_(countFromChild),
+          deadline_(std::chrono::steady_clock::now() + transferLimit) {}
+
+    void open(const std::string&) override {}
+    void close() override {}
+    bool isOpen() const override { return true; }
+    void send(std::string_view) override {}
+    std::size_t available() override { return 0; }
+    std::string read(std::size_t) override { return {}; }
+
+    int beginChild() override { return relay_.open(); }
+
+    void serviceChild(int timeoutMs) override {
+        if (std::chrono::steady_clock::now() > deadline_) throw TooLong{};
+        pollfd fds[2]{};
+        fds[0].fd = relay_.relayFd();
+        if (line_.queued() < lineHold) fds[0].events |= POLLIN;
+        if (relay_.holdsLineData()) fds[0].events |= POLLOUT;
+        fds[1].fd = line_.fd();
+        fds[1].events = line_.pollEvents(relay_.wantsLineData());
+        if (::poll(fds, 2, timeoutMs) > 0) {
+            if (fds[0].revents & (POLLIN | POLLERR | POLLHUP))
+                toLine(relay_.fromChild(lineHold - std::min(lineHold, line_.queued())));
+            if (fds[1].revents != 0) toChild(line_.receive(lineHold));
+        }
+        line_.flush();
+        relay_.flush();
+        if (line_.gone()) relay_.lineGone();
+    }
+
+    void endChild() override {
+        std::string last = relay_.close();
+        if (!cut_) line_.send(last); // what the program said last still goes out
+        line_.flush();
+    }
+
+private:
+    // Moves bytes on, or the part of them up to the cut, and then cuts.
+    std::string_view untilCut(std::string_view data, bool fromChild) {
+        if (cutAfter_ == 0 || fromChild != countFromChild_) return data;
+        std::size_t room = cutAfter_ > moved_ ? cutAfter_ - moved_ : 0;
+        if (data.size() < room) {
+            moved_ += data.size();
+            return data;
+        }
+        cut_ = true;
+        return data.substr(0, room);
+    }
+    void toLine(const std::string& data) {
+        line_.send(untilCut(data, true));
+        if (cut_) {
+            line_.flush();
+            throw CutShort{};
+        }
+    }
+    void toChild(const std::string& data) {
+        relay_.fromLine(untilCut(data, false));
+        if (cut_) {
+            relay_.flush();
+            throw CutShort{};
+        }
+    }
+
+    CallerLine& line_;
+    ChildRelay relay_;
+    std::size_t cutAfter_;
+    bool countFromChild_;
+    std::chrono::steady_clock::time_point deadline_;
+    std::size_t moved_ = 0;
+    bool cut_ = false;
+};
+
+using Listing = std::map<std::string, fs::file_time_type>;
+
+Listing listing(const fs::path& dir) {
+    Listing files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(dir, ec))
+        if (entry.is_regular_file(ec))
+            files[entry.path().filename().string()] = entry.last_write_time(ec);
+    return files;
+}
+
+// A fresh directory for the files to send; empty when none can be made.
+fs::path makeSendDirectory() {
+    std::string pattern = (fs::temp_directory_path() / "nrover-board-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return {};
+    return pattern;
+}
+
+} // namespace
+
+TransferOutcome runZmodemTransfer(CallerLine& line, const TransferRequest& request,
+                                  const std::string& receiveDir) {
+    TransferOutcome outcome;
+    std::string command;
+    fs::path sendDir;
+    std::size_t cutAfter = 0;
+    Listing before;
+    std::error_code ec;
+    if (request.boardSends()) {
+        sendDir = makeSendDirectory();
+        if (sendDir.empty()) {
+            outcome.failure = noSendDirText;
+            return outcome;
+        }
+        command = "cd " + shellWord(sendDir.string()) + " && " + sendCommand;
+        std::size_t total = 0;
+        for (const auto& file : request.files) {
+            std::ofstream(sendDir / file.name, std::ios::binary) << file.content;
+            command += " " + shellWord(file.name);
+            total += file.content.size();
+        }
+        if (request.cutShort) cutAfter = sendCutBase + total / 2;
+    } else {
+        fs::create_directories(receiveDir, ec);
+        if (!fs::is_directory(receiveDir)) {
+            outcome.failure = noReceiveDirText + receiveDir;
+            return outcome;
+        }
+        before = listing(receiveDir);
+        command = "cd " + shellWord(receiveDir) + " && " + receiveCommand;
+        if (request.cutShort) cutAfter = receiveCut;
+    }
+
+    RelayedLine port(line, cutAfter, request.boardSends());
+    PosixCommandRunner runner;
+    try {
+        outcome.status = runner.run(command, &port);
+    } catch (const CutShort&) {
+        outcome.cutShort = true;
+    } catch (const TooLong&) {
+        outcome.failure = tooLongText;
+    } catch (const ProgramError& e) {
+        outcome.failure = e.what();
+    }
+
+    if (!request.boardSends()) {
+        for (const auto& [name, time] : listing(receiveDir)) {
+            auto old = before.find(name);
+            if (old == before.end() || old->second != time) outcome.received.push_back(name);
+        }
+    }
+    if (!sendDir.empty()) fs::remove_all(sendDir, ec);
+    return outcome;
+}
+
+} // namespace nrover::sim
