@@ -26,14 +26,14 @@ void TextScreen::clear() {
 }
 
 void TextScreen::write(std::string_view bytes) {
-    for (char c : bytes) {
-        if (cursor_.col <= screenCols) {
-            cells_[index(cursor_.row, cursor_.col)] = Cell{static_cast<std::uint8_t>(c),
-                                                           static_cast<std::uint8_t>(fg_),
-                                                           static_cast<std::uint8_t>(bg_)};
-            ++cursor_.col;
-        }
-    }
+    const int room = screenCols + 1 - cursor_.col;
+    const int count = std::min(static_cast<int>(bytes.size()), std::max(room, 0));
+    Cell* out = &cells_[index(cursor_.row, 1)] + (cursor_.col - 1);
+    const auto fg = static_cast<std::uint8_t>(fg_);
+    const auto bg = static_cast<std::uint8_t>(bg_);
+    for (int i = 0; i < count; ++i)
+        out[i] = Cell{static_cast<std::uint8_t>(bytes[i]), fg, bg};
+    cursor_.col += count;
 }
 
 void TextScreen::writeAt(int row, int col, std::string_view bytes) {

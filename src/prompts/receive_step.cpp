@@ -36,10 +36,7 @@ void cleanBatch(std::string& batch, bool noiseFilter) {
 void takeCharacter(Run& run, char c) {
     auto code = static_cast<unsigned char>(c);
     if (run.fullScreenMode) run.platform.screen.teletype(code);
-    if (code > 31) {
-        run.recentText += c;
-        if (run.recentText.size() > recentTextLength) run.recentText.erase(0, 1);
-    }
+    if (code > 31) run.recentText += c; // cut back to its length once the batch is in
     if (c == '\r') {
         if (run.captureOn)
             run.capture.writeLine(run.rawLine.empty() ? std::string_view()
@@ -91,6 +88,10 @@ PassEnd pass(Run& run, bool& active) {
     if (!run.fullScreenMode) refreshClock(run);
     for (char c : batch)
         takeCharacter(run, c);
+    // Nothing reads recentText in the middle of a batch, so one cut per pass
+    // keeps the same last characters as a cut per character.
+    if (run.recentText.size() > recentTextLength)
+        run.recentText.erase(0, run.recentText.size() - recentTextLength);
     if (!run.fullScreenMode)
         run.platform.screen.writeAt(recentTextRow, recentTextCol, run.recentText);
     applyAutomaticAnswers(run);

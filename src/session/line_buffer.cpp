@@ -27,8 +27,17 @@ void LineBuffer::step(unsigned char c) {
 }
 
 int LineBuffer::learn(std::string_view pattern) {
-    for (const auto& [data, index] : known_)
-        if (data == pattern.data() && patterns_[index] == pattern) return index;
+    // The texts come in the same order pass after pass (the answers' table, then
+    // the wait's target), so the search starts after the one found last and
+    // normally hits at once.
+    for (std::size_t k = 0, n = known_.size(); k < n; ++k) {
+        std::size_t i = knownNext_ + k < n ? knownNext_ + k : knownNext_ + k - n;
+        const auto& [data, index] = known_[i];
+        if (data == pattern.data() && patterns_[index] == pattern) {
+            knownNext_ = i + 1 < n ? i + 1 : 0;
+            return index;
+        }
+    }
     auto it = std::find(patterns_.begin(), patterns_.end(), pattern);
     if (it != patterns_.end()) {
         const int index = static_cast<int>(it - patterns_.begin());

@@ -41,6 +41,7 @@ private:
     // The program asks for its fixed texts again and again: remember where each
     // one's characters live, so the common lookup compares one pattern only.
     std::vector<std::pair<const char*, int>> known_;
+    std::size_t knownNext_ = 0; // where the next search of known_ starts
     std::vector<Node> nodes_;
     std::vector<bool> seen_;
     int state_ = 0;

@@ -61,8 +61,9 @@ public:
         EXPECT_EQ(reloaded.records().size(), 2u);
         EXPECT_EQ(fake.files.content("mail/ALP.REP"), "REP");
         EXPECT_EQ(fake.files.content("UP.ZIP"), "ZIP");
-        if (qwkDelivered)
+        if (qwkDelivered) {
             EXPECT_TRUE(fake.files.exists("mail/ALP.QWK") || fake.files.exists("ALP.QWK"));
+        }
         EXPECT_TRUE(fake.files.exists("alpha.msg")); // killRepFiles is N: never deleted
         EXPECT_FALSE(fake.files.exists("s-i-p.ses"));
         EXPECT_EQ(fake.files.openFiles(), 0);
