@@ -32,6 +32,8 @@ constexpr const char* callerHungUpText = "the caller hung up";
 constexpr const char* boardHungUpText = "the board hung up";
 constexpr const char* droppedInTransferText = "the board dropped the line during a transfer";
 constexpr const char* stoppedText = "the board tool was stopped";
+// How much of the board's output a stamp shows: enough to tell its prompt.
+constexpr std::size_t stampTail = 48;
 
 std::int64_t monotonicMs() {
     using namespace std::chrono;
@@ -131,6 +133,7 @@ struct TelnetBoards::Connection {
     std::int64_t acceptedMs = 0;
     std::string droppedHow; // set when we dropped the line ourselves
     bool afterCr = false;   // the last byte the caller typed was a CR
+    std::string unstamped;  // the end of what the board said since the last stamp
     bool ended = false;
 };
 
@@ -231,6 +234,7 @@ void TelnetBoards::startBoard(Connection& c, std::int64_t nowMs) {
 void TelnetBoards::service(Connection& c, bool ready, std::int64_t nowMs) {
     if (ready) {
         std::string data = typedText(c.line->receive(), c.afterCr);
+        if (!data.empty()) stamp(c, "in", data);
         if (c.call)
             c.call->fromCaller(data, nowMs);
         else
@@ -240,7 +244,13 @@ void TelnetBoards::service(Connection& c, bool ready, std::int64_t nowMs) {
         (c.line->binary() || nowMs >= c.acceptedMs + negotiationWaitMs))
         startBoard(c, nowMs);
     if (c.call && !c.line->gone()) {
-        c.line->send(c.call->toCaller(nowMs));
+        std::string said = c.call->toCaller(nowMs);
+        if (stamps_ && !said.empty()) {
+            c.unstamped += said;
+            if (c.unstamped.size() > stampTail)
+                c.unstamped.erase(0, c.unstamped.size() - stampTail);
+        }
+        c.line->send(said);
         if (c.record) c.record->catchUp(c.slot->board.transcript(), c.slot->board.posted());
     }
     if (!c.droppedHow.empty()) return endCall(c, c.droppedHow);
@@ -251,6 +261,18 @@ void TelnetBoards::service(Connection& c, bool ready, std::int64_t nowMs) {
         return endCall(c, boardHungUpText);
     }
     c.line->flush();
+    if (!c.unstamped.empty() && c.line->queued() == 0) {
+        stamp(c, "out", c.unstamped);
+        c.unstamped.clear();
+    }
+}
+
+void TelnetBoards::stamp(const Connection& c, const char* what, std::string_view bytes) {
+    if (!stamps_) return;
+    using namespace std::chrono;
+    const auto us = duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+    *stamps_ << us << '\t' << c.slot->board.config().name << '\t' << c.slot->board.connects()
+             << '\t' << what << '\t' << CallRecord::showUnit(bytes) << '\n';
 }
 
 void TelnetBoards::endCall(Connection& c, const std::string& how) {
@@ -266,6 +288,7 @@ void TelnetBoards::endCall(Connection& c, const std::string& how) {
         }
         log_ << toolName << slot.board.config().name << ": call " << slot.board.connects()
              << " ended, " << how << std::endl;
+        if (stamps_) stamps_->flush();
         for (auto& other : slots_)
             if (other.get() != &slot) ++other->callsEndedElsewhere;
     }
