@@ -10,4 +10,9 @@ void idle(Platform& platform) {
     platform.clock.idle(fds);
 }
 
+void pause(Platform& platform, std::int64_t ms) {
+    platform.screen.present();
+    platform.clock.pause(ms);
+}
+
 } // namespace nrover
