@@ -114,6 +114,17 @@ struct Bench {
         while (!line.drained() || !run.linkPending.empty())
             if (!receiveStep(run) && line.drained()) break;
     }
+    // The anchor: the same, with one search of the whole current line after
+    // each pass, the least that matching from scratch would cost.
+    void takeSearchingWholeLine(const std::string& text) {
+        line.load(text);
+        while (!line.drained() || !run.linkPending.empty()) {
+            bool active = receiveStep(run);
+            benchmark::DoNotOptimize(run.lineBuffer.text().find(wholeLineTarget));
+            if (!active && line.drained()) break;
+        }
+    }
+    static constexpr const char* wholeLineTarget = "NO CARRIER";
 };
 
 constexpr std::size_t linesTotal = 4 << 20; // bytes per iteration of the line cases
@@ -140,10 +151,14 @@ std::string noisyLines(std::size_t total) {
     return out;
 }
 
-void runLines(benchmark::State& state, const std::string& text, bool fullScreen, bool noise) {
+void runLines(benchmark::State& state, const std::string& text, bool fullScreen, bool noise,
+              bool wholeLineSearch = false) {
     Bench bench(fullScreen, noise);
     for (auto _ : state) {
-        bench.take(text);
+        if (wholeLineSearch)
+            bench.takeSearchingWholeLine(text);
+        else
+            bench.take(text);
         state.PauseTiming();
         bench.newCapture();
         state.ResumeTiming();
@@ -161,23 +176,41 @@ void BM_NoisyLines80(benchmark::State& state) {
 }
 BENCHMARK(BM_NoisyLines80)->Unit(benchmark::kMillisecond);
 
+void BM_Lines80WholeLineSearch(benchmark::State& state) {
+    runLines(state, eightyCharacterLines(linesTotal), false, false, true);
+}
+BENCHMARK(BM_Lines80WholeLineSearch)->Unit(benchmark::kMillisecond);
+
+void BM_NoisyLines80WholeLineSearch(benchmark::State& state) {
+    runLines(state, noisyLines(linesTotal), false, true, true);
+}
+BENCHMARK(BM_NoisyLines80WholeLineSearch)->Unit(benchmark::kMillisecond);
+
 // Not in the table: the same lines in the terminal view, drawn into the model.
 void BM_Lines80TerminalView(benchmark::State& state) {
     runLines(state, eightyCharacterLines(linesTotal), true, false);
 }
 BENCHMARK(BM_Lines80TerminalView)->Unit(benchmark::kMillisecond);
 
-// One line of the given length and no CR: the current line grows to it.
-void BM_OneLongLine(benchmark::State& state) {
-    const auto length = static_cast<std::size_t>(state.range(0));
+std::string oneLine(std::size_t length) {
     std::string text;
     text.reserve(length);
     while (text.size() < length)
         text += sampleText;
     text.resize(length);
+    return text;
+}
+
+// One line of the given length and no CR: the current line grows to it.
+void runOneLine(benchmark::State& state, bool wholeLineSearch) {
+    const auto length = static_cast<std::size_t>(state.range(0));
+    const std::string text = oneLine(length);
     Bench bench;
     for (auto _ : state) {
-        bench.take(text);
+        if (wholeLineSearch)
+            bench.takeSearchingWholeLine(text);
+        else
+            bench.take(text);
         state.PauseTiming();
         bench.run.lineBuffer.clear();
         bench.run.rawLine.clear();
@@ -185,7 +218,17 @@ void BM_OneLongLine(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * length));
 }
+
+void BM_OneLongLine(benchmark::State& state) {
+    runOneLine(state, false);
+}
 BENCHMARK(BM_OneLongLine)->Arg(1 << 10)->Arg(1 << 20)->Arg(10 << 20)->Unit(benchmark::kMillisecond);
+
+// The anchor grows with the square of the line: 10 MB would take minutes.
+void BM_OneLongLineWholeLineSearch(benchmark::State& state) {
+    runOneLine(state, true);
+}
+BENCHMARK(BM_OneLongLineWholeLineSearch)->Arg(1 << 10)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
