@@ -9,6 +9,7 @@ namespace nrover {
 void idle(Platform& platform) {
     platform.screen.present();
     std::array<int, 2> fds{platform.serial.readinessFd(), platform.keyboard.readinessFd()};
+    platform.keyboard.waitingFor();
     platform.clock.idle(fds);
 }
 
