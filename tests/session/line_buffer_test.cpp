@@ -31,6 +31,36 @@ TEST(LineBuffer, ContainsAgreesWithPlainSearch) {
     }
 }
 
+// containsWhich() gives the same answers as contains(), one bit per text in
+// list order, whether the list is learnt before or after the text, and keeps
+// two lists apart.
+TEST(LineBuffer, ContainsWhichAgreesWithPlainSearch) {
+    const std::vector<std::string_view> first{"NO C", "NO CARRIER", "MSG ", "[ENTER]", "MM-DD"};
+    const std::vector<std::string_view> second{"MM-DD", "AAB", "A"};
+    const std::vector<std::string> lines{
+        "",      " NO CARRIER", "XXNO CHANGES", "PRESS [ENTER] MSG ", " 12 MM-DD-YYYY",
+        "AAAAB", "NO CARRIE"};
+    auto expected = [](const std::string& text, const std::vector<std::string_view>& list) {
+        std::uint64_t bits = 0;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (text.find(list[i]) != std::string::npos) bits |= std::uint64_t{1} << i;
+        return bits;
+    };
+    LineBuffer line; // one buffer through all the lines, as in a call
+    for (const auto& text : lines) {
+        SCOPED_TRACE(text);
+        line.clear();
+        appendAll(line, text.substr(0, text.size() / 2));
+        EXPECT_EQ(line.containsWhich(first), expected(text.substr(0, text.size() / 2), first));
+        appendAll(line, text.substr(text.size() / 2));
+        EXPECT_EQ(line.containsWhich(first), expected(text, first));
+        EXPECT_EQ(line.containsWhich(second), expected(text, second));
+        LineBuffer late;
+        appendAll(late, text);
+        EXPECT_EQ(late.containsWhich(second), expected(text, second));
+    }
+}
+
 TEST(LineBuffer, ClearForgetsWhatWasSeen) {
     LineBuffer line;
     appendAll(line, " NO CARRIER");
