@@ -100,6 +100,37 @@ void TextScreen::teletype(std::uint8_t byte) {
     }
 }
 
+void TextScreen::teletype(std::string_view bytes) {
+    auto glyph = [](char c) {
+        auto b = static_cast<std::uint8_t>(c);
+        return b != 13 && b != 9 && b != 11 && (b < 28 || b > 31);
+    };
+    const auto fg = static_cast<std::uint8_t>(fg_);
+    const auto bg = static_cast<std::uint8_t>(bg_);
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (!glyph(bytes[i])) {
+            teletype(static_cast<std::uint8_t>(bytes[i++]));
+            continue;
+        }
+        // A run of glyphs goes into the row at once, up to its end.
+        if (cursor_.col > screenCols) {
+            cursor_.col = 1;
+            lineFeed();
+        }
+        Cell* out = cells_.data() + index(cursor_.row, cursor_.col);
+        const std::size_t room = static_cast<std::size_t>(screenCols + 1 - cursor_.col);
+        std::size_t n = 0;
+        for (; n < room && i < bytes.size() && glyph(bytes[i]); ++n, ++i)
+            out[n] = Cell{static_cast<std::uint8_t>(bytes[i]), fg, bg};
+        cursor_.col += static_cast<int>(n);
+        if (cursor_.col > screenCols) {
+            cursor_.col = 1;
+            lineFeed();
+        }
+    }
+}
+
 const Cell& TextScreen::cell(int row, int col) const {
     return cells_[index(std::clamp(row, 1, screenRows), std::clamp(col, 1, screenCols))];
 }

@@ -49,6 +49,8 @@ public:
     // TAB to the next column 8n+1, VT home, 28-31 right/left/up/down, wrap
     // after column 80, rows 1-24 scroll. Every other byte is a glyph.
     void teletype(std::uint8_t byte);
+    // The same for each byte in turn.
+    void teletype(std::string_view bytes);
 
     const Cell& cell(int row, int col) const;
     // The characters of one row, 80 bytes.

@@ -35,7 +35,6 @@ void cleanBatch(std::string& batch, bool noiseFilter) {
 
 void takeCharacter(Run& run, char c) {
     auto code = static_cast<unsigned char>(c);
-    if (run.fullScreenMode) run.platform.screen.teletype(code);
     if (code > 31) run.recentText += c; // cut back to its length once the batch is in
     if (c == '\r') {
         if (run.captureOn)
@@ -86,6 +85,9 @@ PassEnd pass(Run& run, bool& active) {
         return PassEnd::restart;
     cleanBatch(batch, run.noiseFilter);
     if (!run.fullScreenMode) refreshClock(run);
+    // The terminal view, the recent text and the lines are separate state, so
+    // the screen can take the whole batch first.
+    if (run.fullScreenMode) run.platform.screen.teletype(batch);
     for (char c : batch)
         takeCharacter(run, c);
     // Nothing reads recentText in the middle of a batch, so one cut per pass

@@ -41,5 +41,41 @@ TEST(TextScreen, WriteStopsAtTheRightEdge) {
     }
 }
 
+// The terminal view takes a batch at once; it must come out as the bytes one
+// by one do: wraps, scrolls, control codes, a start past the right edge.
+TEST(TextScreen, TeletypeOfABatchIsTheSameAsByteByByte) {
+    const std::string longLine(200, 'x');
+    const std::string cases[] = {
+        "plain text",
+        longLine,
+        std::string(80, 'a') + "\r\n" + std::string(79, 'b') + "\rc",
+        "\rtab\tstop\t" + std::string(40, '-') + "\tend",
+        "\x0bhome\x1c\x1c\x1d\x1e\x1f\x1fmoved",
+        "\x1b[2J\x08\x07\xcd\xff\x00 glyphs",
+        [] {
+            std::string many;
+            for (int i = 0; i < 40; ++i)
+                many += "line " + std::to_string(i) + "\r";
+            return many;
+        }(),
+    };
+    for (int startCol : {1, 75, 81}) {
+        for (const std::string& bytes : cases) {
+            SCOPED_TRACE(std::to_string(startCol) + ": " + bytes.substr(0, 20));
+            TextScreen one;
+            TextScreen batch;
+            for (TextScreen* s : {&one, &batch}) {
+                s->setColors(14, 1);
+                s->moveTo(23, startCol);
+            }
+            for (char c : bytes)
+                one.teletype(static_cast<std::uint8_t>(c));
+            batch.teletype(bytes);
+            EXPECT_TRUE(batch.sameCells(one)) << batch.dump() << one.dump();
+            EXPECT_EQ(batch.cursor(), one.cursor());
+        }
+    }
+}
+
 } // namespace
 } // namespace nrover
