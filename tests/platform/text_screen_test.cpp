@@ -41,6 +41,26 @@ TEST(TextScreen, WriteStopsAtTheRightEdge) {
     }
 }
 
+// Rows 1-24 scroll up one at a time and row 25 stays; a scrolled screen
+// equals one written straight with the same rows.
+TEST(TextScreen, ScrollingKeepsTheRowsInOrder) {
+    TextScreen scrolled;
+    scrolled.writeAt(25, 1, "status line");
+    scrolled.moveTo(1, 1);
+    for (int i = 1; i <= 30; ++i)
+        scrolled.teletype("line " + std::to_string(i) + "\r");
+    TextScreen straight;
+    straight.writeAt(25, 1, "status line");
+    for (int row = 1; row <= 23; ++row)
+        straight.writeAt(row, 1, "line " + std::to_string(row + 7));
+    EXPECT_TRUE(scrolled.sameCells(straight)) << scrolled.dump() << straight.dump();
+    EXPECT_EQ(scrolled.rowText(1).substr(0, 7), "line 8 ");
+    EXPECT_EQ(scrolled.rowText(24), std::string(80, ' '));
+    EXPECT_EQ(scrolled.cursor(), (CursorPos{24, 1}));
+    straight.writeAt(3, 1, "X");
+    EXPECT_FALSE(scrolled.sameCells(straight));
+}
+
 // The terminal view takes a batch at once; it must come out as the bytes one
 // by one do: wraps, scrolls, control codes, a start past the right edge.
 TEST(TextScreen, TeletypeOfABatchIsTheSameAsByteByByte) {
