@@ -15,6 +15,12 @@ void LineBuffer::append(char c) {
     step(static_cast<unsigned char>(c));
 }
 
+void LineBuffer::append(std::string_view text) {
+    text_.append(text);
+    for (unsigned char c : text)
+        step(c);
+}
+
 void LineBuffer::clear() {
     text_.clear();
     state_ = 0;

@@ -17,6 +17,7 @@ public:
     LineBuffer();
 
     void append(char c);
+    void append(std::string_view text);
     void clear();
     const std::string& text() const { return text_; }
     std::size_t size() const { return text_.size(); }
