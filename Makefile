@@ -1,9 +1,10 @@
-# The two commands of the README: `make test` and `make demo`.
+# The commands of the README: `make test`, `make demo` and `make bench`.
 BUILD     ?= build
 SAN_BUILD ?= build-sanitize
+BENCH_BUILD ?= build-bench
 JOBS      ?= $(shell nproc)
 
-.PHONY: all deps build test test-sanitize demo format clean
+.PHONY: all deps build test test-sanitize demo bench format clean
 
 all: build
 
@@ -26,8 +27,16 @@ test-sanitize: deps
 demo: build
 	@bash examples/demo/run.sh $(BUILD)
 
+# Measurements, not tests: a Release build of its own (-O2, as the program
+# ships) and one table on standard output; see bench/RESULTS.md.
+bench: deps
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+		-DNROVER_BENCH=ON -DNROVER_TESTS=OFF >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@python3 bench/run_bench.py --build $(BENCH_BUILD) --out $(BENCH_BUILD)/results.md
+
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD)

@@ -180,7 +180,7 @@ class Program:
     terminal. A thread reads the terminal all the time, as a terminal emulator
     would, and notes when given texts first appeared in its output."""
 
-    def __init__(self, binary, work, args, env=None, watch=(), wrapper=()):
+    def __init__(self, binary, work, args, env=None, watch=(), wrapper=(), rusage_of=None):
         self.master, slave = os.openpty()
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         full_env = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "TERM": "xterm-256color",
@@ -190,7 +190,11 @@ class Program:
         self.output_bytes = 0
         self.tail = b""
         stderr = os.open(os.path.join(work, "nrover.err"), os.O_WRONLY | os.O_CREAT | os.O_TRUNC)
-        argv = list(wrapper) + [binary] + list(args)
+        # Peak memory counts the forking parent's up to the exec: taken from a
+        # small launcher's report instead of this process's wait4().
+        self.report = os.path.join(work, "rusage.txt") if rusage_of else None
+        launcher = [rusage_of, self.report] if rusage_of else []
+        argv = launcher + list(wrapper) + [binary] + list(args)
         self.started = time.monotonic()
         pid = os.fork()
         if pid == 0:  # the child: only async-signal-safe work until exec
@@ -244,7 +248,7 @@ class Program:
 
     def signal(self, sig):
         if self.status is None:
-            os.kill(self.pid, sig)
+            os.killpg(self.pid, sig)  # the child leads its own session
 
     def wait(self, timeout=None):
         """The exit status (None on timeout); CPU and memory are then in rusage."""
@@ -276,7 +280,18 @@ class Program:
         return self.rusage.ru_utime + self.rusage.ru_stime
 
     def peak_rss_kb(self):
-        return self.rusage.ru_maxrss
+        """The program's own peak, from the launcher's report (rusage_of)."""
+        with open(self.report) as f:
+            return int(f.read().split()[0])
+
+    def cpu_so_far(self):
+        """CPU seconds used up to now, read while the program runs (the
+        scheduler's own count, to the nanosecond)."""
+        with open("/proc/%d/sched" % self.pid) as f:
+            for line in f:
+                if line.startswith("se.sum_exec_runtime"):
+                    return float(line.split(":")[1]) / 1000.0
+        raise RuntimeError("no se.sum_exec_runtime in /proc/%d/sched" % self.pid)
 
     def __enter__(self):
         return self

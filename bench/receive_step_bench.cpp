@@ -211,10 +211,9 @@ void runOneLine(benchmark::State& state, bool wholeLineSearch) {
             bench.takeSearchingWholeLine(text);
         else
             bench.take(text);
-        state.PauseTiming();
+        // The next line starts, as after the CR that the board never sends.
         bench.run.lineBuffer.clear();
         bench.run.rawLine.clear();
-        state.ResumeTiming();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * length));
 }

@@ -37,7 +37,7 @@ void LineBuffer::replay() {
         step(c);
 }
 
-int LineBuffer::learn(std::string_view pattern) {
+int LineBuffer::learn(std::string_view pattern, bool buildNow) {
     // The texts come in the same order pass after pass (the answers' table, then
     // the wait's target), so the search starts after the one found last and
     // normally hits at once.
@@ -56,8 +56,10 @@ int LineBuffer::learn(std::string_view pattern) {
         return index;
     }
     patterns_.emplace_back(pattern);
-    build();
-    replay(); // so that the new pattern's state is as if it had been known all along
+    if (buildNow) {
+        build();
+        replay(); // so that the new pattern's state is as if it had been known all along
+    }
     const int index = static_cast<int>(patterns_.size() - 1);
     if (known_.size() < 64) known_.emplace_back(pattern.data(), index);
     return index;
@@ -140,8 +142,14 @@ std::uint64_t LineBuffer::containsWhich(std::span<const std::string_view> texts)
     if (list == nullptr) {
         TextList learnt;
         learnt.views.assign(texts.begin(), texts.end());
+        // One build for the whole list: each build costs the size of the automaton.
+        const std::size_t before = patterns_.size();
         for (std::string_view text : texts)
-            learnt.patterns.push_back(learn(text));
+            learnt.patterns.push_back(learn(text, false));
+        if (patterns_.size() != before) {
+            build();
+            replay();
+        }
         lists_.push_back(std::move(learnt));
         list = &lists_.back();
     }

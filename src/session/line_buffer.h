@@ -35,7 +35,9 @@ public:
     bool startsAtSecond(std::string_view title) const;
 
 private:
-    int learn(std::string_view pattern);
+    // The pattern's index; a new one is added, and the automaton built for it
+    // unless the caller builds once after adding several.
+    int learn(std::string_view pattern, bool buildNow = true);
     void build();
     void step(unsigned char c) {
         const std::uint32_t to = next_[state_ * 256 + c];
