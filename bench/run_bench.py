@@ -275,7 +275,7 @@ class Bench:
                  "whole-line search: %.0f MB/s" % rate("BM_NoisyLines80WholeLineSearch"), noisy >= 20)
 
     def flood_rows(self):
-        total = (5 if self.quick else 50) << 20
+        total = (5 if self.quick else 50) * 1000 * 1000
         log("flood: %d MB in the terminal view, nrover and the floor caller" % (total >> 20))
         work = self.work("flood")
         runs = 1 if self.quick else 3
