@@ -1,10 +1,11 @@
-# The two commands of the README: `make test` and `make demo`.
+# The commands of the README: `make test`, `make demo` and `make bench`.
 BUILD     ?= build
 SAN_BUILD ?= build-sanitize
+BENCH_BUILD ?= build-bench
 JOBS      ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all deps build test test-sanitize fuzz demo format clean
+.PHONY: all deps build test test-sanitize fuzz demo bench format clean
 
 all: build
 
@@ -31,8 +32,16 @@ fuzz: deps
 demo: build
 	@bash examples/demo/run.sh $(BUILD)
 
+# Measurements, not tests: a Release build of its own (-O2, as the program
+# ships) and one table on standard output; see bench/RESULTS.md.
+bench: deps
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+		-DNROVER_BENCH=ON -DNROVER_TESTS=OFF >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@python3 bench/run_bench.py --build $(BENCH_BUILD) --out $(BENCH_BUILD)/results.md
+
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) build-fuzz
+	rm -rf $(BUILD) $(SAN_BUILD) $(BENCH_BUILD) build-fuzz

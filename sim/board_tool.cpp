@@ -4,7 +4,7 @@
 // ports or behind a Hayes modem on a pty, and leaves a transcript of every
 // call in the call directory.
 //
-//   nrover-board --telnet [PORT] [--calls DIR] CONFIG
+//   nrover-board --telnet [PORT] [--calls DIR] [--stamps FILE] CONFIG
 //   nrover-board --pty [--calls DIR] CONFIG
 //
 // --telnet serves each board on a port of 127.0.0.1 of its own. Without PORT
@@ -13,6 +13,9 @@
 // PORT the boards take PORT, PORT+1, ... in config order, and PORT 0 lets the
 // system choose free ones. Once listening it prints a line per board, its name
 // and 127.0.0.1:port.
+//
+// --stamps writes the time of each exchange into FILE, for measuring how fast
+// the caller answers (the format is in telnet_boards.h).
 //
 // --pty opens a pseudo-terminal with the modem on its master side and prints
 // the slave's path as its first line; the program uses it as its serial device
@@ -31,6 +34,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
 #include <stdexcept>
@@ -39,8 +43,9 @@
 
 namespace {
 
-constexpr const char* usageText = "usage: nrover-board --telnet [PORT] [--calls DIR] CONFIG\n"
-                                  "       nrover-board --pty [--calls DIR] CONFIG\n";
+constexpr const char* usageText =
+    "usage: nrover-board --telnet [PORT] [--calls DIR] [--stamps FILE] CONFIG\n"
+    "       nrover-board --pty [--calls DIR] CONFIG\n";
 constexpr const char* toolName = "nrover-board: ";
 constexpr const char* loopbackHost = "127.0.0.1";
 constexpr int exitFailure = 1;
@@ -71,6 +76,7 @@ struct Options {
     enum class Mode { none, telnet, pty } mode = Mode::none;
     std::optional<int> basePort;
     std::string callDir = ".";
+    std::string stampFile;
     std::string config;
 };
 
@@ -95,6 +101,8 @@ Options parseOptions(int argc, char** argv) {
             o.mode = Options::Mode::pty;
         } else if (a == "--calls" && i + 1 < args.size()) {
             o.callDir = args[++i];
+        } else if (a == "--stamps" && i + 1 < args.size()) {
+            o.stampFile = args[++i];
         } else if (!a.empty() && a[0] != '-' && o.config.empty()) {
             o.config = a;
         } else {
@@ -103,6 +111,8 @@ Options parseOptions(int argc, char** argv) {
     }
     if (o.mode == Options::Mode::none || o.config.empty())
         throw std::invalid_argument("say --telnet or --pty, and the config file");
+    if (!o.stampFile.empty() && o.mode != Options::Mode::telnet)
+        throw std::invalid_argument("--stamps goes with --telnet");
     return o;
 }
 
@@ -128,6 +138,12 @@ int serveTelnet(const Options& o, std::vector<nrover::sim::BoardConfig> boards) 
             ports.push_back(*o.basePort == 0 ? 0 : *o.basePort + static_cast<int>(i));
     }
     nrover::sim::TelnetBoards server(std::move(boards), ports, o.callDir, std::cerr);
+    std::ofstream stamps;
+    if (!o.stampFile.empty()) {
+        stamps.open(o.stampFile, std::ios::trunc);
+        if (!stamps) throw std::runtime_error("cannot write " + o.stampFile);
+        server.stampTo(stamps);
+    }
     std::string listing;
     for (const auto& [name, port] : server.ports())
         listing += name + " " + loopbackHost + ":" + std::to_string(port) + "\n";

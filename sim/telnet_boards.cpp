@@ -32,6 +32,8 @@ constexpr const char* callerHungUpText = "the caller hung up";
 constexpr const char* boardHungUpText = "the board hung up";
 constexpr const char* droppedInTransferText = "the board dropped the line during a transfer";
 constexpr const char* stoppedText = "the board tool was stopped";
+// How much of the board's output a stamp shows: enough to tell its prompt.
+constexpr std::size_t stampTail = 48;
 
 std::int64_t monotonicMs() {
     using namespace std::chrono;
@@ -144,6 +146,7 @@ struct TelnetBoards::Connection {
     std::string droppedHow;    // set when we dropped the line ourselves
     bool afterCr = false;      // the last byte the caller typed was a CR
     std::string afterTransfer; // what the caller typed while a transfer program had the line
+    std::string unstamped;     // the end of what the board said since the last stamp
     bool ended = false;
 };
 
@@ -248,6 +251,7 @@ void TelnetBoards::startBoard(Connection& c, std::int64_t nowMs) {
 void TelnetBoards::service(Connection& c, bool ready, std::int64_t nowMs) {
     if (ready) {
         std::string data = typedText(c.line->receive(), c.afterCr);
+        if (!data.empty()) stamp(c, "in", data);
         if (c.call)
             c.call->fromCaller(data, nowMs);
         else
@@ -257,12 +261,20 @@ void TelnetBoards::service(Connection& c, bool ready, std::int64_t nowMs) {
         (c.line->binary() || nowMs >= c.acceptedMs + negotiationWaitMs))
         startBoard(c, nowMs);
     if (c.call && !c.line->gone()) {
-        c.line->send(c.call->toCaller(nowMs));
+        auto say = [&](std::string said) {
+            if (stamps_ && !said.empty()) {
+                c.unstamped += said;
+                if (c.unstamped.size() > stampTail)
+                    c.unstamped.erase(0, c.unstamped.size() - stampTail);
+            }
+            c.line->send(said);
+        };
+        say(c.call->toCaller(nowMs));
         // The board reads again once a transfer is over; what the caller typed
         // meanwhile is its input from there on.
         if (!c.afterTransfer.empty()) {
             c.call->fromCaller(typedText(std::exchange(c.afterTransfer, {}), c.afterCr), nowMs);
-            c.line->send(c.call->toCaller(nowMs));
+            say(c.call->toCaller(nowMs));
         }
         if (c.record) c.record->catchUp(c.slot->board.transcript(), c.slot->board.posted());
     }
@@ -274,6 +286,18 @@ void TelnetBoards::service(Connection& c, bool ready, std::int64_t nowMs) {
         return endCall(c, boardHungUpText);
     }
     c.line->flush();
+    if (!c.unstamped.empty() && c.line->queued() == 0) {
+        stamp(c, "out", c.unstamped);
+        c.unstamped.clear();
+    }
+}
+
+void TelnetBoards::stamp(const Connection& c, const char* what, std::string_view bytes) {
+    if (!stamps_) return;
+    using namespace std::chrono;
+    const auto us = duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+    *stamps_ << us << '\t' << c.slot->board.config().name << '\t' << c.slot->board.connects()
+             << '\t' << what << '\t' << CallRecord::showUnit(bytes) << '\n';
 }
 
 void TelnetBoards::endCall(Connection& c, const std::string& how) {
@@ -289,6 +313,7 @@ void TelnetBoards::endCall(Connection& c, const std::string& how) {
         }
         log_ << toolName << slot.board.config().name << ": call " << slot.board.connects()
              << " ended, " << how << std::endl;
+        if (stamps_) stamps_->flush();
         for (auto& other : slots_)
             if (other.get() != &slot) ++other->callsEndedElsewhere;
     }

@@ -47,6 +47,13 @@ public:
     // and their transcripts closed.
     void serve(int stopFd);
 
+    // From now on, a line per exchange goes to out, for measuring how fast a
+    // caller reacts: "<us>\t<board>\t<call>\tout\t<last bytes>" once all
+    // that the board said has gone to the network, "...\tin\t<bytes>" when
+    // the caller's typing arrives. Times are microseconds of the monotonic
+    // clock; bytes are shown as in the transcript. Flushed at each call's end.
+    void stampTo(std::ostream& out) { stamps_ = &out; }
+
 private:
     struct Slot;
     struct Connection;
@@ -56,11 +63,13 @@ private:
     void startBoard(Connection& c, std::int64_t nowMs);
     void service(Connection& c, bool ready, std::int64_t nowMs);
     void endCall(Connection& c, const std::string& how);
+    void stamp(const Connection& c, const char* what, std::string_view bytes);
 
     std::vector<std::unique_ptr<Slot>> slots_;
     std::vector<std::unique_ptr<Connection>> connections_;
     std::string callDir_;
     std::ostream& log_;
+    std::ostream* stamps_ = nullptr;
 };
 
 } // namespace nrover::sim

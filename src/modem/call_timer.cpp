@@ -26,7 +26,7 @@ void serviceCallTimer(Run& run) {
 }
 
 void pauseFor(Run& run, std::int64_t ms) {
-    run.platform.clock.pause(ms);
+    pause(run.platform, ms);
     serviceCallTimer(run);
 }
 

@@ -52,8 +52,7 @@ void hangUpPath(Run& run) {
 
 void saveSessionInProgress(Run& run) {
     showPopup(run.platform.screen, savingInProgress1, savingInProgress2);
-    run.platform.screen.present();
-    run.platform.clock.pause(savingPauseMs);
+    pause(run.platform, savingPauseMs);
     run.table.saveInProgress(run.platform.files);
 }
 

@@ -103,7 +103,7 @@ void hangUpModem(Run& run) {
             else
                 sendLine(run, step);
         }
-        run.platform.clock.pause(hangUpStepMs);
+        pause(run.platform, hangUpStepMs);
     }
 }
 

@@ -41,10 +41,15 @@ inline std::string extendedKey(std::uint8_t scanCode) {
 class Keyboard {
 public:
     virtual ~Keyboard() = default;
-    // Never blocks: an empty text when no key is waiting, else one key.
+    // Never blocks: an empty text when no key is waiting, else one key. A key
+    // typed a moment ago may show only at a later poll, a millisecond at most
+    // after it came, unless waitingFor() was called since the last poll.
     virtual std::string poll() = 0;
     // A descriptor that becomes readable when a key may be waiting, or -1.
     virtual int readinessFd() const { return -1; }
+    // Said by whoever is about to block until readinessFd() is readable: the
+    // next poll() takes what has come by then, however soon it follows.
+    virtual void waitingFor() {}
 };
 
 } // namespace nrover

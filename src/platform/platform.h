@@ -7,6 +7,8 @@
 #include "platform/serial_port.h"
 #include "platform/text_screen.h"
 
+#include <cstdint>
+
 namespace nrover {
 
 struct Platform {
@@ -22,5 +24,9 @@ struct Platform {
 // blocks until the line or the keyboard has input, the next second or the
 // timer's deadline.
 void idle(Platform& platform);
+
+// A blocking pause of the whole time given. The screen is shown first: nothing
+// draws it while the program sleeps.
+void pause(Platform& platform, std::int64_t ms);
 
 } // namespace nrover

@@ -14,27 +14,31 @@ namespace {
 constexpr std::int64_t nsPerMs = 1000000;
 constexpr std::int64_t nsPerSecond = 1000000000;
 
-std::tm localNow() {
-    std::time_t now = std::time(nullptr);
-    std::tm parts{};
-    ::localtime_r(&now, &parts);
-    return parts;
-}
-
 } // namespace
 
-std::string PosixClock::timeOfDay() {
-    std::tm t = localNow();
+// The status screen asks for the time on every pass of a wait; the texts are
+// made once a second.
+void PosixClock::refreshTexts() {
+    std::time_t now = std::time(nullptr);
+    if (now == textsSecond_) return;
+    std::tm t{};
+    ::localtime_r(&now, &t);
     char text[32];
     std::snprintf(text, sizeof text, "%02d:%02d:%02d", t.tm_hour, t.tm_min, t.tm_sec);
-    return text;
+    timeText_ = text;
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
+    dateText_ = text;
+    textsSecond_ = now;
+}
+
+std::string PosixClock::timeOfDay() {
+    refreshTexts();
+    return timeText_;
 }
 
 std::string PosixClock::date() {
-    std::tm t = localNow();
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d-%02d-%04d", t.tm_mon + 1, t.tm_mday, t.tm_year + 1900);
-    return text;
+    refreshTexts();
+    return dateText_;
 }
 
 std::int64_t PosixClock::monotonicMs() {

@@ -5,6 +5,8 @@
 #include "platform/clock.h"
 
 #include <atomic>
+#include <ctime>
+#include <string>
 
 namespace nrover {
 
@@ -23,8 +25,12 @@ public:
 
 private:
     bool stopRequested() const { return stop_ && stop_->load(); }
+    void refreshTexts();
 
     const std::atomic<bool>* stop_;
+    std::time_t textsSecond_ = -1;
+    std::string timeText_;
+    std::string dateText_;
 };
 
 } // namespace nrover

@@ -57,14 +57,20 @@ struct TelnetLink::State {
         }
     }
 
+    // Appends the data in runs: a flooding board sends it by the megabyte.
     void takeData(const char* bytes, std::size_t size) {
-        if (data == nullptr) return;
-        for (std::size_t i = 0; i < size; ++i) {
-            char c = bytes[i];
-            bool skip = !binaryIn && afterCr && c == '\0';
-            afterCr = c == '\r';
-            if (!skip) *data += c;
+        if (data == nullptr || size == 0) return;
+        std::size_t start = 0;
+        if (!binaryIn) {
+            for (std::size_t i = 0; i < size; ++i) {
+                const bool afterBareCr = i == 0 ? afterCr : bytes[i - 1] == '\r';
+                if (bytes[i] != '\0' || !afterBareCr) continue;
+                data->append(bytes + start, i - start);
+                start = i + 1;
+            }
         }
+        data->append(bytes + start, size - start);
+        afterCr = bytes[size - 1] == '\r';
     }
 };
 

@@ -68,8 +68,15 @@ bool TerminalKeyboard::readInput(int timeoutMs) {
 
 std::string TerminalKeyboard::poll() {
     if (fd_ < 0) return {};
-    while (fd_ >= 0 && readInput(0)) {}
-    std::string key = decoder_.next(nowMs());
+    // A line that floods keeps the waits from idling, and every pass polls:
+    // asking the terminal each time would cost more than the pass itself.
+    const std::int64_t now = nowMs();
+    if (lookNow_ || now != lastLookMs_) {
+        while (fd_ >= 0 && readInput(0)) {}
+        lookNow_ = false;
+        lastLookMs_ = now;
+    }
+    std::string key = decoder_.next(now);
     while (key.empty() && decoder_.holding() && fd_ >= 0) {
         std::int64_t left = decoder_.deadline() - nowMs();
         if (left > 0) readInput(static_cast<int>(left));

@@ -3,13 +3,16 @@
 // While it exists the terminal delivers every byte at once and unechoed; the
 // interrupt keys keep their signals. Keys are decoded as KeyDecoder does.
 // poll() never waits, except that while an escape sequence is incomplete it
-// gives the rest of it up to the escape time to arrive. Without a terminal on
-// the descriptor, or once the terminal has hung up, there are no keys and
-// readinessFd() is -1.
+// gives the rest of it up to the escape time to arrive. Polls that come back
+// to back look at the terminal once a millisecond; the first poll after
+// waitingFor() looks at once. Without a terminal on the descriptor, or once
+// the terminal has hung up, there are no keys and readinessFd() is -1.
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 
 #include <unistd.h>
+
+#include <cstdint>
 
 namespace nrover {
 
@@ -22,6 +25,7 @@ public:
 
     std::string poll() override;
     int readinessFd() const override { return fd_; }
+    void waitingFor() override { lookNow_ = true; }
 
 private:
     // Feeds what can be read within timeoutMs; false when nothing came.
@@ -30,6 +34,8 @@ private:
 
     int fd_ = -1;
     KeyDecoder decoder_;
+    bool lookNow_ = true;
+    std::int64_t lastLookMs_ = 0;
 };
 
 } // namespace nrover

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
+#include <ctime>
 #include <clocale>
 #include <cstring>
 #include <cwchar>
@@ -49,9 +49,13 @@ constexpr LineGlyph lineGlyphs[] = {
     {0xb2, 'a'}, {0xdb, '0'},
 };
 
-std::int64_t steadyMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+// presentIfDue() asks for the time on every pass of a flooded wait; the
+// coarse clock costs a fraction of the precise one and its few milliseconds
+// of resolution are nothing against a frame.
+std::int64_t frameClockMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
 // One UTF-8 character (the glyph table holds nothing else) as a code point.
@@ -221,7 +225,7 @@ std::unique_ptr<TerminalScreen> TerminalScreen::open(std::FILE* out, std::FILE* 
 }
 
 TerminalScreen::TerminalScreen(std::unique_ptr<Curses> curses, MsClock nowMs)
-    : curses_(std::move(curses)), nowMs_(nowMs ? std::move(nowMs) : MsClock{steadyMs}),
+    : curses_(std::move(curses)), nowMs_(nowMs ? std::move(nowMs) : MsClock{frameClockMs}),
       lastDrawMs_(std::numeric_limits<std::int64_t>::min() / 2) {}
 
 TerminalScreen::~TerminalScreen() {

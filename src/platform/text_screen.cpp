@@ -6,8 +6,6 @@ namespace nrover {
 
 namespace {
 constexpr int scrollBottom = 24;
-
-int index(int row, int col) { return (row - 1) * screenCols + (col - 1); }
 } // namespace
 
 void TextScreen::setColors(int fg, int bg) {
@@ -22,18 +20,19 @@ void TextScreen::moveTo(int row, int col) {
 
 void TextScreen::clear() {
     cells_.fill(Cell{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)});
+    firstRow_ = 0;
     cursor_ = {};
 }
 
 void TextScreen::write(std::string_view bytes) {
-    for (char c : bytes) {
-        if (cursor_.col <= screenCols) {
-            cells_[index(cursor_.row, cursor_.col)] = Cell{static_cast<std::uint8_t>(c),
-                                                           static_cast<std::uint8_t>(fg_),
-                                                           static_cast<std::uint8_t>(bg_)};
-            ++cursor_.col;
-        }
-    }
+    const int room = screenCols + 1 - cursor_.col;
+    const int count = std::min(static_cast<int>(bytes.size()), std::max(room, 0));
+    Cell* out = rowCells(cursor_.row) + (cursor_.col - 1);
+    const auto fg = static_cast<std::uint8_t>(fg_);
+    const auto bg = static_cast<std::uint8_t>(bg_);
+    for (int i = 0; i < count; ++i)
+        out[i] = Cell{static_cast<std::uint8_t>(bytes[i]), fg, bg};
+    cursor_.col += count;
 }
 
 void TextScreen::writeAt(int row, int col, std::string_view bytes) {
@@ -42,10 +41,9 @@ void TextScreen::writeAt(int row, int col, std::string_view bytes) {
 }
 
 void TextScreen::scrollUp() {
-    std::copy(cells_.begin() + screenCols, cells_.begin() + scrollBottom * screenCols,
-              cells_.begin());
-    std::fill(cells_.begin() + (scrollBottom - 1) * screenCols,
-              cells_.begin() + scrollBottom * screenCols,
+    firstRow_ = (firstRow_ + 1) % scrollRows;
+    Cell* bottom = rowCells(scrollBottom);
+    std::fill(bottom, bottom + screenCols,
               Cell{' ', static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)});
 }
 
@@ -94,7 +92,7 @@ void TextScreen::teletype(std::uint8_t byte) {
         cursor_.col = 1;
         lineFeed();
     }
-    cells_[index(cursor_.row, cursor_.col)] =
+    rowCells(cursor_.row)[cursor_.col - 1] =
         Cell{byte, static_cast<std::uint8_t>(fg_), static_cast<std::uint8_t>(bg_)};
     ++cursor_.col;
     if (cursor_.col > screenCols) {
@@ -103,8 +101,46 @@ void TextScreen::teletype(std::uint8_t byte) {
     }
 }
 
+void TextScreen::teletype(std::string_view bytes) {
+    auto glyph = [](char c) {
+        auto b = static_cast<std::uint8_t>(c);
+        return b != 13 && b != 9 && b != 11 && (b < 28 || b > 31);
+    };
+    const auto fg = static_cast<std::uint8_t>(fg_);
+    const auto bg = static_cast<std::uint8_t>(bg_);
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        if (!glyph(bytes[i])) {
+            teletype(static_cast<std::uint8_t>(bytes[i++]));
+            continue;
+        }
+        // A run of glyphs goes into the row at once, up to its end.
+        if (cursor_.col > screenCols) {
+            cursor_.col = 1;
+            lineFeed();
+        }
+        Cell* out = rowCells(cursor_.row) + (cursor_.col - 1);
+        const std::size_t room = static_cast<std::size_t>(screenCols + 1 - cursor_.col);
+        std::size_t n = 0;
+        for (; n < room && i < bytes.size() && glyph(bytes[i]); ++n, ++i)
+            out[n] = Cell{static_cast<std::uint8_t>(bytes[i]), fg, bg};
+        cursor_.col += static_cast<int>(n);
+        if (cursor_.col > screenCols) {
+            cursor_.col = 1;
+            lineFeed();
+        }
+    }
+}
+
 const Cell& TextScreen::cell(int row, int col) const {
-    return cells_[index(std::clamp(row, 1, screenRows), std::clamp(col, 1, screenCols))];
+    return rowCells(std::clamp(row, 1, screenRows))[std::clamp(col, 1, screenCols) - 1];
+}
+
+bool TextScreen::sameCells(const TextScreen& other) const {
+    for (int row = 1; row <= screenRows; ++row)
+        if (!std::equal(rowCells(row), rowCells(row) + screenCols, other.rowCells(row)))
+            return false;
+    return true;
 }
 
 std::string TextScreen::rowText(int row) const {

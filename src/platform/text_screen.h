@@ -49,13 +49,15 @@ public:
     // TAB to the next column 8n+1, VT home, 28-31 right/left/up/down, wrap
     // after column 80, rows 1-24 scroll. Every other byte is a glyph.
     void teletype(std::uint8_t byte);
+    // The same for each byte in turn.
+    void teletype(std::string_view bytes);
 
     const Cell& cell(int row, int col) const;
     // The characters of one row, 80 bytes.
     std::string rowText(int row) const;
     // A readable picture of the whole screen, for test failures.
     std::string dump() const;
-    bool sameCells(const TextScreen& other) const { return cells_ == other.cells_; }
+    bool sameCells(const TextScreen& other) const;
 
     // Shows the model on the user's terminal now; the model-only screen does nothing.
     // Called whenever the program goes idle or is about to block.
@@ -70,8 +72,17 @@ public:
 private:
     void scrollUp();
     void lineFeed();
+    // Where a row's cells are kept: rows 1-24 scroll by moving which stored
+    // row comes first, so a terminal view that scrolls every line moves no cells.
+    Cell* rowCells(int row) { return cells_.data() + storedRow(row) * screenCols; }
+    const Cell* rowCells(int row) const { return cells_.data() + storedRow(row) * screenCols; }
+    int storedRow(int row) const {
+        return row > scrollRows ? row - 1 : (row - 1 + firstRow_) % scrollRows;
+    }
 
+    static constexpr int scrollRows = 24;
     std::array<Cell, screenRows * screenCols> cells_{};
+    int firstRow_ = 0; // the stored row that is row 1
     CursorPos cursor_{};
     bool cursorVisible_ = true;
     int fg_ = 7;

@@ -6,6 +6,8 @@
 #include "session/disconnect_reasons.h"
 #include "session/run.h"
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -65,12 +67,17 @@ constexpr AutoAnswer answers[] = {
     {Test::contains, "]ONSTOP", Reply::noStop, ""},
 };
 
-constexpr const char* century = "19";
+constexpr std::size_t answerCount = std::size(answers);
+// The texts of the table in its order, asked about all at once on every pass.
+constexpr std::array<std::string_view, answerCount> answerTexts = [] {
+    std::array<std::string_view, answerCount> texts{};
+    for (std::size_t i = 0; i < answerCount; ++i)
+        texts[i] = answers[i].pattern;
+    return texts;
+}();
+static_assert(answerCount <= 64, "containsWhich() answers for 64 texts at most");
 
-bool matches(Run& run, const AutoAnswer& answer) {
-    return answer.test == Test::contains ? run.lineBuffer.contains(answer.pattern)
-                                         : run.lineBuffer.endsWith(answer.pattern);
-}
+constexpr const char* century = "19";
 
 // The pieces of the birth date, MMDDYY, cut by position.
 struct DateParts {
@@ -126,8 +133,13 @@ void reply(Run& run, Reply kind) {
 
 void applyAutomaticAnswers(Run& run) {
     if (run.lineBuffer.empty()) return;
-    for (const AutoAnswer& answer : answers) {
-        if (!matches(run, answer)) continue;
+    const std::uint64_t contained = run.lineBuffer.containsWhich(answerTexts);
+    for (std::size_t i = 0; i < answerCount; ++i) {
+        const AutoAnswer& answer = answers[i];
+        const bool matches = answer.test == Test::contains
+                                 ? (contained >> i & 1) != 0
+                                 : run.lineBuffer.endsWith(answer.pattern);
+        if (!matches) continue;
         if (!answer.activity.empty()) showActivity(run, answer.activity);
         run.lineBuffer.clear();
         reply(run, answer.reply);

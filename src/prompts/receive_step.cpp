@@ -12,7 +12,9 @@
 #include "session/run.h"
 #include "session/upper_case.h"
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 namespace nrover {
 
@@ -33,23 +35,54 @@ void cleanBatch(std::string& batch, bool noiseFilter) {
     }
 }
 
-void takeCharacter(Run& run, char c) {
-    auto code = static_cast<unsigned char>(c);
-    if (run.fullScreenMode) run.platform.screen.teletype(code);
-    if (code > 31) {
-        run.recentText += c;
-        if (run.recentText.size() > recentTextLength) run.recentText.erase(0, 1);
+bool printable(char c) {
+    return static_cast<unsigned char>(c) > 31;
+}
+
+// The printable characters of the batch go onto recentText, which keeps its
+// last 70: only the batch's last 70 printables can stay, so only they are taken.
+void keepRecentText(std::string& recent, std::string_view batch) {
+    std::size_t from = batch.size();
+    for (std::size_t found = 0; from > 0 && found < recentTextLength;)
+        if (printable(batch[--from])) ++found;
+    for (char c : batch.substr(from))
+        if (printable(c)) recent += c;
+    if (recent.size() > recentTextLength) recent.erase(0, recent.size() - recentTextLength);
+}
+
+// Appends to the current line, in capitals, a piece of line without CR.
+void extendLine(Run& run, std::string_view piece) {
+    run.rawLine.append(piece);
+    char upper[maxBatch + 1];
+    while (!piece.empty()) {
+        const std::size_t n = std::min(piece.size(), sizeof upper);
+        for (std::size_t i = 0; i < n; ++i)
+            upper[i] = upperCase(piece[i]);
+        run.lineBuffer.append(std::string_view(upper, n));
+        piece.remove_prefix(n);
     }
-    if (c == '\r') {
-        if (run.captureOn)
-            run.capture.writeLine(run.rawLine.empty() ? std::string_view()
-                                                      : std::string_view(run.rawLine).substr(1));
-        run.lineBuffer.clear();
-        run.rawLine.clear();
-        return;
+}
+
+void endLine(Run& run) {
+    if (run.captureOn)
+        run.capture.writeLine(run.rawLine.empty() ? std::string_view()
+                                                  : std::string_view(run.rawLine).substr(1));
+    run.lineBuffer.clear();
+    run.rawLine.clear();
+}
+
+// Steps 6.2 to 6.4 for the whole batch, a piece of line up to each CR at a
+// time; the recent text and the line are separate state, so the order of the
+// characters is all that has to be kept within each.
+void takeBatch(Run& run, std::string_view batch) {
+    keepRecentText(run.recentText, batch);
+    for (;;) {
+        const std::size_t cr = batch.find('\r');
+        extendLine(run, batch.substr(0, cr));
+        if (cr == std::string_view::npos) return;
+        endLine(run);
+        batch.remove_prefix(cr + 1);
     }
-    run.rawLine += c;
-    run.lineBuffer.append(upperCase(c));
 }
 
 // Returns restart after "+"; ends the call for Esc and "-".
@@ -89,8 +122,9 @@ PassEnd pass(Run& run, bool& active) {
         return PassEnd::restart;
     cleanBatch(batch, run.noiseFilter);
     if (!run.fullScreenMode) refreshClock(run);
-    for (char c : batch)
-        takeCharacter(run, c);
+    // The terminal view is separate state too: the screen takes the batch first.
+    if (run.fullScreenMode) run.platform.screen.teletype(batch);
+    takeBatch(run, batch);
     if (!run.fullScreenMode)
         run.platform.screen.writeAt(recentTextRow, recentTextCol, run.recentText);
     applyAutomaticAnswers(run);

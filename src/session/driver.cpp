@@ -47,8 +47,7 @@ bool takeSessionName(Run& run, std::string_view commandTail, int& status) {
     }
     if (!p.files.exists(run.sessionName)) {
         showPopup(p.screen, sessionFileText, notFoundText);
-        p.screen.present();
-        p.clock.pause(messagePauseMs);
+        pause(p, messagePauseMs);
         status = exitSessionNotFound;
         return false;
     }
@@ -144,8 +143,7 @@ bool endSession(Run& run) {
         run.closingError = error.what();
     }
     showReportBox(run);
-    p.screen.present();
-    p.clock.pause(messagePauseMs);
+    pause(p, messagePauseMs);
     return saved;
 }
 } // namespace

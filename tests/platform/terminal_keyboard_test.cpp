@@ -14,8 +14,10 @@ namespace {
 
 using test::PtyPair;
 
-// Waits until the typed bytes have reached the program side, then polls once.
+// Waits as the idle wait does until the typed bytes have reached the program
+// side, then polls once.
 std::string pollOnceReady(TerminalKeyboard& keyboard, int fd) {
+    keyboard.waitingFor();
     pollfd ready{fd, POLLIN, 0};
     ::poll(&ready, 1, 1000);
     return keyboard.poll();
@@ -50,6 +52,27 @@ TEST(TerminalKeyboard, RawKeysFromTheTerminal) {
     ::tcgetattr(pty.slaveFd(), &after);
     EXPECT_EQ(after.c_lflag, before.c_lflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
+}
+
+// Polls back to back (a flooded line) may leave a key for a moment, but not
+// for long; after a wait the next poll takes it at once.
+TEST(TerminalKeyboard, BackToBackPollsStillTakeEveryKey) {
+    PtyPair pty;
+    TerminalKeyboard keyboard(pty.slaveFd());
+    EXPECT_EQ(keyboard.poll(), "");
+    pty.type("a");
+    pollfd ready{pty.slaveFd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&ready, 1, 1000), 1);
+    const auto start = std::chrono::steady_clock::now();
+    std::string key;
+    while (key.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(1))
+        key = keyboard.poll();
+    EXPECT_EQ(key, "a");
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(100));
+
+    EXPECT_EQ(keyboard.poll(), "");
+    pty.type("b");
+    EXPECT_EQ(pollOnceReady(keyboard, pty.slaveFd()), "b");
 }
 
 TEST(TerminalKeyboard, NoKeysWithoutATerminal) {

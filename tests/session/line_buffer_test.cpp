@@ -31,22 +31,34 @@ TEST(LineBuffer, ContainsAgreesWithPlainSearch) {
     }
 }
 
-TEST(LineBuffer, PatternsLearntBetweenAppendsKeepTheirPlace) {
-    LineBuffer line;
-    line.contains("AB");
-    appendAll(line, "XA");
-    EXPECT_FALSE(line.contains("BC")); // learnt with the line half-way
-    EXPECT_TRUE(line.contains("XA"));
-    appendAll(line, "B");
-    EXPECT_TRUE(line.contains("AB"));
-    EXPECT_FALSE(line.contains("BC"));
-    appendAll(line, "C");
-    EXPECT_TRUE(line.contains("BC"));
-    line.clear();
-    EXPECT_FALSE(line.contains("NEW")); // learnt on an empty line
-    appendAll(line, "NEW");
-    EXPECT_TRUE(line.contains("NEW"));
-    EXPECT_FALSE(line.contains("AB"));
+// containsWhich() gives the same answers as contains(), one bit per text in
+// list order, whether the list is learnt before or after the text, and keeps
+// two lists apart.
+TEST(LineBuffer, ContainsWhichAgreesWithPlainSearch) {
+    const std::vector<std::string_view> first{"NO C", "NO CARRIER", "MSG ", "[ENTER]", "MM-DD"};
+    const std::vector<std::string_view> second{"MM-DD", "AAB", "A"};
+    const std::vector<std::string> lines{
+        "",      " NO CARRIER", "XXNO CHANGES", "PRESS [ENTER] MSG ", " 12 MM-DD-YYYY",
+        "AAAAB", "NO CARRIE"};
+    auto expected = [](const std::string& text, const std::vector<std::string_view>& list) {
+        std::uint64_t bits = 0;
+        for (std::size_t i = 0; i < list.size(); ++i)
+            if (text.find(list[i]) != std::string::npos) bits |= std::uint64_t{1} << i;
+        return bits;
+    };
+    LineBuffer line; // one buffer through all the lines, as in a call
+    for (const auto& text : lines) {
+        SCOPED_TRACE(text);
+        line.clear();
+        appendAll(line, text.substr(0, text.size() / 2));
+        EXPECT_EQ(line.containsWhich(first), expected(text.substr(0, text.size() / 2), first));
+        appendAll(line, text.substr(text.size() / 2));
+        EXPECT_EQ(line.containsWhich(first), expected(text, first));
+        EXPECT_EQ(line.containsWhich(second), expected(text, second));
+        LineBuffer late;
+        appendAll(late, text);
+        EXPECT_EQ(late.containsWhich(second), expected(text, second));
+    }
 }
 
 TEST(LineBuffer, ClearForgetsWhatWasSeen) {
@@ -71,6 +83,24 @@ TEST(LineBuffer, EndsWithAndMenuPrefix) {
     LineBuffer shortLine;
     appendAll(shortLine, " MAIN");
     EXPECT_FALSE(shortLine.startsAtSecond("MAIN MENU"));
+}
+
+TEST(LineBuffer, PatternsLearntBetweenAppendsKeepTheirPlace) {
+    LineBuffer line;
+    line.contains("AB");
+    appendAll(line, "XA");
+    EXPECT_FALSE(line.contains("BC")); // learnt with the line half-way
+    EXPECT_TRUE(line.contains("XA"));
+    appendAll(line, "B");
+    EXPECT_TRUE(line.contains("AB"));
+    EXPECT_FALSE(line.contains("BC"));
+    appendAll(line, "C");
+    EXPECT_TRUE(line.contains("BC"));
+    line.clear();
+    EXPECT_FALSE(line.contains("NEW")); // learnt on an empty line
+    appendAll(line, "NEW");
+    EXPECT_TRUE(line.contains("NEW"));
+    EXPECT_FALSE(line.contains("AB"));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #pragma once
 // The screen model as the tests read it, recording the plain lines the program
-// would print without a terminal and how often it was presented.
+// would print without a terminal, how often it was presented and what it showed.
 #include "platform/text_screen.h"
 
 #include <functional>
@@ -11,7 +11,10 @@ namespace nrover::test {
 
 class FakeScreen : public TextScreen {
 public:
-    void present() override { ++presents; }
+    void present() override {
+        ++presents;
+        shown = dump();
+    }
     void note(std::string_view line) override {
         notes.emplace_back(line);
         if (onNote) onNote(line);
@@ -21,6 +24,7 @@ public:
     // Called with every note, while the screen shows what it showed then.
     std::function<void(std::string_view)> onNote;
     int presents = 0;
+    std::string shown; // the model as the last present() showed it, as dump() gives it
 };
 
 } // namespace nrover::test

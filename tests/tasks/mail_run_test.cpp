@@ -253,5 +253,21 @@ TEST_F(MailRunTest, BusyBoardIsCalledAgainInTheNextPass) {
     EXPECT_TRUE(fake.files.exists("ALP.0") && fake.files.exists("BET.0"));
 }
 
+// Whenever the program blocks (a pause, or a wait with nothing to do) the
+// terminal shows the model as it is then: the status screen at the first
+// pause, "Disconnecting" through the hang-up's pauses, the report box at the end.
+TEST_F(MailRunTest, TerminalIsUpToDateWheneverTheProgramBlocks) {
+    addSimBoard("Alpha", "555-1234").busyCount = 1;
+    addSimBoard("Beta", "555-2222");
+    int stale = 0;
+    std::string firstStale;
+    fake.clock.onAdvance = [&](std::int64_t) {
+        if (fake.screen.shown == fake.screen.dump()) return;
+        if (stale++ == 0) firstStale = fake.screen.dump();
+    };
+    EXPECT_EQ(runMail({"Alpha", "Beta"}), exitCompleted);
+    EXPECT_EQ(stale, 0) << "blocked with this not shown:\n" << firstStale;
+}
+
 } // namespace
 } // namespace nrover

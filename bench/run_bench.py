@@ -1,0 +1,513 @@
+#!/usr/bin/env python3
+"""make bench: measures nrover and prints one table, each row with its figure,
+its target and an anchor measured in the same run.
+
+  1  idle cost of a wait that never ends, virtual modem and pty modem;
+     anchor: the same wait as a tight polling loop (the nrover-spin build)
+  2  reaction time, first-name prompt -> login line and menu -> next command,
+     from the simulated board's stamps; anchor: the floor caller
+  3  throughput of the receive step in-process (Google Benchmark), and the
+     whole binary flooded with 50 MB in the terminal view; anchors: the step
+     with a search of the whole line per pass, the floor caller
+  4  nrover against an expect script doing the same walk on the same board
+  5  start-up to the first status screen (anchor: clear(1) on the same pty),
+     peak memory of a 50-board session (anchor: a 1-board session)
+
+Usage: run_bench.py [--build DIR] [--out FILE] [--quick]
+"""
+
+import argparse
+import datetime
+import glob
+import json
+import os
+import platform
+import shutil
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import harness as h  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+BULLETIN = "1 | News | The new hard disk is in. | Bring your own diskettes."
+MAX_BULLETINS = 128  # what the 255 characters of the bulletins field hold: "1 1 ... 1"
+# WILL and DO for BINARY and SUPPRESS-GO-AHEAD: a board's own offers, which are
+# also its yes to the caller's.
+TELNET_AGREE = bytes([255, 251, 0, 255, 253, 0, 255, 251, 3, 255, 253, 3])
+
+
+def log(*parts):
+    print("bench:", *parts, file=sys.stderr, flush=True)
+
+
+class Bench:
+    def __init__(self, args):
+        self.build = os.path.abspath(args.build)
+        self.nrover = os.path.join(self.build, "nrover")
+        self.spin = os.path.join(self.build, "bench", "nrover-spin")
+        self.board = os.path.join(self.build, "nrover-board")
+        self.floor = os.path.join(self.build, "bench", "floor_caller")
+        self.micro = os.path.join(self.build, "bench", "nrover_receive_bench")
+        self.rusage_of = os.path.join(self.build, "bench", "rusage_of")
+        self.walk_exp = os.path.join(ROOT, "bench", "walk.exp")
+        self.quick = args.quick
+        self.idle_seconds = 5 if args.quick else 20
+        self.sessions = 2 if args.quick else 8
+        self.scratch = tempfile.mkdtemp(prefix="nrover-bench.")
+        self.rows = []
+        self.notes = []
+
+    def work(self, name):
+        path = os.path.join(self.scratch, name)
+        os.makedirs(path)
+        h.write_settings(path)
+        return path
+
+    def row(self, number, what, figure, target, anchor, met):
+        self.rows.append((number, what, figure, target, anchor, "yes" if met else "NO"))
+
+    # ---- 1: idle cost ------------------------------------------------------
+
+    def idle_once(self, binary, pty):
+        kind = "pty" if pty else "telnet"
+        work = self.work("idle-%s-%s" % (kind, os.path.basename(binary)))
+        phone = "555-0100"
+        conf = h.board_config("Idle", phone if pty else "127.0.0.1:1", never_show_menu="yes")
+        with h.Boards(self.board, work, conf, pty=pty) as boards:
+            if not pty:
+                phone = boards.address["Idle"]
+            h.write_directory(work, [h.directory_record("Idle", phone)])
+            h.write_session(work, "idle.ses", ["Idle"])
+            env = {"NROVER_COM1": boards.slave if pty else "telnet"}
+            with h.Program(binary, work, ["idle.ses"], env=env) as p:
+                if not boards.wait_for("Idle", "> " + h.USER, 60):
+                    raise RuntimeError("idle: no login on the %s board; see %s" % (kind, work))
+                time.sleep(0.2)  # the login line's echo and the wait's first passes
+                waiting, cpu_before = time.monotonic(), p.cpu_so_far()
+                time.sleep(self.idle_seconds)
+                in_wait = p.cpu_so_far() - cpu_before
+                p.kill()
+                return {"cpu": p.cpu(), "in_wait": in_wait, "wait": p.ended - waiting,
+                        "life": p.ended - p.started}
+
+    def idle_rows(self):
+        log("idle: four waits of %d s at once (virtual modem and pty, program and tight loop)"
+            % self.idle_seconds)
+        runs = {}
+
+        def one(key, binary, pty):
+            runs[key] = self.idle_once(binary, pty)
+
+        threads = [threading.Thread(target=one, args=((b, pty), b, pty))
+                   for b in (self.nrover, self.spin) for pty in (False, True)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        for pty, label in ((False, "virtual modem (telnet)"), (True, "pty modem")):
+            real, spin = runs[(self.nrover, pty)], runs[(self.spin, pty)]
+            share = real["cpu"] / real["wait"] * 100
+            self.row("1", "Idle: waiting for a menu that never comes, %s, %.0f s" % (label, real["wait"]),
+                     "%.4f CPU s = %.3f%% of a core (in the wait alone %.4f s)"
+                     % (real["cpu"], share, real["in_wait"]), "< 0.2% of a core",
+                     "tight loop: %.2f CPU s (in the wait alone %.2f s = %.0f%%)"
+                     % (spin["cpu"], spin["in_wait"], spin["in_wait"] / spin["wait"] * 100),
+                     share < 0.2)
+        self.notes.append("Idle: the first figure is the child's getrusage() over its whole run "
+                          "(start-up, modem set-up, dial and login as well as the wait), divided by "
+                          "the wait; \"in the wait alone\" is the scheduler's count "
+                          "(/proc/PID/sched) over the wait only.")
+
+    # ---- 2 and 4: reaction time and the expect comparison -------------------
+
+    def login_rows(self):
+        log("reaction: 1000 refused logins, nrover and the floor caller")
+        work = self.work("login")
+        conf = h.board_config("Login", "127.0.0.1:1", refuse_password="yes", max_login_tries=1001)
+        with h.Boards(self.board, work, conf, stamps=True) as boards:
+            address = boards.address["Login"]
+            h.write_directory(work, [h.directory_record("Login", address)])
+            h.write_session(work, "login.ses", ["Login"])
+            with h.Program(self.nrover, work, ["login.ses"], env={"NROVER_COM1": "telnet"}) as p:
+                if p.wait(180) is None:
+                    raise RuntimeError("login: nrover did not finish; see " + work)
+            host, port = address.split(":")
+            status, _, _ = h.run_command([self.floor, host, port, "--answer", "FIRST NAME? ",
+                                          "%s;%s\\r" % (h.USER, h.PASSWORD)], work, 120)
+            if status != 0:
+                raise RuntimeError("login: the floor caller failed; see " + work)
+            time.sleep(0.2)
+            stamps = boards.stamps()
+        mine = [us for kind, us in h.round_trips([s for s in stamps if s[2] == 1]) if kind == "login"]
+        floor = [us for kind, us in h.round_trips([s for s in stamps if s[2] == 2]) if kind == "login"]
+        self.row("2", "Reaction: \"FIRST NAME? \" -> login line, %d round trips, loopback telnet"
+                 % len(mine), self.p50_p99(mine), "p99 < 2 ms",
+                 "floor caller: " + self.p50_p99(floor), percentile(mine, 99) < 2000)
+
+    @staticmethod
+    def p50_p99(values):
+        return "p50 %s, p99 %s" % (ms(percentile(values, 50)), ms(percentile(values, 99)))
+
+    def walk_script(self, path, bulletins):
+        """The walk of walk.exp for the floor caller, expect and send in order."""
+        steps = ["send \\r", "expect FIRST NAME? ", "send %s;%s\\r" % (h.USER, h.PASSWORD),
+                 "expect MAIN MENU", "send H\\r", "send E\\r", "send \\r", "expect MAIN MENU"]
+        for b in bulletins:
+            steps += ["send B\\r", "send  ", "send %s\\r" % b, "expect Enter bulletin number",
+                      "send \\r", "expect MAIN MENU"]
+        steps += ["send M\\r", "expect MESSAGE MENU", "send R\\r", "send N\\r", "send \\r",
+                  "expect MESSAGE MENU", "send Q\\r", "expect MAIN MENU", "send F\\r",
+                  "expect FILE MENU", "send Q\\r", "expect MAIN MENU", "send g;y\\r"]
+        with open(path, "w") as f:
+            f.write("\n".join(steps) + "\n")
+
+    def walk_rows(self):
+        n = self.sessions
+        log("walk: %d sessions each of nrover, expect and the floor caller, %d bulletins a session"
+            % (n, MAX_BULLETINS))
+        work = self.work("walk")
+        bulletins = ["1"] * MAX_BULLETINS
+        conf = h.board_config("Walk", "127.0.0.1:1", bulletin=BULLETIN)
+        script = os.path.join(work, "walk.script")
+        self.walk_script(script, bulletins)
+        cpu = {"nrover": [], "expect": [], "floor": []}
+        calls = {"nrover": [], "expect": [], "floor": []}
+        with h.Boards(self.board, work, conf, stamps=True) as boards:
+            address = boards.address["Walk"]
+            host, port = address.split(":")
+            h.write_directory(work, [h.directory_record("Walk", address, bulletins=" ".join(bulletins))])
+            h.write_session(work, "walk.ses", ["Walk"])
+            call = 0
+            for _ in range(n):
+                call += 1
+                with h.Program(self.nrover, work, ["walk.ses"], env={"NROVER_COM1": "telnet"}) as p:
+                    if p.wait(180) is None or os.waitstatus_to_exitcode(p.status) != 0:
+                        raise RuntimeError("walk: nrover did not complete; see " + work)
+                    cpu["nrover"].append(p.cpu())
+                    calls["nrover"].append(call)
+            for who, argv in (("expect", ["expect", self.walk_exp, host, port, h.USER, h.PASSWORD]
+                               + bulletins),
+                              ("floor", [self.floor, host, port, "--script", script])):
+                for _ in range(n):
+                    call += 1
+                    status, rusage, _ = h.run_command(argv, work, 180)
+                    if status != 0:
+                        raise RuntimeError("walk: %s failed; see %s" % (who, work))
+                    cpu[who].append(rusage.ru_utime + rusage.ru_stime)
+                    calls[who].append(call)
+            time.sleep(0.2)
+            stamps = boards.stamps()
+            units = {who: boards.transcript("Walk", calls[who][0]) for who in calls}
+
+        def trips(who, kinds):
+            return [us for kind, us in h.round_trips([s for s in stamps if s[2] in calls[who]])
+                    if kind in kinds]
+
+        menus = trips("nrover", ("menu",))
+        self.row("2", "Reaction: menu -> next command, %d round trips in %d sessions" % (len(menus), n),
+                 self.p50_p99(menus), "p99 < 2 ms",
+                 "floor caller: " + self.p50_p99(trips("floor", ("menu",))),
+                 percentile(menus, 99) < 2000)
+
+        all_kinds = ("login", "menu", "prompt")
+        mine_cpu, their_cpu = statistics.mean(cpu["nrover"]), statistics.mean(cpu["expect"])
+        self.row("4", "CPU per session of the walk (login, %d bulletins, menus, log-off)" % MAX_BULLETINS,
+                 "nrover %.3f s" % mine_cpu, "less than expect",
+                 "expect+telnet %.3f s (expect/nrover = %.1f); floor caller %.3f s"
+                 % (their_cpu, their_cpu / mine_cpu, statistics.mean(cpu["floor"])),
+                 mine_cpu < their_cpu)
+        mine_p99, their_p99 = percentile(trips("nrover", all_kinds), 99), percentile(trips("expect", all_kinds), 99)
+        self.row("4", "Reaction p99 over every prompt of the walk, %d sessions" % n,
+                 "nrover %s" % ms(mine_p99), "lower than expect",
+                 "expect+telnet %s (expect/nrover = %.1f); floor caller %s"
+                 % (ms(their_p99), their_p99 / mine_p99, ms(percentile(trips("floor", all_kinds), 99))),
+                 mine_p99 < their_p99)
+        if same_walk(units["nrover"], units["expect"]) and same_walk(units["nrover"], units["floor"]):
+            self.notes.append("The board read the same units from nrover, expect and the floor caller "
+                              "(a repeated login line aside: the board asks for the name again after the "
+                              "empty line all three send first, and whether that second prompt comes "
+                              "separately depends on how fast the telnet options are agreed).")
+        else:
+            self.notes.append("WARNING: the board read different walks from nrover, expect and the floor "
+                              "caller; see the transcripts in " + work)
+
+    # ---- 3: throughput -------------------------------------------------------
+
+    def micro_rows(self):
+        log("throughput: the receive step under Google Benchmark")
+        out = os.path.join(self.scratch, "receive_step.json")
+        argv = [self.micro, "--benchmark_out=" + out, "--benchmark_out_format=json"]
+        if self.quick:
+            argv.append("--benchmark_min_time=0.1")
+        done = subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        if done.returncode != 0:
+            raise RuntimeError("the receive-step benchmark failed:\n" + done.stderr)
+        with open(out) as f:
+            results = {b["name"]: b["bytes_per_second"] / 1e6 for b in json.load(f)["benchmarks"]}
+        self.micro_results = results
+
+        def rate(name):
+            return results[name]
+
+        lines, lines_anchor = rate("BM_Lines80"), rate("BM_Lines80WholeLineSearch")
+        self.row("3", "Receive step, 80-character lines, status screen, capture on",
+                 "%.0f MB/s" % lines, ">= 20 MB/s", "whole-line search: %.0f MB/s" % lines_anchor,
+                 lines >= 20)
+        sizes = ["1024", "1048576", "10485760"]
+        long_rates = [rate("BM_OneLongLine/" + s) for s in sizes]
+        flat = long_rates[2] >= 0.5 * long_rates[0]
+        self.row("3", "Receive step, one line without CR: 1 KB / 1 MB / 10 MB",
+                 " / ".join("%.0f" % r for r in long_rates) + " MB/s",
+                 ">= 20 MB/s; flat: 10 MB at least half the 1 KB rate",
+                 "whole-line search: %.0f / %.1f MB/s (1 KB / 1 MB)"
+                 % (rate("BM_OneLongLineWholeLineSearch/1024"),
+                    rate("BM_OneLongLineWholeLineSearch/1048576")),
+                 min(long_rates) >= 20 and flat)
+        noisy = rate("BM_NoisyLines80")
+        self.row("3", "Receive step, 20% of bytes above 127, noise filter on",
+                 "%.0f MB/s" % noisy, ">= 20 MB/s",
+                 "whole-line search: %.0f MB/s" % rate("BM_NoisyLines80WholeLineSearch"), noisy >= 20)
+
+    def flood_rows(self):
+        total = (5 if self.quick else 50) * 1000 * 1000
+        log("flood: %d MB in the terminal view, nrover and the floor caller" % (total >> 20))
+        work = self.work("flood")
+        runs = 1 if self.quick else 3
+
+        def median_run(caller):
+            results = sorted((self.flood_once(work, total, caller) for _ in range(runs)),
+                             key=lambda r: r["wall"])
+            return results[len(results) // 2]
+
+        mine = median_run(self.nrover_flood)
+        floor = median_run(self.floor_flood)
+        mb = total / 1e6
+        self.row("3", "Whole binary, terminal view, %.0f MB flood over loopback telnet, median of %d"
+                 % (mb, runs),
+                 "%.2f s wall (%.0f MB/s), %.2f CPU s" % (mine["wall"], mb / mine["wall"], mine["cpu"]),
+                 ">= 20 MB/s", "floor caller: %.2f s wall, %.2f CPU s" % (floor["wall"], floor["cpu"]),
+                 mb / mine["wall"] >= 20)
+
+    def nrover_flood(self, work, port):
+        h.write_directory(work, [h.directory_record("Flood", "127.0.0.1:%d" % port)])
+        h.write_session(work, "flood.ses", ["Flood"])
+        with h.Program(self.nrover, work, ["flood.ses"], env={"NROVER_COM1": "telnet"}) as p:
+            p.type("+")  # the terminal view, taken at the first pass
+            if p.wait(300) is None:
+                raise RuntimeError("flood: nrover did not finish; see " + work)
+            return p.cpu()
+
+    def floor_flood(self, work, port):
+        status, rusage, _ = h.run_command([self.floor, "127.0.0.1", str(port), "--answer",
+                                           "FIRST NAME? ", "%s;%s\\r" % (h.USER, h.PASSWORD)],
+                                          work, 300)
+        if status != 0:
+            raise RuntimeError("flood: the floor caller failed; see " + work)
+        return rusage.ru_utime + rusage.ru_stime
+
+    @staticmethod
+    def flood_once(work, total, caller):
+        """A board that answers the call with total bytes of 80-character lines
+        and then asks for the first name; the time is from its first byte to
+        the login line."""
+        listener = socket.socket()
+        listener.bind(("127.0.0.1", 0))
+        listener.listen(1)
+        port = listener.getsockname()[1]
+        result = {}
+
+        def serve():
+            conn, _ = listener.accept()
+            conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            conn.sendall(TELNET_AGREE)
+            line = (b"Flood line of eighty characters, the same again and again, "
+                    b"over and over: ABCDEFGHIJ")[:80] + b"\r\n"
+            chunk = line * ((1 << 20) // len(line))
+            started = time.monotonic()
+            sent = 0
+            while sent < total:
+                piece = chunk[:total - sent]
+                conn.sendall(piece)
+                sent += len(piece)
+            conn.sendall(b"\r\nWhat is your FIRST NAME? ")
+            seen = b""
+            answer = ("%s;%s\r" % (h.USER, h.PASSWORD)).encode()
+            while answer not in seen:
+                data = conn.recv(4096)
+                if not data:
+                    break
+                seen = (seen + data)[-256:]
+            result["wall"] = time.monotonic() - started
+            conn.close()
+
+        server = threading.Thread(target=serve, daemon=True)
+        server.start()
+        result["cpu"] = caller(work, port)
+        server.join(10)
+        listener.close()
+        if "wall" not in result:
+            raise RuntimeError("flood: the login line never came; see " + work)
+        return result
+
+    # ---- 5: start-up and memory ----------------------------------------------
+
+    def startup_rows(self):
+        runs = 5 if self.quick else 20
+        log("start-up: %d starts to the first status screen, and clear(1) as many times" % runs)
+        work = self.work("start")
+        h.write_directory(work, [h.directory_record("Nowhere", "127.0.0.1:9")])
+        h.write_session(work, "start.ses", ["Nowhere"])
+        marks = ["Session In Progress", "skip to next BBS"]
+        times = []
+        for _ in range(runs):
+            with h.Program(self.nrover, work, ["start.ses"], env={"NROVER_COM1": "telnet"},
+                           watch=marks) as p:
+                deadline = time.monotonic() + 10
+                while time.monotonic() < deadline and any(p.first_seen(m) is None for m in marks):
+                    time.sleep(0.001)
+                seen = [p.first_seen(m) for m in marks]
+                if None in seen:
+                    raise RuntimeError("start-up: no status screen within 10 s; see " + work)
+                times.append(max(seen) - p.started)
+        clear = shutil.which("clear")
+        anchor = []
+        for _ in range(runs):
+            with h.Program(clear, work, [], watch=["\x1b[2J"]) as p:
+                p.wait(10)
+                if p.first_seen("\x1b[2J") is not None:
+                    anchor.append(p.first_seen("\x1b[2J") - p.started)
+        median = statistics.median(times) * 1000
+        self.row("5", "Start-up to the first status screen on a terminal, median of %d" % runs,
+                 "%.1f ms (max %.1f)" % (median, max(times) * 1000), "< 20 ms",
+                 "clear(1): %.1f ms" % (statistics.median(anchor) * 1000), median < 20)
+
+    def memory_rows(self):
+        many = 10 if self.quick else 50
+        log("memory: sessions of 1 board, and of 1 and %d boards under faketime x20" % many)
+        preload = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
+        if not preload:
+            raise RuntimeError("libfaketime is not installed")
+        faked = {"LD_PRELOAD": preload[0], "FAKETIME": "+0 x20"}
+        peaks = {}
+        for count, fast in ((1, False), (1, True), (many, True)):
+            work = self.work("memory-%d-%s" % (count, "fast" if fast else "real"))
+            names = ["Board%02d" % i for i in range(1, count + 1)]
+            conf = "".join(h.board_config(name, "127.0.0.1:1", bulletin=BULLETIN) for name in names)
+            with h.Boards(self.board, work, conf) as boards:
+                h.write_directory(work, [h.directory_record(n, boards.address[n], bulletins="1")
+                                         for n in names])
+                h.write_session(work, "many.ses", names)
+                env = dict(faked if fast else {}, NROVER_COM1="telnet")
+                with h.Program(self.nrover, work, ["many.ses"], env=env,
+                               rusage_of=self.rusage_of) as p:
+                    if p.wait(900) is None or os.waitstatus_to_exitcode(p.status) != 0:
+                        raise RuntimeError("memory: the session did not complete; see " + work)
+                    peaks[(count, fast)] = p.peak_rss_kb() / 1024
+                done = sum(1 for n in names if "g;y" in boards.transcript(n))
+                if done != count:
+                    raise RuntimeError("memory: %d of %d boards walked; see %s" % (done, count, work))
+        one, all_, real = peaks[(1, True)], peaks[(many, True)], peaks[(1, False)]
+        flat = all_ <= one * 1.05 + 0.25
+        self.row("5", "Peak resident memory, session of %d boards" % many,
+                 "%.1f MB" % all_, "< 16 MB, flat in boards",
+                 "1-board session: %.1f MB (%.1f MB without faketime)" % (one, real),
+                 all_ < 16 and flat)
+        self.notes.append("Memory: the peak resident size from getrusage() of the program itself "
+                          "(forked from a small launcher, so that the Python driver's size does not "
+                          "count). The many-board session runs under libfaketime (x20) so that the "
+                          "hang-up pauses of %d calls do not take minutes; libfaketime is in both "
+                          "faked figures, and the 1-board session is also run at real speed without it."
+                          % many)
+
+    # ---- the table -----------------------------------------------------------
+
+    def table(self):
+        head = ("#", "Measurement", "Figure", "Target", "Anchor (same run)", "Met")
+        lines = ["| " + " | ".join(head) + " |", "|" + "|".join("---" for _ in head) + "|"]
+        for r in self.rows:
+            lines.append("| " + " | ".join(r) + " |")
+        return "\n".join(lines)
+
+
+def same_walk(a, b):
+    def units(text):
+        out = []
+        for line in text.splitlines():
+            if line.startswith(">") and not (out and out[-1] == line and h.USER in line):
+                out.append(line)
+        return out
+    return units(a) == units(b)
+
+
+def percentile(values, p):
+    return h.percentile(values, p)
+
+
+def ms(us):
+    return "%.3f ms" % (us / 1000.0)
+
+
+def machine():
+    cpu = platform.processor() or platform.machine()
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    cpu = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    compiler = subprocess.run(["c++", "--version"], capture_output=True, text=True).stdout.splitlines()
+    return ("%s, %d cores, Linux %s, %s; load average at the start %.2f"
+            % (cpu, os.cpu_count(), platform.release(), compiler[0] if compiler else "c++",
+               os.getloadavg()[0]))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
+    parser.add_argument("--out", help="also write the table and notes to this file")
+    parser.add_argument("--quick", action="store_true", help="shorter runs, for trying the bench out")
+    args = parser.parse_args()
+    for tool in ("expect", "telnet", "sz", "rz", "clear"):
+        if shutil.which(tool) is None:
+            sys.exit("bench: %s is missing; make bench installs it (run as root)" % tool)
+    bench = Bench(args)
+    where = machine()
+    started = datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
+    keep = False
+    try:
+        bench.idle_rows()
+        bench.login_rows()
+        bench.walk_rows()
+        bench.micro_rows()
+        bench.flood_rows()
+        bench.startup_rows()
+        bench.memory_rows()
+    except Exception:
+        keep = True
+        log("failed; the scratch files are kept in " + bench.scratch)
+        raise
+    finally:
+        if not keep:
+            shutil.rmtree(bench.scratch, ignore_errors=True)
+    order = {"1": 0, "2": 1, "3": 2, "4": 3, "5": 4}
+    bench.rows.sort(key=lambda r: order[r[0]])
+    text = "%s\n\nMachine: %s. Run %s%s.\n" % (bench.table(), where, started,
+                                                 " (--quick)" if args.quick else "")
+    text += "".join("\n- " + n for n in bench.notes) + "\n"
+    print(text)
+    if args.out:
+        with open(args.out, "w") as f:
+            f.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
