@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include "support/fd_read.h"
 
+#include "support/error_number.h"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -40,15 +42,7 @@ private:
     std::optional<std::string> old_;
 };
 
-int errorNumberOf(const std::function<void()>& f, std::string* message = nullptr) {
-    try {
-        f();
-    } catch (const ProgramError& e) {
-        if (message) *message = e.what();
-        return e.number();
-    }
-    return 0;
-}
+using test::errorNumberOf;
 
 TEST(PortDescription, AcceptsOnlyTheOfferedPortsAndSpeeds) {
     struct Case {
