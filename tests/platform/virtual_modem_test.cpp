@@ -322,8 +322,9 @@ TEST(VirtualModem, EscapeWakesTheIdleCaller) {
     call.modem.send("+++");
     EXPECT_EQ(readUntil(call.modem, "OK"), "\r\nOK\r\n");
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    EXPECT_GE(took.count(), 1000);
-    EXPECT_LT(took.count(), 2500); // woken by the guard, not by chance
+    // The guard second is kept (within the clocks' granularity) ...
+    EXPECT_GE(took.count(), 980);
+    EXPECT_LT(took.count(), 2500); // ... and the caller is woken by it, not by chance
 }
 
 TEST(VirtualModem, CommandEcho) {
