@@ -276,7 +276,7 @@ class Bench:
 
     def flood_rows(self):
         total = (5 if self.quick else 50) * 1000 * 1000
-        log("flood: %d MB in the terminal view, nrover and the floor caller" % (total >> 20))
+        log("flood: %d MB in the terminal view, nrover and the floor caller" % (total // 1000000))
         work = self.work("flood")
         runs = 1 if self.quick else 3
 

@@ -71,9 +71,9 @@ void endLine(Run& run) {
     run.rawLine.clear();
 }
 
-// Steps 6.2 to 6.4 for the whole batch, a piece of line up to each CR at a
-// time; the recent text and the line are separate state, so the order of the
-// characters is all that has to be kept within each.
+// The recent text, the current line and the capture log take the whole batch,
+// a piece of line up to each CR at a time. They are separate state, so the
+// order of the characters is all that has to be kept within each.
 void takeBatch(Run& run, std::string_view batch) {
     keepRecentText(run.recentText, batch);
     for (;;) {
