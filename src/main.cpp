@@ -81,6 +81,7 @@ int main(int argc, char** argv) {
     restoreTerminal();
     if (!run.closingError.empty()) std::fprintf(stderr, "nrover: %s\n", run.closingError.c_str());
     if (!run.report.failure().empty())
-        std::fprintf(stderr, "nrover: the session report stopped early: %s\n", run.report.failure().c_str());
+        std::fprintf(stderr, "nrover: the session report stopped early: %s\n",
+                     run.report.failure().c_str());
     return status;
 }

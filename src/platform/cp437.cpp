@@ -27,7 +27,9 @@ constexpr std::array<std::string_view, 256> glyphs{
 // clang-format on
 } // namespace
 
-std::string_view cp437ToUtf8(std::uint8_t byte) { return glyphs[byte]; }
+std::string_view cp437ToUtf8(std::uint8_t byte) {
+    return glyphs[byte];
+}
 
 std::string utf8ToCp437(std::string_view utf8) {
     std::string out;

@@ -4,6 +4,8 @@
 
 namespace nrover {
 
-void SerialPort::serviceChild(int timeoutMs) { ::poll(nullptr, 0, timeoutMs); }
+void SerialPort::serviceChild(int timeoutMs) {
+    ::poll(nullptr, 0, timeoutMs);
+}
 
 } // namespace nrover

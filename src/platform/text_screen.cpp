@@ -145,7 +145,8 @@ bool TextScreen::sameCells(const TextScreen& other) const {
 
 std::string TextScreen::rowText(int row) const {
     std::string text;
-    for (int col = 1; col <= screenCols; ++col) text += static_cast<char>(cell(row, col).ch);
+    for (int col = 1; col <= screenCols; ++col)
+        text += static_cast<char>(cell(row, col).ch);
     return text;
 }
 

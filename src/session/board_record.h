@@ -37,7 +37,9 @@ public:
     const std::string& download(int i) const { return field(9 + i); }
     void clearDownload(int i) { field(9 + i).clear(); }
     // Upload slot n, 1 to 10 (fields 17+3n, 18+3n, 19+3n).
-    UploadSlot upload(int n) const { return {field(17 + 3 * n), field(18 + 3 * n), field(19 + 3 * n)}; }
+    UploadSlot upload(int n) const {
+        return {field(17 + 3 * n), field(18 + 3 * n), field(19 + 3 * n)};
+    }
     const std::string& bulletinCommand() const { return field(50); }
     const std::string& fileMenuCommand() const { return field(51); }
     const std::string& messageMenuCommand() const { return field(52); }

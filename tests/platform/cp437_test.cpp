@@ -16,7 +16,8 @@ TEST(Cp437, BoxDrawingRoundTrips) {
         EXPECT_EQ(utf8ToCp437(glyph), std::string(1, static_cast<char>(code)));
         EXPECT_EQ(cp437ToUtf8(static_cast<std::uint8_t>(code)), glyph);
     }
-    EXPECT_EQ(utf8ToCp437("a┤ Nightrover! ├b"), "a\xB4 Nightrover! \xC3" "b");
+    EXPECT_EQ(utf8ToCp437("a┤ Nightrover! ├b"), "a\xB4 Nightrover! \xC3"
+                                                "b");
     EXPECT_EQ(cp437ToUtf8(27), "←");
 }
 

@@ -12,10 +12,17 @@ TEST(NameMatch, CaseAndWildcards) {
         bool match;
     };
     const Case cases[] = {
-        {"upgrade", "UPGRADE", true},  {"ABC.REP", "*.rep", true}, {"ABC.REP", "*.QWK", false},
-        {"LOG", "L?G", true},          {"LOG", "L?", false},       {"a.b.c", "*.c", true},
-        {"", "*", true},               {"abc", "", false},         {"ABC.0", "ABC.?", true},
-        {"aXbXc", "a*b*c", true},      {"aXbXd", "a*b*c", false},
+        {"upgrade", "UPGRADE", true},
+        {"ABC.REP", "*.rep", true},
+        {"ABC.REP", "*.QWK", false},
+        {"LOG", "L?G", true},
+        {"LOG", "L?", false},
+        {"a.b.c", "*.c", true},
+        {"", "*", true},
+        {"abc", "", false},
+        {"ABC.0", "ABC.?", true},
+        {"aXbXc", "a*b*c", true},
+        {"aXbXd", "a*b*c", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " vs " + c.pattern);

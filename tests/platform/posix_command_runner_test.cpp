@@ -4,8 +4,8 @@
 #include "platform/program_error.h"
 #include "platform/scratch_dir.h"
 
-#include <fcntl.h>
 #include "support/fd_read.h"
+#include <fcntl.h>
 
 #include <gtest/gtest.h>
 #include <poll.h>

@@ -3,8 +3,8 @@
 #include "platform/program_error.h"
 #include "support/fake_serial.h"
 
-#include <fcntl.h>
 #include "support/fd_read.h"
+#include <fcntl.h>
 
 #include "support/error_number.h"
 

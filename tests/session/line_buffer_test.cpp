@@ -6,19 +6,22 @@ namespace nrover {
 namespace {
 
 void appendAll(LineBuffer& line, std::string_view text) {
-    for (char c : text) line.append(c);
+    for (char c : text)
+        line.append(c);
 }
 
 // contains() must agree with a plain search however the line was built and
 // whenever a pattern is first asked for.
 TEST(LineBuffer, ContainsAgreesWithPlainSearch) {
-    const std::vector<std::string> patterns{"NO C", "NO CARRIER", "MSG ", "[ENTER]", "MM-DD", "MM-DD-YYYY",
-                                            "YY-MM", "A", "AAB"};
-    const std::vector<std::string> lines{"", " NO CARRIER", "XXNO CHANGES", "PRESS [ENTER] MSG ",
-                                         " 12 MM-DD-YYYY", "AAAAB", "YY-M", "NO CARRIE"};
+    const std::vector<std::string> patterns{"NO C",       "NO CARRIER", "MSG ", "[ENTER]", "MM-DD",
+                                            "MM-DD-YYYY", "YY-MM",      "A",    "AAB"};
+    const std::vector<std::string> lines{
+        "",      " NO CARRIER", "XXNO CHANGES", "PRESS [ENTER] MSG ", " 12 MM-DD-YYYY",
+        "AAAAB", "YY-M",        "NO CARRIE"};
     for (const auto& text : lines) {
         LineBuffer early;
-        for (const auto& p : patterns) early.contains(p); // learnt before the text
+        for (const auto& p : patterns)
+            early.contains(p); // learnt before the text
         appendAll(early, text);
         LineBuffer late;
         appendAll(late, text); // learnt after the text

@@ -21,12 +21,12 @@ TEST_F(CallEntryTest, ResultWordsInSmallPieces) {
     };
     const Case cases[] = {
         {"\r\nBUSY\r\n", "Busy", " 1", "Busy"},
-        {"\r\nbusy\r\n", "Busy", " 1", "Busy"},          // upper-cased line
+        {"\r\nbusy\r\n", "Busy", " 1", "Busy"}, // upper-cased line
         {"\r\nNO DIALTONE\r\n", "NoCa", " 1", "No Carrier"},
-        {"\r\n  NO CAR", "NoCa", " 1", "No Carrier"},     // through the recent text
+        {"\r\n  NO CAR", "NoCa", " 1", "No Carrier"}, // through the recent text
         {"\r\nCONNECT 2400\r\n\r\nNO CARRIER\r\n", "OK", " 0", "Carrier Lost"},
-        {"\r\nline busy\r\n", "Pend", " 0", "Aborted"},   // mid-line, lower case: nothing
-        {"\r\nERROR\r\n", "Pend", " 0", "Aborted"},       // matches nothing
+        {"\r\nline busy\r\n", "Pend", " 0", "Aborted"}, // mid-line, lower case: nothing
+        {"\r\nERROR\r\n", "Pend", " 0", "Aborted"},     // matches nothing
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -53,10 +53,12 @@ TEST_F(CallEntryTest, CallSetUpSendsInitAndDialAndShowsActivities) {
     EXPECT_EQ(fake.serial.opens().at(0), "COM1:2400,N,8,1");
     EXPECT_EQ(fake.screen.rowText(25).substr(59, 18), "Noise Filter:[OFF]");
     EXPECT_EQ(fake.screen.rowText(8).substr(13, 30), "Alpha                         ");
-    const std::vector<std::string> texts{"Initializing modem", "Dialing Alpha", "Disconnecting Busy"};
+    const std::vector<std::string> texts{"Initializing modem", "Dialing Alpha",
+                                         "Disconnecting Busy"};
     auto lines = reportLines();
     ASSERT_EQ(lines.size(), texts.size());
-    for (std::size_t i = 0; i < texts.size(); ++i) EXPECT_EQ(lines[i].substr(lines[i].size() - texts[i].size()), texts[i]);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        EXPECT_EQ(lines[i].substr(lines[i].size() - texts[i].size()), texts[i]);
     EXPECT_EQ(lines[0].substr(0, 10), "*RECYCLE: ");
     EXPECT_FALSE(fake.files.exists("ALP.0")); // nothing renumbered without a connection
 }
@@ -131,7 +133,8 @@ TEST_F(CallEntryTest, TimeLimitEndsAWaitThatNeverEnds) {
     EXPECT_GE(fake.clock.monotonicMs(), 3000LL * 1000);
     auto lines = reportLines();
     bool sawLimit = false;
-    for (const auto& l : lines) sawLimit |= l.find("Max time online exceeded") != std::string::npos;
+    for (const auto& l : lines)
+        sawLimit |= l.find("Max time online exceeded") != std::string::npos;
     EXPECT_TRUE(sawLimit);
     EXPECT_EQ(lines.back().substr(lines.back().size() - 16), "Disconnecting OK");
 }
