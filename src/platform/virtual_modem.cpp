@@ -475,13 +475,13 @@ void VirtualModem::updateWatch() {
     if (mode_ == Mode::dialing) deadline = dialDeadline_;
     if (mode_ == Mode::online) deadline = escape_.deadline(hayes_.guardTimeMs());
     if (deadline == timerDeadline_) return;
-    itimerspec spec{};
+    itimerspec timeout{};
     if (deadline >= 0) {
         std::int64_t ms = std::max<std::int64_t>(deadline - now(), 1);
-        spec.it_value.tv_sec = static_cast<time_t>(ms / 1000);
-        spec.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+        timeout.it_value.tv_sec = static_cast<time_t>(ms / 1000);
+        timeout.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
     }
-    ::timerfd_settime(timer_, 0, &spec, nullptr);
+    ::timerfd_settime(timer_, 0, &timeout, nullptr);
     timerDeadline_ = deadline;
 }
 
