@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
 #include <clocale>
 #include <cstring>
+#include <ctime>
 #include <cwchar>
 #include <langinfo.h>
 #include <limits>
