@@ -17,6 +17,7 @@
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <utility>
 
 namespace nrover::sim {
 
@@ -76,6 +77,7 @@ PtyBoards::PtyBoards(std::vector<BoardConfig> boards, std::string callDir, std::
         line_->flush();
         TransferOutcome outcome = runZmodemTransfer(*line_, request, record_->receiveDir());
         record_->transfer(request, outcome);
+        afterTransfer_ += outcome.unread;
     };
 }
 
@@ -139,6 +141,12 @@ void PtyBoards::serve(int stopFd) {
             noteCalls();
         }
         line_->send(modem_.toProgram(now));
+        // The board reads again once a transfer is over; what the caller sent
+        // meanwhile is its input from there on.
+        if (!afterTransfer_.empty()) {
+            modem_.fromProgram(std::exchange(afterTransfer_, {}), now);
+            line_->send(modem_.toProgram(now));
+        }
         noteCalls();
         line_->flush();
         if (line_->gone()) throw std::runtime_error("the pty has gone");

@@ -60,6 +60,7 @@ private:
     std::string current_; // the board in call, if any
     std::unique_ptr<CallRecord> record_;
     int hangUpsSeen_ = 0;
+    std::string afterTransfer_; // what the caller sent while a transfer program had the line
 };
 
 } // namespace nrover::sim

@@ -1,5 +1,7 @@
 #include "sim/sim_modem.h"
 
+#include "platform/hayes_interpreter.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -24,21 +26,6 @@ std::string normalizeNumber(std::string_view s) {
         out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     return out;
-}
-
-int speedCode(int speed) {
-    switch (speed) {
-    case 1200:
-        return 5;
-    case 2400:
-        return 10;
-    case 4800:
-        return 11;
-    case 9600:
-        return 12;
-    default:
-        return 1;
-    }
 }
 
 } // namespace
@@ -121,7 +108,7 @@ std::vector<SimModem::Chunk> SimModem::resultChunks(Result r, std::int64_t atMs)
         break;
     case Result::connect:
         word = resultSet_ == 0 ? "CONNECT" : "CONNECT " + std::to_string(connectSpeed_);
-        code = resultSet_ == 0 ? 1 : speedCode(connectSpeed_);
+        code = resultSet_ == 0 ? 1 : connectResultCode(connectSpeed_);
         break;
     case Result::noCarrier:
         word = "NO CARRIER";

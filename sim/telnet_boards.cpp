@@ -68,6 +68,18 @@ int boundSocket(int port) {
     return fd;
 }
 
+// Whether nothing at all is bound to the port. Our own sockets share a port
+// among themselves, so a second server given the same port would share it
+// too unless it looks first.
+bool portFree(int port) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    sockaddr_in addr = loopbackAddress(port);
+    bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    ::close(fd);
+    return free;
+}
+
 int listeningSocket(int port, int backlog) {
     int fd = boundSocket(port);
     if (fd >= 0 && ::listen(fd, backlog) < 0) closeFd(fd);
@@ -131,9 +143,10 @@ struct TelnetBoards::Connection {
     std::unique_ptr<CallRecord> record;
     std::string early; // what the caller sent before the board came on
     std::int64_t acceptedMs = 0;
-    std::string droppedHow; // set when we dropped the line ourselves
-    bool afterCr = false;   // the last byte the caller typed was a CR
-    std::string unstamped;  // the end of what the board said since the last stamp
+    std::string droppedHow;    // set when we dropped the line ourselves
+    bool afterCr = false;      // the last byte the caller typed was a CR
+    std::string afterTransfer; // what the caller typed while a transfer program had the line
+    std::string unstamped;     // the end of what the board said since the last stamp
     bool ended = false;
 };
 
@@ -143,6 +156,9 @@ TelnetBoards::TelnetBoards(std::vector<BoardConfig> boards, const std::vector<in
     for (std::size_t i = 0; i < boards.size(); ++i) {
         auto slot = std::make_unique<Slot>(std::move(boards[i]));
         int port = i < ports.size() ? ports[i] : 0;
+        if (port != 0 && !portFree(port))
+            throw std::runtime_error("port " + std::to_string(port) + " for " +
+                                     slot->board.config().name + " is in use");
         slot->holdFd = boundSocket(port);
         if (slot->holdFd < 0)
             throw std::runtime_error("cannot have port " + std::to_string(port) + " for " +
@@ -211,6 +227,7 @@ void TelnetBoards::startBoard(Connection& c, std::int64_t nowMs) {
         c.line->flush();
         TransferOutcome outcome = runZmodemTransfer(*c.line, request, c.record->receiveDir());
         c.record->transfer(request, outcome);
+        c.afterTransfer += outcome.unread;
         if (outcome.cutShort) {
             c.line->hangUp();
             c.droppedHow = droppedInTransferText;
@@ -244,13 +261,21 @@ void TelnetBoards::service(Connection& c, bool ready, std::int64_t nowMs) {
         (c.line->binary() || nowMs >= c.acceptedMs + negotiationWaitMs))
         startBoard(c, nowMs);
     if (c.call && !c.line->gone()) {
-        std::string said = c.call->toCaller(nowMs);
-        if (stamps_ && !said.empty()) {
-            c.unstamped += said;
-            if (c.unstamped.size() > stampTail)
-                c.unstamped.erase(0, c.unstamped.size() - stampTail);
+        auto say = [&](std::string said) {
+            if (stamps_ && !said.empty()) {
+                c.unstamped += said;
+                if (c.unstamped.size() > stampTail)
+                    c.unstamped.erase(0, c.unstamped.size() - stampTail);
+            }
+            c.line->send(said);
+        };
+        say(c.call->toCaller(nowMs));
+        // The board reads again once a transfer is over; what the caller typed
+        // meanwhile is its input from there on.
+        if (!c.afterTransfer.empty()) {
+            c.call->fromCaller(typedText(std::exchange(c.afterTransfer, {}), c.afterCr), nowMs);
+            say(c.call->toCaller(nowMs));
         }
-        c.line->send(said);
         if (c.record) c.record->catchUp(c.slot->board.transcript(), c.slot->board.posted());
     }
     if (!c.droppedHow.empty()) return endCall(c, c.droppedHow);

@@ -32,7 +32,8 @@ namespace nrover::sim {
 class TelnetBoards {
 public:
     // ports[i] is the port of boards[i], 0 for any free one. Binds them all at
-    // once; throws std::runtime_error naming the port that cannot be had.
+    // once; throws std::runtime_error naming a port that is in use (by anyone,
+    // also by connections that have just ended) or cannot be had.
     TelnetBoards(std::vector<BoardConfig> boards, const std::vector<int>& ports,
                  std::string callDir, std::ostream& log);
     ~TelnetBoards();

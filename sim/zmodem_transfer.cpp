@@ -36,14 +36,26 @@ constexpr std::size_t sendCutBase = 96;
 constexpr std::size_t receiveCut = 64;
 constexpr std::size_t lineHold = 64 * 1024;
 
+// The receiver's ZFIN, a hex header: after it only the sender's "OO" is due.
+constexpr std::string_view receiverFinished("**\x18"
+                                            "B08");
+
 struct CutShort {};
 struct TooLong {};
 
 // The caller's line, lent to the transfer program through a socket pair.
+//
+// When we receive, the end of the transfer needs care: the caller's sz writes
+// its closing "OO" and at once flushes its line, which on a pty can throw the
+// "OO" away before we have read it. Our rz would then wait for it for half a
+// minute and eat the caller's next keys as it waits. So once rz has answered
+// ZFIN, the first byte from the caller that is not that "OO" ends rz's input
+// (it then ends at once), and that byte and what follows are kept for the
+// board, as they would stay in a tty's input.
 class RelayedLine : public SerialPort {
 public:
-    RelayedLine(CallerLine& line, std::size_t cutAfter, bool countFromChild)
-        : line_(line), cutAfter_(cutAfter), countFromChild_(countFromChild),
+    RelayedLine(CallerLine& line, std::size_t cutAfter, bool boardSends)
+        : line_(line), cutAfter_(cutAfter), countFromChild_(boardSends), receiving_(!boardSends),
           deadline_(std::chrono::steady_clock::now() + transferLimit) {}
 
     void open(const std::string&) override {}
@@ -74,10 +86,15 @@ public:
     }
 
     void endChild() override {
-        std::string last = relay_.close();
-        if (!cut_) line_.send(last); // what the program said last still goes out
+        ChildRelay::Leftovers left = relay_.close();
+        if (!cut_) {
+            line_.send(left.fromChild); // what the program said last still goes out
+            unread_ = std::move(left.forChild) + afterEnd_;
+        }
         line_.flush();
     }
+
+    std::string takeUnread() { return std::move(unread_); }
 
 private:
     // Moves bytes on, or the part of them up to the cut, and then cuts.
@@ -97,8 +114,32 @@ private:
             line_.flush();
             throw CutShort{};
         }
+        if (receiving_ && !finishing_) {
+            childTail_ += data;
+            finishing_ = childTail_.find(receiverFinished) != std::string::npos;
+            if (childTail_.size() > receiverFinished.size())
+                childTail_.erase(0, childTail_.size() - receiverFinished.size());
+        }
     }
     void toChild(const std::string& data) {
+        if (inputEnded_) {
+            afterEnd_ += data;
+            return;
+        }
+        if (finishing_) {
+            std::size_t i = 0;
+            while (i < data.size() && data[i] == 'O' && oSeen_ < 2) {
+                ++i;
+                ++oSeen_;
+            }
+            relay_.fromLine(std::string_view(data).substr(0, i));
+            if (i < data.size()) {
+                afterEnd_ = data.substr(i);
+                inputEnded_ = true;
+                relay_.lineGone();
+            }
+            return;
+        }
         relay_.fromLine(untilCut(data, false));
         if (cut_) {
             relay_.flush();
@@ -110,9 +151,17 @@ private:
     ChildRelay relay_;
     std::size_t cutAfter_;
     bool countFromChild_;
+    bool receiving_;
     std::chrono::steady_clock::time_point deadline_;
     std::size_t moved_ = 0;
     bool cut_ = false;
+    std::string unread_;
+    // The end of a receive.
+    std::string childTail_; // rz's last bytes, to find its ZFIN in
+    bool finishing_ = false;
+    int oSeen_ = 0;
+    bool inputEnded_ = false;
+    std::string afterEnd_;
 };
 
 using Listing = std::map<std::string, fs::file_time_type>;
@@ -179,6 +228,7 @@ TransferOutcome runZmodemTransfer(CallerLine& line, const TransferRequest& reque
     } catch (const ProgramError& e) {
         outcome.failure = e.what();
     }
+    outcome.unread = port.takeUnread();
 
     if (!request.boardSends()) {
         for (const auto& [name, time] : listing(receiveDir)) {

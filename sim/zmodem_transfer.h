@@ -21,6 +21,9 @@ struct TransferOutcome {
     bool cutShort = false;
     std::vector<std::string> received; // names of the files that arrived, as they stand on disk
     std::string failure;               // why the program could not run, or ran too long
+    // What the caller sent that the program never read (the caller's next
+    // keys, typed once its side was done): the board's input after the transfer.
+    std::string unread;
 };
 
 // receiveDir is made when it does not exist; the board's receives go there.

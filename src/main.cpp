@@ -1,4 +1,5 @@
 // Wires the POSIX platform to the session driver.
+#include "platform/directory_lock.h"
 #include "platform/headless_screen.h"
 #include "platform/platform.h"
 #include "platform/posix_clock.h"
@@ -41,13 +42,20 @@ int fail(nrover::TextScreen& screen, const std::string& message) {
 
 int main(int argc, char** argv) {
     using namespace nrover;
+    // Before anything is drawn or opened: a second run here leaves everything as it was.
+    DirectoryLock lock;
+    if (lock.state() != DirectoryLock::State::held) {
+        std::fprintf(stderr, "nrover: %s\n", lock.problem().c_str());
+        return exitStartupError;
+    }
     installTerminationHandlers();
     std::string notice;
     std::unique_ptr<TextScreen> screen = openScreen(&notice);
     if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
 
-    // Pauses run their full length even after a termination signal: the
-    // hang-up sequence needs its guard times to leave the modem on-hook.
+    // Pauses keep their full length after a termination signal: the modem
+    // only leaves the line when the hang-up's "+++" has its second of
+    // silence on either side.
     PosixClock clock;
     PosixFiles files;
     TerminalKeyboard keyboard;

@@ -68,7 +68,7 @@ for log in ALPHA.0 BETA.0 GAMMA.0; do show "$log" "capture log of the call"; don
 show mail/ALPHA.QWK "the mail packet fetched from Alpha's door"
 show NEWS.TXT "download batch from Beta"
 show TOOLS.ZIP "download batch from Beta"
-show bbsinfo.nr "the BBS directory, rewritten (downloads requested are cleared)"
+show bbsinfo.nr "the BBS directory, rewritten: requests cleared"
 for t in calls/*.transcript; do show "$t" "what that board received"; done
 for d in calls/*/; do
     for f in "$d"*; do show "$f" "a file the board received"; done

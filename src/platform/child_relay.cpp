@@ -23,11 +23,13 @@ void closeFd(int& fd) {
 } // namespace
 
 ChildRelay::~ChildRelay() {
-    close();
+    closeFd(relayEnd_);
+    closeFd(childEnd_);
 }
 
 int ChildRelay::open(std::string pending) {
-    close();
+    closeFd(relayEnd_);
+    closeFd(childEnd_);
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) < 0) return -1;
     relayEnd_ = fds[0];
@@ -87,12 +89,22 @@ void ChildRelay::endInputIfDue() {
     eofSent_ = true;
 }
 
-std::string ChildRelay::close() {
-    std::string last = fromChild(static_cast<std::size_t>(-1));
+ChildRelay::Leftovers ChildRelay::close() {
+    Leftovers left;
+    left.fromChild = fromChild(static_cast<std::size_t>(-1));
+    // What we handed over and the program did not take still waits at its end.
+    char buffer[chunk];
+    while (childEnd_ >= 0) {
+        ssize_t n = ::recv(childEnd_, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        left.forChild.append(buffer, static_cast<std::size_t>(n));
+    }
+    left.forChild += toChild_;
     closeFd(relayEnd_);
     closeFd(childEnd_);
     toChild_.clear();
-    return last;
+    return left;
 }
 
 } // namespace nrover

@@ -40,8 +40,14 @@ public:
     std::string fromChild(std::size_t max);
     void lineGone();
 
-    // Closes both ends; returns what the program wrote last and nobody collected.
-    std::string close();
+    struct Leftovers {
+        std::string fromChild; // what the program wrote last and nobody collected
+        std::string forChild;  // what came off the line and the program never read
+    };
+    // Closes both ends, once the program has ended. What it never read goes
+    // back to the line's owner, as it would stay in a tty's input for the
+    // next reader.
+    Leftovers close();
 
 private:
     void endInputIfDue();

@@ -45,7 +45,8 @@ public:
     // Replaces a file the user keeps so that a crash at any moment leaves
     // either the old or the new content: a temporary file beside it, flushed
     // and renamed over it, with the old file's permissions. On failure the old
-    // file is untouched.
+    // file is untouched; after a crash at most a hidden temporary file (its
+    // name begins with a dot, so exists() passes over it) is left beside it.
     virtual void replaceAtomically(std::string_view name, std::string_view content) = 0;
 
     virtual void remove(std::string_view name) = 0;

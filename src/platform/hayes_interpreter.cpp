@@ -40,24 +40,31 @@ bool readNumber(const std::string& line, std::size_t& i, int& value) {
     return true;
 }
 
+} // namespace
+
+int connectResultCode(long speed) {
+    switch (speed) {
+    case 1200:
+        return 5;
+    case 2400:
+        return 10;
+    case 4800:
+        return 11;
+    case 9600:
+        return 12;
+    default:
+        return 1;
+    }
+}
+
+namespace {
+
 int numericCode(ModemResult r, long speed, int resultSet) {
     switch (r) {
     case ModemResult::ok:
         return 0;
     case ModemResult::connect:
-        if (resultSet == 0) return 1;
-        switch (speed) {
-        case 1200:
-            return 5;
-        case 2400:
-            return 10;
-        case 4800:
-            return 11;
-        case 9600:
-            return 12;
-        default:
-            return 1;
-        }
+        return resultSet == 0 ? 1 : connectResultCode(speed);
     case ModemResult::ring:
         return 2;
     case ModemResult::noCarrier:

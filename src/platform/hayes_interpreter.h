@@ -27,6 +27,10 @@ namespace nrover {
 
 enum class ModemResult { ok, connect, ring, noCarrier, error, noDialtone, busy };
 
+// The numeric (V0) code of CONNECT at a line speed: 5, 10, 11, 12 for 1200 to
+// 9600, 1 for any other.
+int connectResultCode(long speed);
+
 struct ModemAction {
     enum class Kind { hangUp, reset, dial, online };
     Kind kind;

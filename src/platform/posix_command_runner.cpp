@@ -70,15 +70,17 @@ void bindTo(int fd, int target) {
     if (stderrFd >= 0) bindTo(stderrFd, STDERR_FILENO);
 
     // Whatever the program does with signals is not the command's business.
-    sigset_t none;
-    sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Handlers go first: a stop passed on since the fork is held back until
+    // the mask is cleared, and must then end the command, not run our handler.
     for (int sig : {SIGPIPE, SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXFSZ, SIGCHLD, SIGTSTP, SIGTTIN,
                     SIGTTOU, SIGALRM}) {
         struct sigaction dfl {};
         dfl.sa_handler = SIG_DFL;
         ::sigaction(sig, &dfl, nullptr);
     }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
 
     // Everything past stdio ends at exec, also descriptors a library opened
     // without close-on-exec; the report pipe has it already.
@@ -145,9 +147,18 @@ int PosixCommandRunner::run(const std::string& commandLine, SerialPort* line) {
     if (::pipe2(report, O_CLOEXEC) != 0) cannotStart(errno);
     Closer closeReportRead{report[0]};
 
+    // The stop signals wait until the child is known: one that came in
+    // between would be passed on to nobody, or be taken by our handler still
+    // installed in the child, and the command would run to its end.
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT})
+        sigaddset(&stops, sig);
+    ::pthread_sigmask(SIG_BLOCK, &stops, &before);
     pid_t pid = ::fork();
     if (pid < 0) {
         int err = errno;
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
         ::close(report[1]);
         cannotStart(err);
     }
@@ -155,6 +166,7 @@ int PosixCommandRunner::run(const std::string& commandLine, SerialPort* line) {
     // Also here, so the group exists before anyone can signal it.
     ::setpgid(pid, pid);
     runningChild.store(pid);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     ::close(report[1]);
 
     int execErr = 0;

@@ -141,12 +141,21 @@ mode_t newFileMode() {
     return 0666 & ~mask;
 }
 
+// The name of a temporary file beside target. Hidden, so that one a crash
+// leaves behind is never taken for a file of the user's.
+std::string tempPattern(std::string_view target) {
+    std::string_view dir = directoryPart(target);
+    std::string pattern(dir);
+    if (!pattern.empty() && pattern.back() != '/') pattern += '/';
+    return pattern + "." + std::string(lastPart(target)) + tempSuffix;
+}
+
 // A temporary file beside its target; removed again unless it was renamed
 // into place.
 class TempFile {
 public:
     TempFile(const std::string& target, int site) : target_(target), site_(site) {
-        std::string pattern = target + tempSuffix;
+        std::string pattern = tempPattern(target);
         std::vector<char> buf(pattern.begin(), pattern.end());
         buf.push_back('\0');
         fd_ = ::mkostemp(buf.data(), O_CLOEXEC);

@@ -27,7 +27,11 @@ TerminalKeyboard::TerminalKeyboard(int fd) {
     // reach the board. Ctrl-C and Ctrl-Z keep their signals.
     modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
     modes.c_iflag &= ~static_cast<tcflag_t>(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
-    modes.c_cc[VMIN] = 0;
+    // Reads come only after poll() has seen input, so a blocking read costs
+    // nothing here; and should we die without giving the modes back, the
+    // shell that inherits them still waits for keys instead of reading an
+    // end of file and logging the user out.
+    modes.c_cc[VMIN] = 1;
     modes.c_cc[VTIME] = 0;
     ::tcsetattr(fd, TCSANOW, &modes);
     fd_ = fd;

@@ -20,8 +20,13 @@ void installTerminationHandlers() {
     action.sa_handler = onTermination;
     sigemptyset(&action.sa_mask);
     action.sa_flags = 0; // no SA_RESTART: a blocking wait wakes and looks at the flag
-    for (int signal : {SIGTERM, SIGHUP, SIGINT})
+    for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        // A signal the caller ignores stays ignored: that is how nohup, and a
+        // shell's background job, ask not to be stopped by it.
+        struct sigaction current {};
+        if (sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
         sigaction(signal, &action, nullptr);
+    }
 }
 
 const std::atomic<bool>& terminationRequested() {

@@ -1,7 +1,8 @@
 #pragma once
 // SIGTERM, SIGHUP and SIGINT ask the program to stop as Esc does: the flag is
-// set, a running transfer command gets the signal too, and pauses and idle
-// waits end early so the flag is seen at once.
+// set, a running transfer command gets the signal too, and an idle wait wakes
+// so the flag is seen at once. A signal that is ignored when the handlers are
+// installed (nohup) stays ignored.
 #include <atomic>
 
 namespace nrover {

@@ -63,8 +63,11 @@ void TextScreen::teletype(std::uint8_t byte) {
         lineFeed();
         return;
     case 9: {
-        int next = ((cursor_.col - 1) / 8 + 1) * 8 + 1;
-        while (cursor_.col < next && cursor_.col <= screenCols) teletype(' ');
+        // Counted first: in the last eight columns the spaces wrap the cursor
+        // to the next row, where it never reaches the stop it was heading for.
+        const int next = ((cursor_.col - 1) / 8 + 1) * 8 + 1;
+        for (int spaces = next - cursor_.col; spaces > 0; --spaces)
+            teletype(' ');
         return;
     }
     case 11:

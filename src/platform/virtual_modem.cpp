@@ -530,9 +530,15 @@ void VirtualModem::serviceChild(int timeoutMs) {
 
 void VirtualModem::endChild() {
     if (!childActive_) return;
-    // What the child wrote last still goes out on the line.
-    encode(relay_.close());
+    // What the child wrote last still goes out on the line, and what it did
+    // not read is the program's to read, as on a tty.
+    ChildRelay::Leftovers left = relay_.close();
+    encode(left.fromChild);
     flushNetwork();
+    if (portOpen_) {
+        received_ = left.forChild + received_.substr(receivedHead_);
+        receivedHead_ = 0;
+    }
     childActive_ = false;
     updateWatch();
 }

@@ -14,11 +14,4 @@ std::string fitField(std::string_view text, std::size_t width) {
     return field;
 }
 
-std::string toUpperAscii(std::string_view text) {
-    std::string upper(text);
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return upper;
-}
-
 } // namespace nrover

@@ -11,7 +11,5 @@ namespace nrover {
 std::string formatNumber(long value);
 // The text filled with spaces or cut to exactly width characters.
 std::string fitField(std::string_view text, std::size_t width);
-// The text with a-z turned into A-Z; no other character changes.
-std::string toUpperAscii(std::string_view text);
 
 } // namespace nrover

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "screen/field_format.h"
+#include "session/upper_case.h"
 
 namespace nrover {
 
@@ -38,7 +39,7 @@ std::string readLineField(Platform& platform, int width) {
         } else if (c == keyBackspace) {
             if (!text.empty()) text.pop_back();
         } else if (static_cast<int>(text.size()) < width) {
-            text += toUpperAscii(key);
+            text += upperCase(key);
         }
         screen.writeAt(fieldRow, textCol, blank);
         screen.writeAt(fieldRow, textCol, text);

@@ -5,6 +5,7 @@
 #include "screen/field_format.h"
 #include "screen/screen_colors.h"
 #include "session/run.h"
+#include "session/upper_case.h"
 
 #include <array>
 #include <string>
@@ -89,7 +90,7 @@ void drawStatusScreen(Run& run) {
     writeField(screen, numbersToCallField, formatNumber(run.table.numbersToCall()));
     writeField(screen, killRepField, run.settings.killRepFiles);
     writeField(screen, redialLimitField, run.settings.redialLimit);
-    writeField(screen, sessionReportField, toUpperAscii(run.settings.sessionReportFile));
+    writeField(screen, sessionReportField, upperCase(run.settings.sessionReportFile));
     screen.setColors(colorYellow, colorBlue);
 }
 
@@ -105,7 +106,7 @@ void writeSessionCounters(Run& run) {
 
 void showBoardName(Run& run, std::string_view boardName) {
     std::string name(boardName);
-    if (!name.empty()) name = toUpperAscii(name.substr(0, 1)) + name.substr(1);
+    if (!name.empty()) name = upperCase(name.substr(0, 1)) + name.substr(1);
     writeField(run.platform.screen, boardField, fitField(name, boardNameWidth));
 }
 

@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/program_error.h"
 #include "session/startup_error.h"
+#include "session/upper_case.h"
 #include "session/value_reader.h"
 
 #include <string>
@@ -16,24 +17,27 @@ constexpr const char* lineEnd = "\r\n";
 constexpr int fieldsPerLine[] = {4, 1, 2, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1,
                                  1, 3, 3, 3, 3, 3, 3, 3, 3, 3, 3, 6};
 
-// Reads up to 55 values into record; returns how many were read before the
-// text ran out (55 when the record is complete).
-int readRecord(ValueReader& reader, BoardRecord& record) {
+std::string fieldOfRecord(int field, int record) {
+    return "field " + std::to_string(field) + " of record " + std::to_string(record);
+}
+
+// Reads up to 55 values into record number `number`; returns how many were
+// read before the text ran out (55 when the record is complete). Notes the
+// first quoted value that ran across a line end in firstCrossing.
+int readRecord(ValueReader& reader, BoardRecord& record, int number, std::string& firstCrossing) {
     for (int n = 1; n <= boardFieldCount; ++n) {
         if (reader.atEnd()) return n - 1;
         record.field(n) = reader.readValue();
+        if (firstCrossing.empty() && reader.quoteCrossedLine())
+            firstCrossing = fieldOfRecord(n, number);
     }
     return boardFieldCount;
-}
-
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
+        if (upperCase(a[i]) != upperCase(b[i])) return false;
     return true;
 }
 
@@ -42,9 +46,7 @@ void appendRecord(std::string& out, const BoardRecord& record) {
     for (int count : fieldsPerLine) {
         for (int k = 0; k < count; ++k, ++n) {
             if (k > 0) out += ',';
-            out += '"';
-            out += record.field(n);
-            out += '"';
+            out += quotedValue(record.field(n));
         }
         out += lineEnd;
     }
@@ -63,6 +65,13 @@ std::string BbsDirectory::serialize() const {
     std::string out;
     for (const auto& record : records_)
         appendRecord(out, record);
+    // The 50th record ends with the separator it had in the file, so that what
+    // follows reads back the same (a comma or a bare LF there, then an empty
+    // line, would otherwise lose that line to the CR LF).
+    if (!overflow_.empty() && !records_.empty()) {
+        out.resize(out.size() - std::string_view(lineEnd).size());
+        out += overflowLead_;
+    }
     out += overflow_;
     return out;
 }
@@ -77,14 +86,18 @@ BbsDirectory BbsDirectory::load(Files& files) {
 
     BbsDirectory directory;
     ValueReader reader(content);
+    // A forgotten closing quote shifts every later field; the message points at it.
+    std::string firstCrossing;
     while (!reader.atEnd() && static_cast<int>(directory.records_.size()) < maxBoards) {
         BoardRecord record;
-        const int read = readRecord(reader, record);
+        const int number = static_cast<int>(directory.records_.size()) + 1;
+        const int read = readRecord(reader, record, number, firstCrossing);
         if (read < boardFieldCount)
-            throw StartupError(std::string(directoryFileName) + ": record " +
-                               std::to_string(directory.records_.size() + 1) +
-                               " ends after field " + std::to_string(read) + " of " +
-                               std::to_string(boardFieldCount));
+            throw StartupError(
+                std::string(directoryFileName) + ": record " + std::to_string(number) +
+                " ends after field " + std::to_string(read) + " of " +
+                std::to_string(boardFieldCount) +
+                (read > 0 ? quoteHint(reader, firstCrossing, fieldOfRecord(read, number)) : ""));
         directory.records_.push_back(std::move(record));
     }
 
@@ -92,9 +105,13 @@ BbsDirectory BbsDirectory::load(Files& files) {
     // rewrite untouched so that nothing the user wrote is lost. A record cut
     // short there is kept as it is, only not counted.
     directory.overflow_ = content.substr(reader.position());
-    while (!reader.atEnd()) {
+    if (!directory.overflow_.empty())
+        directory.overflowLead_ =
+            content.substr(reader.valueEnd(), reader.position() - reader.valueEnd());
+    for (int number = maxBoards + 1; !reader.atEnd(); ++number) {
         BoardRecord record;
-        if (readRecord(reader, record) == boardFieldCount) ++directory.overflowRecords_;
+        if (readRecord(reader, record, number, firstCrossing) == boardFieldCount)
+            ++directory.overflowRecords_;
     }
     return directory;
 }

@@ -29,7 +29,7 @@ public:
     int overflowRecords() const { return overflowRecords_; }
 
     // The file content of the table: every loaded record in the 25-line layout,
-    // then the overflow bytes.
+    // then the overflow bytes, which read back as they did.
     std::string serialize() const;
 
     // Reads "bbsinfo.nr". Throws StartupError naming the file when it is missing
@@ -41,6 +41,7 @@ public:
 private:
     std::vector<BoardRecord> records_;
     std::string overflow_;
+    std::string overflowLead_; // the 50th record's separator when an overflow follows
     int overflowRecords_ = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "session/session_table.h"
 
 #include "platform/files.h"
+#include "session/upper_case.h"
 #include "session/value_reader.h"
 #include "session/yes_setting.h"
 
@@ -14,12 +15,6 @@ constexpr const char* lineEnd = "\r\n";
 constexpr const char* initialAttempts = " 0";
 constexpr std::size_t attemptWidth = 2;
 
-std::string upperCase(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return out;
-}
 } // namespace
 
 std::string nextAttemptCount(std::string_view attempts) {
@@ -68,14 +63,14 @@ bool SessionTable::countFailedAttempt(int i, std::string_view status,
 
 void SessionTable::appendToGivenUp(Files& files, int i) const {
     auto out = files.openAppend(givenUpFileName);
-    out->write(entry(i).boardName + lineEnd);
+    out->write(plainValue(entry(i).boardName) + lineEnd);
     out->close();
 }
 
 void SessionTable::saveInProgress(Files& files) const {
     auto out = files.openOutput(inProgressFileName);
     for (int i = 1; i <= numbersToCall_; ++i)
-        if (!entry(i).done()) out->write(entry(i).boardName + lineEnd);
+        if (!entry(i).done()) out->write(plainValue(entry(i).boardName) + lineEnd);
     out->close();
 }
 

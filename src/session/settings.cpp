@@ -30,11 +30,17 @@ Settings loadSettings(Files& files) {
         &s.comPort,     &s.extraLogoffCommands, &s.singleKeyCommands, &s.packetDirectory,
     };
     ValueReader reader(content);
+    std::string firstCrossing; // a forgotten closing quote shifts every later value
     for (int i = 0; i < settingCount; ++i) {
-        if (reader.atEnd())
-            throw StartupError(std::string(settingsFileName) + ": ends after value " +
-                               std::to_string(i) + " of " + std::to_string(settingCount));
+        if (reader.atEnd()) {
+            const std::string last = "value " + std::to_string(i);
+            throw StartupError(std::string(settingsFileName) + ": ends after " + last + " of " +
+                               std::to_string(settingCount) +
+                               (i > 0 ? quoteHint(reader, firstCrossing, last) : ""));
+        }
         *order[i] = reader.readValue();
+        if (firstCrossing.empty() && reader.quoteCrossedLine())
+            firstCrossing = "value " + std::to_string(i + 1);
     }
     // Anything after the sixteenth value is left unread.
     return s;

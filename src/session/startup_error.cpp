@@ -1,22 +1,19 @@
 #include "session/startup_error.h"
 
 #include "platform/program_error.h"
+#include "session/upper_case.h"
 
 namespace nrover {
 
 namespace {
 constexpr const char* notFoundText = ": file not found";
 
-char upper(char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // True when text begins with "<name>:", the name's letters in either case, as
 // the file service words its own messages.
 bool namesFile(std::string_view text, std::string_view name) {
     if (text.size() <= name.size() || text[name.size()] != ':') return false;
     for (std::size_t i = 0; i < name.size(); ++i)
-        if (upper(text[i]) != upper(name[i])) return false;
+        if (upperCase(text[i]) != upperCase(name[i])) return false;
     return true;
 }
 } // namespace

@@ -32,14 +32,19 @@ std::string ValueReader::readValue() {
         ++pos_;
 
     std::string value;
+    quoteUnclosed_ = false;
+    quoteCrossedLine_ = false;
     auto keep = [&value](char c) {
         if (value.size() < maxValueLength) value.push_back(c);
     };
 
     if (!atEnd() && text_[pos_] == quote) {
         ++pos_;
-        while (!atEnd() && text_[pos_] != quote)
+        while (!atEnd() && text_[pos_] != quote) {
+            if (isLineEnd(text_[pos_])) quoteCrossedLine_ = true;
             keep(text_[pos_++]);
+        }
+        quoteUnclosed_ = atEnd();
         if (!atEnd()) ++pos_; // the closing quote
         // Whatever stands between the closing quote and the separator is dropped.
         while (!atEnd() && text_[pos_] != comma && !isLineEnd(text_[pos_]))
@@ -49,6 +54,7 @@ std::string ValueReader::readValue() {
             keep(text_[pos_++]);
     }
 
+    valueEnd_ = pos_;
     if (atEnd()) return value;
     if (text_[pos_] == comma)
         ++pos_;
@@ -66,6 +72,26 @@ std::string ValueReader::readLine() {
     if (!atEnd() && text_[pos_] == cr) ++pos_;
     if (!atEnd() && text_[pos_] == lf) ++pos_;
     return line;
+}
+
+std::string quotedValue(std::string_view value) {
+    if (value.find(quote) != std::string_view::npos) return std::string(value);
+    return quote + std::string(value) + quote;
+}
+
+std::string plainValue(std::string_view value) {
+    const bool needsQuotes = (!value.empty() && value[0] == ' ') ||
+                             value.find_first_of(",\r\n") != std::string_view::npos;
+    return needsQuotes ? quotedValue(value) : std::string(value);
+}
+
+std::string quoteHint(const ValueReader& reader, const std::string& firstCrossing,
+                      const std::string& lastValue) {
+    if (!firstCrossing.empty())
+        return " (the quote that opens " + firstCrossing +
+               " runs past its line end: is a closing quote missing?)";
+    if (reader.quoteUnclosed()) return " (the quote that opens " + lastValue + " is never closed)";
+    return "";
 }
 
 } // namespace nrover

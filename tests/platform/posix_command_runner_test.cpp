@@ -5,6 +5,8 @@
 #include "platform/scratch_dir.h"
 
 #include <fcntl.h>
+#include "support/fd_read.h"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -86,18 +88,7 @@ protected:
         else
             ::setenv("NROVER_COM1", oldCom1.c_str(), 1);
     }
-    std::string readMaster(std::size_t count) {
-        std::string got;
-        while (got.size() < count) {
-            pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, 1000) != 1) break;
-            char buf[256];
-            ssize_t n = ::read(master, buf, sizeof buf);
-            if (n <= 0) break;
-            got.append(buf, static_cast<std::size_t>(n));
-        }
-        return got;
-    }
+    std::string readMaster(std::size_t count) { return test::readUpTo(master, count); }
 
     int master = -1;
     std::string oldCom1;

@@ -3,6 +3,8 @@
 #include "platform/program_error.h"
 #include "platform/scratch_dir.h"
 
+#include "support/error_number.h"
+
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -54,15 +56,7 @@ void withFileSizeLimit(rlim_t bytes, const std::function<void()>& f) {
     ::sigaction(SIGXFSZ, &previous, nullptr);
 }
 
-int errorNumberOf(const std::function<void()>& f, std::string* message = nullptr) {
-    try {
-        f();
-    } catch (const ProgramError& e) {
-        if (message) *message = e.what();
-        return e.number();
-    }
-    return 0;
-}
+using test::errorNumberOf;
 
 TEST_F(PosixFilesTest, NamesResolveWithoutRegardToCase) {
     ScratchDir::put("upgrade", "u");

@@ -4,6 +4,10 @@
 #include "support/fake_serial.h"
 
 #include <fcntl.h>
+#include "support/fd_read.h"
+
+#include "support/error_number.h"
+
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
@@ -38,15 +42,7 @@ private:
     std::optional<std::string> old_;
 };
 
-int errorNumberOf(const std::function<void()>& f, std::string* message = nullptr) {
-    try {
-        f();
-    } catch (const ProgramError& e) {
-        if (message) *message = e.what();
-        return e.number();
-    }
-    return 0;
-}
+using test::errorNumberOf;
 
 TEST(PortDescription, AcceptsOnlyTheOfferedPortsAndSpeeds) {
     struct Case {
@@ -119,18 +115,7 @@ protected:
         }
         return port.available() >= count;
     }
-    std::string readMaster(std::size_t count) {
-        std::string got;
-        while (got.size() < count) {
-            pollfd p{master, POLLIN, 0};
-            if (::poll(&p, 1, 1000) != 1) break;
-            char buf[256];
-            ssize_t n = ::read(master, buf, sizeof buf);
-            if (n <= 0) break;
-            got.append(buf, static_cast<std::size_t>(n));
-        }
-        return got;
-    }
+    std::string readMaster(std::size_t count) { return test::readUpTo(master, count); }
     bool masterHasInput() {
         // A slave side that is closed shows as a hang-up, not as input.
         pollfd p{master, POLLIN, 0};

@@ -322,8 +322,9 @@ TEST(VirtualModem, EscapeWakesTheIdleCaller) {
     call.modem.send("+++");
     EXPECT_EQ(readUntil(call.modem, "OK"), "\r\nOK\r\n");
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    EXPECT_GE(took.count(), 1000);
-    EXPECT_LT(took.count(), 2500); // woken by the guard, not by chance
+    // The guard second is kept (within the clocks' granularity) ...
+    EXPECT_GE(took.count(), 980);
+    EXPECT_LT(took.count(), 2500); // ... and the caller is woken by it, not by chance
 }
 
 TEST(VirtualModem, CommandEcho) {
@@ -448,6 +449,19 @@ TEST(VirtualModem, ChildExchangesBytesThroughTelnet) {
     // and the program has the line back
     call.modem.send("after|");
     EXPECT_NE(peerReadUntil(call.peer, "after|").find("after|"), std::string::npos);
+}
+
+// What the child leaves unread is still the program's to read, as it would
+// stay in a tty's input: the board's next words after a transfer are not lost.
+TEST(VirtualModem, WhatTheChildDidNotReadStaysForTheProgram) {
+    Call call;
+    peerSend(call.peer, "abcdef|rest|");
+    for (int i = 0; i < 100 && call.modem.available() < 12; ++i)
+        ::poll(nullptr, 0, 10);
+    ASSERT_EQ(call.modem.available(), 12u);
+    // dd takes exactly the three bytes it asks for
+    EXPECT_EQ(runOnLine(call.modem, "dd bs=1 count=3 of=/dev/null 2>/dev/null"), 0);
+    EXPECT_EQ(readUntil(call.modem, "rest|"), "def|rest|");
 }
 
 TEST(VirtualModem, RemoteCloseEndsTheChildsInput) {

@@ -25,10 +25,5 @@ TEST(FieldFormat, NumbersHaveASignPlaceAndATrailingSpace) {
     }
 }
 
-TEST(FieldFormat, OnlyAsciiLettersAreUpperCased) {
-    EXPECT_EQ(toUpperAscii("report.txt"), "REPORT.TXT");
-    EXPECT_EQ(toUpperAscii("\x84z{`@["), "\x84Z{`@[");
-}
-
 } // namespace
 } // namespace nrover

@@ -222,5 +222,41 @@ TEST(BbsDirectory, NamelessRecordLosesNothingAfterIt) {
     EXPECT_EQ(files.content(directoryFileName), content);
 }
 
+TEST(BbsDirectory, EveryValueSurvivesTheRewrite) {
+    // Values as a user may write them that the 25-line layout must carry
+    // through any number of rewrites.
+    const std::string fiftiethEndsWithComma = [] {
+        std::string text = records(maxBoards);
+        text.resize(text.size() - 2);
+        return text + ",";
+    }();
+    const struct {
+        const char* what;
+        std::string content;
+    } cases[] = {
+        {"an unquoted value holding a double quote",
+         "Joe's \"BBS\"," + layoutRecord("x").substr(layoutRecord("x").find(',') + 1)},
+        {"a quoted value holding a line end", layoutRecord("Two\r\nlines")},
+        {"after the 50th record's comma, an empty line",
+         fiftiethEndsWithComma + "\n" + layoutRecord("Extra")},
+        {"after the 50th record's bare LF, an empty line",
+         fiftiethEndsWithComma.substr(0, fiftiethEndsWithComma.size() - 1) + "\n\n" +
+             layoutRecord("Extra")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeFiles files;
+        files.put(directoryFileName, c.content);
+        const BbsDirectory first = BbsDirectory::load(files);
+        first.save(files);
+        const std::string once = files.content(directoryFileName);
+        const BbsDirectory second = BbsDirectory::load(files);
+        EXPECT_EQ(second.records(), first.records());
+        EXPECT_EQ(second.overflowRecords(), first.overflowRecords());
+        second.save(files);
+        EXPECT_EQ(files.content(directoryFileName), once);
+    }
+}
+
 } // namespace
 } // namespace nrover

@@ -85,5 +85,23 @@ TEST(LineBuffer, EndsWithAndMenuPrefix) {
     EXPECT_FALSE(shortLine.startsAtSecond("MAIN MENU"));
 }
 
+TEST(LineBuffer, PatternsLearntBetweenAppendsKeepTheirPlace) {
+    LineBuffer line;
+    line.contains("AB");
+    appendAll(line, "XA");
+    EXPECT_FALSE(line.contains("BC")); // learnt with the line half-way
+    EXPECT_TRUE(line.contains("XA"));
+    appendAll(line, "B");
+    EXPECT_TRUE(line.contains("AB"));
+    EXPECT_FALSE(line.contains("BC"));
+    appendAll(line, "C");
+    EXPECT_TRUE(line.contains("BC"));
+    line.clear();
+    EXPECT_FALSE(line.contains("NEW")); // learnt on an empty line
+    appendAll(line, "NEW");
+    EXPECT_TRUE(line.contains("NEW"));
+    EXPECT_FALSE(line.contains("AB"));
+}
+
 } // namespace
 } // namespace nrover

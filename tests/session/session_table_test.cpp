@@ -185,5 +185,34 @@ TEST(SessionTable, InProgressFileListsUnfinishedEntriesUpToNumbersToCall) {
     }
 }
 
+TEST(SessionTable, NamesTheProgramWritesLoadBackTheSame) {
+    // Names that only quotes can carry are written quoted; plain ones, even with
+    // a double quote inside, stay unquoted.
+    const struct {
+        const char* content;
+        const char* written;
+    } cases[] = {
+        {"Plain Name ,Joe's \"BBS\"", "Plain Name \r\nJoe's \"BBS\"\r\n"},
+        {"\"Smith, Jones\"", "\"Smith, Jones\"\r\n"},
+        {"\"  Indented\"", "\"  Indented\"\r\n"},
+        {"\"Two\r\nlines\"", "\"Two\r\nlines\"\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content);
+        FakeFiles files;
+        SessionTable table = loadFrom(files, c.content);
+        table.saveInProgress(files);
+        EXPECT_EQ(files.content(inProgressFileName), c.written);
+        for (int i = 1; i <= table.numbersToCall(); ++i)
+            table.appendToGivenUp(files, i);
+        for (const char* name : {inProgressFileName, givenUpFileName}) {
+            SCOPED_TRACE(name);
+            FakeFiles again;
+            const SessionTable reloaded = loadFrom(again, files.content(name), name);
+            EXPECT_EQ(names(reloaded, maxEntries), names(table, maxEntries));
+        }
+    }
+}
+
 } // namespace
 } // namespace nrover

@@ -109,6 +109,9 @@ std::vector<FaultRow> faultRows() {
     rows.push_back(
         {"password_refused", [](FaultTableTest& t) { t.faulty->refusePassword = true; }});
     // Nothing arrives: the missing mail packet ends the call.
+    // The modem answers the set-up with ERROR, never OK: the program waits for
+    // no OK, and dials all the same.
+    rows.push_back({"modem_refuses_init", [](FaultTableTest& t) { t.run.settings.modemInit = "ATQQQ"; }});
     rows.push_back({"transfer_command_fails", [](FaultTableTest& t) { t.transferStatus = 1; }});
     rows.push_back({"transfer_command_missing", [](FaultTableTest& t) { t.transferStatus = 127; }});
     rows.push_back({"packet_folder_missing",
