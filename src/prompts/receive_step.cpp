@@ -128,8 +128,6 @@ PassEnd pass(Run& run, bool& active) {
     if (!run.fullScreenMode)
         run.platform.screen.writeAt(recentTextRow, recentTextCol, run.recentText);
     applyAutomaticAnswers(run);
-    // A board that floods the line keeps the waits from idling; show it all the same.
-    run.platform.screen.presentIfDue();
     return PassEnd::done;
 }
 } // namespace

@@ -9,8 +9,11 @@ void waitUntil(Run& run, const std::function<bool()>& found) {
     run.lineBuffer.clear();
     for (;;) {
         bool active = receiveStep(run);
-        if (found()) return;
-        if (!active) idle(run.platform);
+        if (found()) return; // the caller answers first; the screen is drawn after
+        if (active)
+            run.platform.screen.presentIfDue(); // a flooding board keeps the wait from idling
+        else
+            idle(run.platform);
     }
 }
 
