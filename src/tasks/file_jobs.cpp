@@ -20,8 +20,6 @@ constexpr const char* uploadingText = "Uploading";
 constexpr const char* downloadingText = "Downloading ";
 constexpr const char* newFileSearchText = "Performing new file search";
 constexpr std::size_t descriptionLine = 40;
-constexpr std::int64_t beforeUploadMs = 3000;
-constexpr std::int64_t afterUploadMs = 1000;
 constexpr std::int64_t beforeReadyToSendMs = 500;
 
 void uploadSlot(Run& run, const UploadSlot& slot) {
@@ -40,9 +38,9 @@ void uploadSlot(Run& run, const UploadSlot& slot) {
     // stands on this (case-sensitive) file system.
     const std::string command =
         run.settings.uploadCommand + " " + shellWord(run.platform.files.resolve(file));
-    pauseFor(run, beforeUploadMs);
+    pauseFor(run, beforeTransferMs);
     runTransfer(run, command);
-    pauseFor(run, afterUploadMs);
+    pauseFor(run, afterTransferMs);
     sendLine(run, "");
     sendLine(run, "");
     showActivity(run, "Upload of " + file + " complete");

@@ -15,8 +15,6 @@
 namespace nrover {
 
 namespace {
-constexpr std::int64_t beforeTransferMs = 3000;
-constexpr std::int64_t afterTransferMs = 1000;
 constexpr const char* replyExtension = ".REP";
 constexpr const char* mailExtension = ".QWK";
 
