@@ -9,6 +9,8 @@ struct SessionCounters {
     int filesDownloaded = 0;
     int filesUploaded = 0;
     int messagesSent = 0;
+    // Transfers whose command failed this session; any makes the run's outcome "not all well".
+    int failedTransfers = 0;
     std::string startTime;
 };
 
