@@ -1,5 +1,7 @@
 #include "platform/hayes_interpreter.h"
 
+#include "platform/dial_address.h"
+
 #include <cctype>
 
 namespace nrover {
@@ -97,10 +99,6 @@ const char* word(ModemResult r) {
         return wordBusy;
     }
     return wordError;
-}
-
-bool isHostChar(char c) {
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '_';
 }
 
 } // namespace
@@ -255,51 +253,17 @@ void HayesInterpreter::executeLine(HayesOutput& out) {
 }
 
 // The dial string is host[:port] after an optional T or P; blanks are
-// dropped as a modem drops them from a number. An IPv6 address goes in brackets.
+// dropped as a modem drops them from a number.
 bool HayesInterpreter::parseDial(std::string_view rest, ModemAction& action) const {
     std::string s;
     for (char c : rest)
         if (c != ' ') s += c;
     if (!s.empty() && (upper(s[0]) == 'T' || upper(s[0]) == 'P')) s.erase(0, 1);
 
-    std::string host;
-    std::string portText;
-    if (!s.empty() && s[0] == '[') {
-        auto close = s.find(']');
-        if (close == std::string::npos) return false;
-        host = s.substr(1, close - 1);
-        for (char c : host)
-            if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return false;
-        std::string after = s.substr(close + 1);
-        if (!after.empty()) {
-            if (after[0] != ':') return false;
-            portText = after.substr(1);
-            if (portText.empty()) return false;
-        }
-    } else {
-        auto colon = s.find(':');
-        host = s.substr(0, colon);
-        if (colon != std::string::npos) {
-            portText = s.substr(colon + 1);
-            if (portText.empty()) return false;
-        }
-        for (char c : host)
-            if (!isHostChar(c)) return false;
-    }
-    if (host.empty()) return false;
-
-    int port = defaultPort;
-    if (!portText.empty()) {
-        if (portText.size() > 5) return false;
-        port = 0;
-        for (char c : portText) {
-            if (!isDigit(c)) return false;
-            port = port * 10 + (c - '0');
-        }
-        if (port < 1 || port > 65535) return false;
-    }
-    action.host = host;
-    action.port = port;
+    DialAddressReading reading = readDialAddress(s, defaultPort);
+    if (!reading.ok) return false;
+    action.host = reading.address.host;
+    action.port = reading.address.port;
     return true;
 }
 

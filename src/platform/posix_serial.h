@@ -91,6 +91,7 @@ public:
     std::size_t available() override;
     std::string read(std::size_t n) override;
     int readinessFd() const override { return backend_ ? backend_->readinessFd() : -1; }
+    std::string takeReason() override { return backend_ ? backend_->takeReason() : std::string(); }
     int beginChild() override { return backend_ ? backend_->beginChild() : -1; }
     void serviceChild(int timeoutMs) override;
     void endChild() override;

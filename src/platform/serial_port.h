@@ -29,6 +29,10 @@ public:
     virtual std::string read(std::size_t n) = 0;
     // A descriptor that becomes readable when characters arrive, or -1.
     virtual int readinessFd() const { return -1; }
+    // Why the port's last result came about, in a few words, when the port
+    // knows more than its result word says (a virtual modem's bad address or
+    // refused connection); empty otherwise. Taking it clears it.
+    virtual std::string takeReason() { return {}; }
 
     // For an external transfer program: a descriptor to give the child as its
     // standard input and output, or -1 when the port cannot lend one. While the
