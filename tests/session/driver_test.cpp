@@ -166,6 +166,21 @@ TEST_F(DriverTest, ExitStatusAndSummaryLine) {
     }
 }
 
+// The headless lines name the board from its call's start to the end of its hang-up.
+TEST_F(DriverTest, ACallKnowsItsBoardUntilItsHangUpEnds) {
+    std::vector<std::string> seen;
+    fake.screen.onNote = [&](std::string_view line) {
+        seen.push_back((run.inCall ? run.currentEntry().boardName + ": " : "") + std::string(line));
+    };
+    runWith("Alpha\r\nNowhere\r\nBeta\r\n", {{"Alpha", "c"}, {"Nowhere", "n"}, {"Beta", "c"}});
+    const std::vector<std::string> expected{
+        "Alpha: Renumbering log files", "Alpha: Disconnecting Logged off",
+        "Beta: Renumbering log files", "Beta: Disconnecting Logged off", "Please wait..."};
+    ASSERT_GE(seen.size(), expected.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 5), expected);
+    EXPECT_TRUE(seen.back().starts_with("Session Name:TEST.SES Completed at "));
+}
+
 TEST_F(DriverTest, MissingSessionFile) {
     EXPECT_EQ(runSession(run, "  nothere.ses", [](nrover::Run&) { FAIL(); }), exitSessionNotFound);
     EXPECT_EQ(fake.screen.rowText(10).substr(33, 12), "Session file");
