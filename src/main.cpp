@@ -66,8 +66,13 @@ int main(int argc, char** argv) {
 
     Run run(platform);
     run.stopRequested = &terminationRequested();
-    run.interactive =
-        ::isatty(STDIN_FILENO) && dynamic_cast<HeadlessScreen*>(screen.get()) == nullptr;
+    auto* headless = dynamic_cast<HeadlessScreen*>(screen.get());
+    run.interactive = ::isatty(STDIN_FILENO) && headless == nullptr;
+    if (headless != nullptr)
+        headless->setLinePrefix([&clock, &run] {
+            return headlessLinePrefix(clock.timeOfDay(),
+                                      run.inCall ? run.currentEntry().boardName : "");
+        });
 
     int status = exitStartupError;
     try {
@@ -79,6 +84,7 @@ int main(int argc, char** argv) {
     }
     screen.reset();
     restoreTerminal();
+    if (!run.summary.empty()) std::printf("%s\n", run.summary.c_str());
     if (!run.closingError.empty()) std::fprintf(stderr, "nrover: %s\n", run.closingError.c_str());
     if (!run.report.failure().empty())
         std::fprintf(stderr, "nrover: the session report stopped early: %s\n",

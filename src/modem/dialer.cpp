@@ -11,7 +11,7 @@ namespace nrover {
 namespace {
 struct ResultWord {
     DialResult result;
-    std::string_view lineStart;  // characters 2 and 3 of the current line
+    std::string_view lineStart;  // from character 2 of the current line
     std::string_view recentWord; // anywhere in the recent text, "" for none
 };
 
@@ -19,21 +19,33 @@ constexpr ResultWord resultWords[] = {
     {DialResult::busy, "BU", "BUSY"},
     {DialResult::noCarrier, "NO", "NO CAR"},
     {DialResult::connected, "CO", ""},
+    {DialResult::modemError, "ERR", ""},
 };
 
 constexpr const char* givingUpText = "Adding to ZOZEDED.SES";
+constexpr const char* modemErrorText = "Modem error";
+constexpr const char* noAnswerText = "No answer from the modem";
 } // namespace
 
 DialResult testDialResult(Run& run) {
-    const std::string& line = run.lineBuffer.text();
-    std::string_view start =
-        line.size() >= 3 ? std::string_view(line).substr(1, 2) : std::string_view();
+    const std::string_view line = run.lineBuffer.text();
     for (const ResultWord& word : resultWords) {
-        if (start == word.lineStart) return word.result;
+        if (line.size() > word.lineStart.size() &&
+            line.substr(1, word.lineStart.size()) == word.lineStart)
+            return word.result;
         if (!word.recentWord.empty() && run.recentText.find(word.recentWord) != std::string::npos)
             return word.result;
     }
     return DialResult::none;
+}
+
+void showDialFailure(Run& run, DialResult result, std::string_view portReason) {
+    if (!portReason.empty())
+        showActivity(run, portReason);
+    else if (result == DialResult::modemError)
+        showActivity(run, modemErrorText);
+    else if (result == DialResult::noAnswer)
+        showActivity(run, noAnswerText);
 }
 
 void failDialAttempt(Run& run, DialResult result, std::string_view reason) {
@@ -44,6 +56,7 @@ void failDialAttempt(Run& run, DialResult result, std::string_view reason) {
     run.recentText.clear();
     if (limitReached) {
         ++run.counters.newLogsCreated;
+        ++run.counters.givenUp;
         showActivity(run, givingUpText);
         run.table.appendToGivenUp(run.platform.files, run.entryIndex);
     }

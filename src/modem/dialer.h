@@ -1,19 +1,33 @@
 #pragma once
 // The modem's answer to a dial, and what a failed attempt does to the entry.
+#include <cstdint>
 #include <string_view>
 
 namespace nrover {
 
 struct Run;
 
-enum class DialResult { none, busy, noCarrier, connected };
+// noAnswer: nothing came within resultWaitMs of the dial. modemError and
+// noAnswer fail the attempt as no carrier does.
+enum class DialResult { none, busy, noCarrier, connected, modemError, noAnswer };
+
+// How long the dial's result wait lasts without a result word: longer than
+// any modem's carrier wait, so a working modem always says NO CARRIER first.
+inline constexpr std::int64_t resultWaitMs = 90'000;
 
 // The result words, tested in order: characters 2 and 3 of the current line
-// "BU" / "NO" / "CO", and "BUSY" / "NO CAR" anywhere in the recent text.
+// "BU" / "NO" / "CO", and "BUSY" / "NO CAR" anywhere in the recent text; then
+// characters 2 to 4 "ERR".
 DialResult testDialResult(Run& run);
 
-// Counts a busy or no-carrier attempt, gives the entry up at the redial limit
-// and ends the call (throws CallEnded). reason is shown after "Disconnecting ".
+// What the activity line says ahead of "Disconnecting " about a failed
+// attempt: the port's own reason when it gave one, else the modem's error or
+// silence, else nothing.
+void showDialFailure(Run& run, DialResult result, std::string_view portReason);
+
+// Counts a failed attempt (busy, or one of the no-carrier kinds), gives the
+// entry up at the redial limit and ends the call (throws CallEnded). reason is
+// shown after "Disconnecting ".
 [[noreturn]] void failDialAttempt(Run& run, DialResult result, std::string_view reason);
 
 } // namespace nrover

@@ -16,6 +16,9 @@ const char* const wordError = "ERROR";
 const char* const wordNoDialtone = "NO DIALTONE";
 const char* const wordBusy = "BUSY";
 
+const char* const badAddressStart = "Bad address '";
+const char* const badAddressEnd = "': ";
+
 constexpr char cr = '\r';
 constexpr char lf = '\n';
 constexpr char backspace = 8;
@@ -209,10 +212,8 @@ void HayesInterpreter::executeLine(HayesOutput& out) {
             return;
         case 'D': {
             ModemAction dial{ModemAction::Kind::dial, {}, 0};
-            if (!parseDial(std::string_view(line).substr(i), dial)) {
-                out.text += result(ModemResult::noDialtone);
-                return;
-            }
+            out.reason = parseDial(std::string_view(line).substr(i), dial);
+            if (!out.reason.empty()) return fail();
             out.actions.push_back(std::move(dial));
             return;
         }
@@ -253,18 +254,19 @@ void HayesInterpreter::executeLine(HayesOutput& out) {
 }
 
 // The dial string is host[:port] after an optional T or P; blanks are
-// dropped as a modem drops them from a number.
-bool HayesInterpreter::parseDial(std::string_view rest, ModemAction& action) const {
+// dropped as a modem drops them from a number. A string that is no address
+// is refused with ERROR at once, and the reason names it as it was read.
+std::string HayesInterpreter::parseDial(std::string_view rest, ModemAction& action) const {
     std::string s;
     for (char c : rest)
         if (c != ' ') s += c;
     if (!s.empty() && (upper(s[0]) == 'T' || upper(s[0]) == 'P')) s.erase(0, 1);
 
     DialAddressReading reading = readDialAddress(s, defaultPort);
-    if (!reading.ok) return false;
+    if (!reading.ok) return badAddressStart + s + badAddressEnd + reading.problem;
     action.host = reading.address.host;
     action.port = reading.address.port;
-    return true;
+    return {};
 }
 
 std::string HayesInterpreter::result(ModemResult r, long speed) const {

@@ -8,7 +8,9 @@
 // Commands: E V Q X M L H Z O D S&=/? &F, and &C &D &K &W taken and ignored so
 // that common init strings are not refused. Anything else is ERROR, and the
 // commands before it on the line stay done, as on a real modem. Characters
-// before "AT" are skipped, so "+++ATH0" in command mode is a hang-up.
+// before "AT" are skipped, so "+++ATH0" in command mode is a hang-up. A dial
+// string that is not host[:port] with a port from 1 to 65535 is ERROR too,
+// with the reason in HayesOutput.
 //
 // Result sets: X0 gives CONNECT without speed and turns BUSY and NO DIALTONE
 // into NO CARRIER; X1 adds the speed; X2 adds NO DIALTONE; X3 adds BUSY but not
@@ -41,6 +43,8 @@ struct ModemAction {
 struct HayesOutput {
     std::string text; // echo and result words, in the order the computer gets them
     std::vector<ModemAction> actions;
+    // Why a dial was refused ("Bad address 'host:x': port is not a number"), else empty.
+    std::string reason;
 };
 
 class HayesInterpreter {
@@ -70,7 +74,8 @@ private:
 
     void restoreDefaults();
     void executeLine(HayesOutput& out);
-    bool parseDial(std::string_view rest, ModemAction& action) const;
+    // Reads the dial string into action; returns why it is no address, or "".
+    std::string parseDial(std::string_view rest, ModemAction& action) const;
 
     Scan scan_ = Scan::seekA;
     std::string line_; // what follows "AT", as typed

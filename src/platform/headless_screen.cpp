@@ -2,15 +2,29 @@
 
 #include "platform/cp437.h"
 
-#include <string>
-
 namespace nrover {
 
+namespace {
+constexpr std::string_view boardSeparator = ": ";
+} // namespace
+
+std::string headlessLinePrefix(std::string_view timeOfDay, std::string_view board) {
+    std::string prefix(timeOfDay);
+    prefix += ' ';
+    if (!board.empty()) {
+        prefix += board;
+        prefix += boardSeparator;
+    }
+    return prefix;
+}
+
 void HeadlessScreen::note(std::string_view line) {
+    const std::string prefix = prefix_ ? prefix_() : std::string();
     std::string text;
-    text.reserve(line.size() + 1);
-    for (char byte : line)
-        text += cp437ToUtf8(static_cast<std::uint8_t>(byte));
+    text.reserve(prefix.size() + line.size() + 1);
+    for (std::string_view part : {std::string_view(prefix), line})
+        for (char byte : part)
+            text += cp437ToUtf8(static_cast<std::uint8_t>(byte));
     text += '\n';
     std::fwrite(text.data(), 1, text.size(), out_);
     std::fflush(out_);

@@ -39,6 +39,22 @@ const char* const notOpenText = "serial port not open";
 const char* const cannotOpenText = "cannot open ";
 const char* const setupFailedText = "virtual modem: ";
 
+// The reasons a dial failed, as takeReason() gives them.
+const char* const refusedText = "Connection refused by ";
+const char* const hostStartText = "Host '";
+const char* const notFoundText = "' not found";
+const char* const cannotReachText = "Cannot reach ";
+const char* const noAnswerText = "No answer from ";
+const char* const withinText = " within ";
+const char* const secondsText = " s";
+const char* const problemSeparator = ": ";
+
+// host:port as it is dialled, an IPv6 address in brackets.
+std::string targetText(const std::string& host, int port) {
+    const bool ipv6 = host.find(':') != std::string::npos;
+    return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+}
+
 // The speed of "COMn:speed,N,8,1", or 0 when it is not one the port takes.
 long parseSpeed(const std::string& description) {
     auto colon = description.find(':');
@@ -76,7 +92,10 @@ public:
         hints.ai_flags = AI_NUMERICSERV;
         std::string service = std::to_string(port);
         addrinfo* list = nullptr;
-        if (::getaddrinfo(host.c_str(), service.c_str(), &hints, &list) == 0) {
+        const int lookup = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
+        if (lookup != 0) {
+            problem_ = ::gai_strerror(lookup);
+        } else {
             for (addrinfo* a = list; a != nullptr; a = a->ai_next) {
                 Address address{};
                 std::memcpy(&address.storage, a->ai_addr, a->ai_addrlen);
@@ -104,8 +123,10 @@ public:
             closeFd(fd_);
             startNext();
         }
-        return refused_ ? State::refused : State::unreachable;
+        if (refused_) return State::refused;
+        return addresses_.empty() ? State::unresolved : State::unreachable;
     }
+    std::string problem() const override { return problem_; }
     int waitFd() const override { return fd_; }
     int takeSocket() override {
         int fd = fd_;
@@ -122,6 +143,7 @@ private:
 
     void note(int err) {
         if (err == ECONNREFUSED) refused_ = true;
+        problem_ = std::strerror(err);
     }
     void startNext() {
         while (fd_ < 0 && next_ < addresses_.size()) {
@@ -142,6 +164,7 @@ private:
     std::size_t next_ = 0;
     int fd_ = -1;
     bool refused_ = false;
+    std::string problem_;
 };
 
 } // namespace
@@ -206,6 +229,7 @@ void VirtualModem::send(std::string_view bytes) {
             HayesOutput out;
             std::size_t taken = hayes_.feed(bytes, out);
             bytes.remove_prefix(taken);
+            if (!out.reason.empty()) reason_ = out.reason;
             toComputer(out.text);
             for (const ModemAction& action : out.actions)
                 execute(action);
@@ -278,8 +302,8 @@ void VirtualModem::checkEscape() {
 
 void VirtualModem::progressDial() {
     if (!dial_) return;
-    ModemResult failure = ModemResult::noCarrier;
-    switch (dial_->check()) {
+    const DialAttempt::State state = dial_->check();
+    switch (state) {
     case DialAttempt::State::connected: {
         int sock = dial_->takeSocket();
         dial_.reset();
@@ -288,15 +312,28 @@ void VirtualModem::progressDial() {
     }
     case DialAttempt::State::pending:
         if (now() < dialDeadline_) return;
-        break;
+        return failDial(ModemResult::noCarrier, noAnswerText + dialTarget_ + withinText +
+                                                    std::to_string(hayes_.carrierWaitSeconds()) +
+                                                    secondsText);
     case DialAttempt::State::refused:
-        failure = ModemResult::busy;
-        break;
-    case DialAttempt::State::unreachable:
-        break;
+        return failDial(ModemResult::busy, refusedText + dialTarget_);
+    case DialAttempt::State::unresolved:
+        return failDial(ModemResult::noCarrier, hostStartText +
+                                                    dialTarget_.substr(0, dialTarget_.rfind(':')) +
+                                                    notFoundText);
+    case DialAttempt::State::unreachable: {
+        const std::string problem = dial_->problem();
+        return failDial(ModemResult::noCarrier,
+                        cannotReachText + dialTarget_ +
+                            (problem.empty() ? "" : problemSeparator + problem));
     }
+    }
+}
+
+void VirtualModem::failDial(ModemResult result, std::string reason) {
     abandonDial();
-    toComputer(hayes_.result(failure));
+    reason_ = std::move(reason);
+    toComputer(hayes_.result(result));
 }
 
 void VirtualModem::abandonDial() {
@@ -333,6 +370,8 @@ void VirtualModem::execute(const ModemAction& action) {
             break;
         }
         lossPending_ = false;
+        reason_.clear();
+        dialTarget_ = targetText(action.host, action.port);
         dial_ = connector_(action.host, action.port);
         dialDeadline_ = now() + std::int64_t{hayes_.carrierWaitSeconds()} * 1000;
         mode_ = Mode::dialing;

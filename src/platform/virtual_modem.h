@@ -5,8 +5,9 @@
 // What the computer gets, framed as a modem frames it: "CONNECT" and the
 // port's speed once the connection is up; "BUSY" when the host refuses it;
 // "NO CARRIER" when it is not reached within S7 seconds, when the name does not
-// resolve, and whenever the remote closes the connection; "NO DIALTONE" for an
-// empty or malformed dial string. A byte typed while dialling abandons the dial
+// resolve, and whenever the remote closes the connection; "ERROR" at once for
+// an empty or malformed dial string. A failed dial also leaves its reason, in
+// a few words, for takeReason(). A byte typed while dialling abandons the dial
 // ("NO CARRIER"). Online, "+++" and then the guard time (S12, one second) with
 // nothing sent returns to command mode with "OK" and keeps the connection; the
 // "+++" itself goes to the remote as data, as with a real modem. ATO goes back
@@ -37,6 +38,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace nrover {
 
@@ -45,9 +47,12 @@ class TelnetLink;
 // One connection being made. The modem asks it, never blocking, how far it has got.
 class DialAttempt {
 public:
-    enum class State { pending, connected, refused, unreachable };
+    enum class State { pending, connected, refused, unresolved, unreachable };
     virtual ~DialAttempt() = default;
     virtual State check() = 0;
+    // After a failure: what went wrong, in a few words ("Network is
+    // unreachable"), or empty.
+    virtual std::string problem() const { return {}; }
     // A descriptor that becomes writable when check() may have news, or -1.
     virtual int waitFd() const = 0;
     // Once connected: the connected socket, from then on owned by the caller.
@@ -59,8 +64,8 @@ using TimeSource = std::function<std::int64_t()>; // milliseconds, never going b
 
 // Starts a TCP connection to host:port without blocking on the connect (looking
 // the name up may block). Tries each address the name has; "refused" when a
-// host refused and none answered, "unreachable" when the name does not resolve
-// or no address could be reached.
+// host refused and none answered, "unresolved" when the name does not
+// resolve, "unreachable" when no address could be reached.
 std::unique_ptr<DialAttempt> connectTcp(const std::string& host, int port);
 
 class VirtualModem : public SerialPort {
@@ -82,6 +87,8 @@ public:
     std::string read(std::size_t n) override;
     int readinessFd() const override;
 
+    std::string takeReason() override { return std::exchange(reason_, {}); }
+
     int beginChild() override;
     void serviceChild(int timeoutMs) override;
     void endChild() override;
@@ -96,6 +103,7 @@ private:
     void checkEscape();
     void progressDial();
     void abandonDial();
+    void failDial(ModemResult result, std::string reason);
     void execute(const ModemAction& action);
     void connected(int sock);
     void dropConnection();
@@ -118,7 +126,9 @@ private:
     long speed_ = 0;
     Mode mode_ = Mode::command;
     std::unique_ptr<DialAttempt> dial_;
+    std::string dialTarget_; // "host:port" of the dial under way
     std::int64_t dialDeadline_ = 0;
+    std::string reason_;
     int sock_ = -1;
     std::unique_ptr<TelnetLink> link_;
     bool lossPending_ = false;

@@ -12,6 +12,7 @@
 #include "session/call_ended.h"
 #include "session/disconnect_reasons.h"
 #include "session/run.h"
+#include "session/session_outcome.h"
 #include "session/upper_case.h"
 
 #include <string>
@@ -81,16 +82,19 @@ void startUp(Run& run) {
 // One call and its hang-up. Errors before the first dial end the program.
 void makeCall(Run& run, const CallFunction& call) {
     run.disconnectReason.clear();
+    run.inCall = true;
     try {
         call(run);
     } catch (const CallEnded&) {
     } catch (const EntryPassedOver&) {
+        run.inCall = false;
         return;
     } catch (const ProgramError& error) {
         if (!run.errorTrapArmed) throw;
         takeCallError(run, error);
     }
     hangUpPath(run);
+    run.inCall = false;
 }
 
 bool passComplete(const Run& run) {
@@ -156,8 +160,11 @@ int runSession(Run& run, std::string_view commandTail, const CallFunction& call)
     startUp(run);
     const bool aborted = entryLoop(run, call);
     const bool saved = endSession(run);
+    const SessionOutcome outcome = tallySession(run, aborted);
+    run.summary = summaryLine(run.sessionName, outcome);
     if (!saved) return exitStartupError;
-    return aborted ? exitAborted : exitCompleted;
+    if (aborted) return exitAborted;
+    return allWell(outcome) ? exitCompleted : exitIncomplete;
 }
 
 } // namespace nrover

@@ -13,6 +13,9 @@ enum ExitStatus : int {
     exitStartupError = 1, // also: the session could not be closed properly
     exitSessionNotFound = 2,
     exitAborted = 3,
+    // Completed, but not every entry ended connected or skipped with "-", or a
+    // transfer failed.
+    exitIncomplete = 4,
 };
 
 // Makes one call for run.entryIndex. The program's is callEntry; tests put a
@@ -22,6 +25,7 @@ using CallFunction = std::function<void(Run&)>;
 // Runs the whole session. Start-up errors (a missing or short settings or
 // directory file, a first call whose port or capture log cannot be opened)
 // propagate as StartupError or ProgramError, with nothing dialled or written.
+// A session that ran leaves its one-line summary in run.summary.
 int runSession(Run& run, std::string_view commandTail, const CallFunction& call);
 
 } // namespace nrover

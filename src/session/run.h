@@ -36,12 +36,14 @@ struct Run {
     bool fullScreenMode = false;
     bool maxTimeExceeded = false;
     std::string disconnectReason;
+    bool inCall = false; // from the board's lookup to the end of its hang-up path
     bool errorTrapArmed = false;
     // Set by a termination signal; the next receive step ends the call as Esc does.
     const std::atomic<bool>* stopRequested = nullptr;
     bool abortPending() const { return stopRequested && stopRequested->load(); }
     bool interactive = true;  // false without a terminal: nobody can type a session name
     std::string closingError; // why the session could not be closed properly
+    std::string summary;      // how the session ended, one line for standard output
 
     // The call's derived values.
     std::string portDescription;

@@ -11,6 +11,12 @@ struct SessionCounters {
     int messagesSent = 0;
     // Transfers whose command failed this session; any makes the run's outcome "not all well".
     int failedTransfers = 0;
+    // How the entries ended, each counted once, when it became done: the
+    // board answered, it was given up at the redial limit, or it named no
+    // record of the directory.
+    int connected = 0;
+    int givenUp = 0;
+    int notInDirectory = 0;
     std::string startTime;
 };
 

@@ -56,7 +56,8 @@ bool SessionTable::countFailedAttempt(int i, std::string_view status,
     SessionEntry& e = entry(i);
     e.status = status;
     e.attempts = nextAttemptCount(e.attempts);
-    if (leadingNumber(e.attempts) < leadingNumber(redialLimit)) return false;
+    if (e.failedAttempts < std::numeric_limits<long>::max()) ++e.failedAttempts;
+    if (e.failedAttempts < leadingNumber(redialLimit)) return false;
     e.status = statusDone;
     return true;
 }

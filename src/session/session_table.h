@@ -22,6 +22,9 @@ struct SessionEntry {
     std::string boardName;
     std::string status;
     std::string attempts;
+    // The same count as a number, which does not wrap after 99: the redial
+    // limit is compared with this one.
+    long failedAttempts = 0;
     bool done() const { return status == statusDone; }
 };
 

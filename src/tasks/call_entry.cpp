@@ -39,14 +39,25 @@ void openCallPort(Run& run) {
 } // namespace
 
 void waitForResult(Run& run) {
+    Clock& clock = run.platform.clock;
+    const std::int64_t deadline = clock.monotonicMs() + resultWaitMs;
     DialResult result = DialResult::none;
+    // A dead modem says nothing at all: the wait ends by itself, and the idle
+    // wait wakes at least once a second to see it.
     waitUntil(run, [&] {
         result = testDialResult(run);
+        if (result == DialResult::none && clock.monotonicMs() >= deadline)
+            result = DialResult::noAnswer;
         return result != DialResult::none;
     });
-    if (result == DialResult::busy) failDialAttempt(run, result, reasonBusy);
-    if (result == DialResult::noCarrier) failDialAttempt(run, result, reasonNoCarrier);
-    run.currentEntry().status = statusDone;
+    const std::string portReason = run.platform.serial.takeReason();
+    if (result == DialResult::connected) {
+        run.currentEntry().status = statusDone;
+        ++run.counters.connected;
+        return;
+    }
+    showDialFailure(run, result, portReason);
+    failDialAttempt(run, result, result == DialResult::busy ? reasonBusy : reasonNoCarrier);
 }
 
 void callEntry(Run& run) {
@@ -57,6 +68,7 @@ void callEntry(Run& run) {
     if (!run.board) {
         showActivity(run, noSuchBoardText + entry.boardName);
         entry.status = statusDone;
+        ++run.counters.notInDirectory;
         throw EntryPassedOver{};
     }
     run.portDescription = portDescriptionFor(run.settings, *run.board);
@@ -72,6 +84,7 @@ void callEntry(Run& run) {
     initModem(run);
     showNoiseIndicator(run, false);
     showActivity(run, dialingText + entry.boardName);
+    run.platform.serial.takeReason(); // one left from an earlier call is not this dial's
     dial(run);
     run.errorTrapArmed = true;
     waitForResult(run);

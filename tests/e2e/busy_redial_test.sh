@@ -16,7 +16,7 @@ for mode in telnet pty; do
     run_nrover "$mode" fast
 
     [ "$nrover_status" -eq 0 ] || fail "$mode: exit status $nrover_status"
-    dials=$(grep -E '^(Dialing|Disconnecting Busy|Connected)' out.txt | tr '\n' '|')
+    dials=$(plain_lines out.txt | grep -E '^(Dialing|Disconnecting Busy|Connected)' | tr '\n' '|')
     [ "$dials" = "Dialing Alpha|Disconnecting Busy|Dialing Beta|Connected|Dialing Alpha|Connected|" ] ||
         fail "$mode: calls were $dials"
     [ "$(units Alpha-1 | tail -1)" = "g;y" ] || fail "$mode: Alpha was not served on its second dial"

@@ -18,9 +18,9 @@ for mode in telnet pty; do
     [ "$nrover_status" -eq 0 ] || fail "$mode: exit status $nrover_status"
     [ "$(units Alpha-1 | tail -1)" = "M" ] || fail "$mode: Alpha's last unit is not the message menu command"
     grep -q '^ended: the board hung up' calls/Alpha-1.transcript || fail "$mode: Alpha's call did not end with the board"
-    sed -n '/^Dialing Alpha/,/^Dialing Beta/p' out.txt | grep -qx 'Carrier Lost' ||
+    sed -n '/^Dialing Alpha/,/^Dialing Beta/p' <(plain_lines out.txt) | grep -qx 'Carrier Lost' ||
         fail "$mode: the lost carrier was not noticed on Alpha"
-    [ "$(grep -c '^Dialing Alpha' out.txt)" -eq 1 ] || fail "$mode: Alpha was called again"
+    [ "$(plain_lines out.txt | grep -c '^Dialing Alpha')" -eq 1 ] || fail "$mode: Alpha was called again"
     grep -q 'Bulletin 2' ALPHA.0 || fail "$mode: Alpha's capture log was not kept"
     [ "$(units Beta-1 | tail -1)" = "g;y" ] || fail "$mode: the session did not go on with Beta"
     echo "carrier drop over $mode: Alpha's call ended, Beta served"

@@ -54,7 +54,7 @@ start=$(now_ms)
 start_program "$dir" crash.ses
 rewrite_at=
 until program_gone; do
-    [ -n "$rewrite_at" ] || ! grep -qx "Please wait..." "$dir/out.txt" || rewrite_at=$(($(now_ms) - start))
+    [ -n "$rewrite_at" ] || ! grep -qx "Please wait..." <(plain_lines "$dir/out.txt") || rewrite_at=$(($(now_ms) - start))
     [ $(($(now_ms) - start)) -lt 30000 ] || fail "the reference session does not end"
     sleep 0.005
 done

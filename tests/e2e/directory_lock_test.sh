@@ -2,7 +2,7 @@
 # One run per directory: while a run is connected to a board, a second one in
 # the same directory stops at once with status 1 and a message, drawing,
 # dialling and writing nothing; once the first is killed with SIGKILL, a third
-# run starts and completes.
+# run starts and completes (status 4: its busy board is given up).
 set -euo pipefail
 work=$(mktemp -d)
 trap 'kill -9 $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -19,8 +19,8 @@ export NROVER_COM1=$(head -1 slave.txt)
 
 "$NROVER_BIN" test.ses > first.out 2>&1 &
 first=$!
-for _ in $(seq 100); do grep -qx 'Connected' first.out 2>/dev/null && break; sleep 0.1; done
-grep -qx 'Connected' first.out || { echo "the first run did not connect"; cat first.out; exit 1; }
+for _ in $(seq 100); do grep -q ' Alpha: Connected$' first.out 2>/dev/null && break; sleep 0.1; done
+grep -q ' Alpha: Connected$' first.out || { echo "the first run did not connect"; cat first.out; exit 1; }
 
 snapshot() { for f in nrover.cfg bbsinfo.nr test.ses modem.log; do md5sum "$f"; done; ls -A; }
 before=$(snapshot)
@@ -44,7 +44,7 @@ for _ in $(seq 50); do [ -s slave2.txt ] && break; sleep 0.1; done
 export NROVER_COM1=$(head -1 slave2.txt)
 status=0
 timeout 120 "$NROVER_BIN" test.ses > third.out 2>&1 || status=$?
-[ "$status" -eq 0 ] || { echo "third run: exit status $status"; cat third.out; exit 1; }
-grep -qx 'Disconnecting Busy' third.out || { echo "third run did not dial"; cat third.out; exit 1; }
+[ "$status" -eq 4 ] || { echo "third run: exit status $status"; cat third.out; exit 1; }
+grep -q ' Alpha: Disconnecting Busy$' third.out || { echo "third run did not dial"; cat third.out; exit 1; }
 cmp -s ZOZEDED.SES <(printf 'Alpha\r\n') || { echo "ZOZEDED.SES:"; cat -A ZOZEDED.SES; exit 1; }
 echo "second run refused, third run completed after kill -9"

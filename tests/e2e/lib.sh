@@ -108,6 +108,12 @@ group_gone() {
     [ -z "$(pgrep -r D,R,S,T,t -g "$1")" ]
 }
 
+# plain_lines FILE: the headless output without the time and the board's
+# name that lead its lines ("14:05:09 Alpha: Connected" reads "Connected").
+plain_lines() {
+    sed -E 's/^[0-9]{2}:[0-9]{2}:[0-9]{2} ([^:]*: )?//' "$1"
+}
+
 # What the program sent to the modem and the board, as one text.
 modem_received() {
     python3 -c 'import sys

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real binary against a modem played on a pty: busy, connect and no
 # carrier are told apart, every call ends with the exact hang-up sequence one
-# second apart, and boards that stay unreachable end up in ZOZEDED.SES.
+# second apart, and boards that stay unreachable end up in ZOZEDED.SES (exit
+# status 4: the session ran to its end, not every board was reached).
 set -euo pipefail
 source "$NROVER_SRC/tests/e2e/lib.sh"
 cd "$E2E_WORK"
@@ -14,13 +15,16 @@ start_modem . --results BUSY,CONNECT,NOCARRIER,BUSY,NOCARRIER --online 1
 status=0
 NROVER_COM1=$MODEM_TTY timeout 120 "$NROVER_BIN" test.ses > out.txt || status=$?
 cat out.txt
-[ "$status" -eq 0 ] || fail "exit status $status"
+[ "$status" -eq 4 ] || fail "exit status $status"
 
 cmp -s ZOZEDED.SES <(printf 'Alpha\r\nGamma\r\n') || fail "ZOZEDED.SES: $(cat -A ZOZEDED.SES)"
-grep -qx 'Disconnecting Busy' out.txt
-grep -qx 'Disconnecting No Carrier' out.txt
-grep -qx 'Connected' out.txt
-grep -qx 'Adding to ZOZEDED.SES' out.txt
+plain_lines out.txt > plain.txt
+grep -qx 'Disconnecting Busy' plain.txt
+grep -qx 'Disconnecting No Carrier' plain.txt
+grep -qx 'Connected' plain.txt
+grep -qx 'Adding to ZOZEDED.SES' plain.txt
+[ "$(tail -1 out.txt)" = "nrover: TEST.SES completed: 3 boards, 1 connected, 2 given up (ZOZEDED.SES)" ] ||
+    fail "summary: $(tail -1 out.txt)"
 [ -f BETA.0 ] || fail "capture log of the connected call missing"
 
 check_hangups . 5

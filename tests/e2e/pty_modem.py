@@ -3,7 +3,7 @@
 
 Prints the slave's path on its first line of standard output, then answers:
 "OK" to AT commands, and to each dial command the next result of --results
-(BUSY, NOCARRIER or CONNECT). After a CONNECT it waits --online seconds and
+(BUSY, NOCARRIER, CONNECT, ERROR, or SILENT for no answer at all). After a CONNECT it waits --online seconds and
 then reports "NO CARRIER", as a modem does when the board hangs up ("inf"
 stays online until the caller escapes with "+++"). Every byte received is
 written to --log with the time it arrived (seconds, 3 decimals).
@@ -105,6 +105,10 @@ def modem_command(command):
             greet_at = time.monotonic() + delay if greeting else None
         elif result == "BUSY":
             say("BUSY")
+        elif result == "ERROR":
+            say("ERROR")
+        elif result == "SILENT":
+            pass  # a dead modem: the dial gets no result word at all
         else:
             say("NO CARRIER")
     else:

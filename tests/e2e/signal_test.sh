@@ -31,6 +31,11 @@ setup() {
     printf '%s\r\n' "$@" > "$dir/test.ses"
 }
 
+# has_line TEXT: the headless output holds TEXT as an activity line of its own.
+has_line() {
+    grep -qxF "$1" <(plain_lines "$dir/out.txt")
+}
+
 # The end every termination signal must lead to.
 # check_aborted_end SIP EXPECTED: the s-i-p.ses text and the rewrite expected.
 check_aborted_end() {
@@ -51,13 +56,17 @@ CFG=()
 setup wait Alpha Beta Gamma
 start_modem "$modem" --results CONNECT --online inf
 start_program "$dir" test.ses
-wait_until 20 grep -qx Connected "$dir/out.txt" || fail "no connection: $(cat "$dir/out.txt")"
+wait_until 20 has_line Connected || fail "no connection: $(cat "$dir/out.txt")"
 sleep 0.3
 kill -TERM "$PROGRAM_PID"
 program_exit 20
 check_aborted_end 'Beta\r\nGamma\r\n' kept.nr
-grep -qx "Disconnecting Aborted" "$dir/out.txt" || fail "no 'Disconnecting Aborted'"
-grep -q "^Session Name:TEST.SES Completed at " "$dir/out.txt" || fail "no report line"
+has_line "Disconnecting Aborted" || fail "no 'Disconnecting Aborted'"
+grep -q "^Session Name:TEST.SES Completed at " <(plain_lines "$dir/out.txt") || fail "no report line"
+# The last line tells the truth about the run.
+last=$(tail -1 "$dir/out.txt")
+[ "$last" = "nrover: TEST.SES aborted: 3 boards, 1 connected, 2 unfinished (s-i-p.ses)" ] ||
+    fail "last line: $last"
 check_hangups "$modem" 1 0.05
 
 echo "SIGTERM while a transfer command runs"

@@ -9,6 +9,7 @@ namespace {
 struct Fed {
     std::string text;
     std::string actions;
+    std::string reason;
 };
 
 Fed feedAll(HayesInterpreter& modem, std::string_view bytes) {
@@ -17,6 +18,7 @@ Fed feedAll(HayesInterpreter& modem, std::string_view bytes) {
         HayesOutput out;
         bytes.remove_prefix(modem.feed(bytes, out));
         fed.text += out.text;
+        fed.reason += out.reason;
         for (const auto& a : out.actions) {
             if (!fed.actions.empty()) fed.actions += ", ";
             switch (a.kind) {
@@ -43,6 +45,7 @@ TEST(HayesInterpreter, CommandLines) {
         const char* input;
         const char* text;
         const char* actions;
+        const char* reason = "";
     };
     const Case cases[] = {
         // the hang-up sequence's settings line: several commands, one OK
@@ -68,15 +71,21 @@ TEST(HayesInterpreter, CommandLines) {
         // ATZ restores E1 V1 before its own OK
         {"ATE0V0\rATZ\r", "ATE0V0\r0\r\r\nOK\r\n", "reset"},
         {"ATO\r", "ATO\r", "online"},
-        {"ATDT\r", "ATDT\r\r\nNO DIALTONE\r\n", ""},
-        {"ATX0DT\r", "ATX0DT\r\r\nNO CARRIER\r\n", ""},
+        // a dial string that is no address is refused at once, and says why
+        {"ATDT\r", "ATDT\r\r\nERROR\r\n", "", "Bad address '': empty address"},
+        {"ATX0DT\r", "ATX0DT\r\r\nERROR\r\n", "", "Bad address '': empty address"},
         {"ATDT bbs.example.org:2323\r", "ATDT bbs.example.org:2323\r", "dial bbs.example.org:2323"},
         {"atdp localhost\r", "atdp localhost\r", "dial localhost:23"},
         {"ATD[::1]:2424\r", "ATD[::1]:2424\r", "dial ::1:2424"},
-        {"ATDThost:0\r", "ATDThost:0\r\r\nNO DIALTONE\r\n", ""},
-        {"ATDThost:99999\r", "ATDThost:99999\r\r\nNO DIALTONE\r\n", ""},
-        {"ATDThost:\r", "ATDThost:\r\r\nNO DIALTONE\r\n", ""},
-        {"ATDT(555) 123-4567\r", "ATDT(555) 123-4567\r\r\nNO DIALTONE\r\n", ""},
+        {"ATDThost:0\r", "ATDThost:0\r\r\nERROR\r\n", "",
+         "Bad address 'host:0': port out of range 1-65535"},
+        {"ATDThost:99999\r", "ATDThost:99999\r\r\nERROR\r\n", "",
+         "Bad address 'host:99999': port out of range 1-65535"},
+        {"ATDThost:\r", "ATDThost:\r\r\nERROR\r\n", "", "Bad address 'host:': empty port"},
+        {"ATDT127.0.0.1:notaport\r", "ATDT127.0.0.1:notaport\r\r\nERROR\r\n", "",
+         "Bad address '127.0.0.1:notaport': port is not a number"},
+        {"ATDT(555) 123-4567\r", "ATDT(555) 123-4567\r\r\nERROR\r\n", "",
+         "Bad address '(555)123-4567': bad character in host name"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
@@ -84,6 +93,7 @@ TEST(HayesInterpreter, CommandLines) {
         Fed fed = feedAll(modem, c.input);
         EXPECT_EQ(fed.text, c.text);
         EXPECT_EQ(fed.actions, c.actions);
+        EXPECT_EQ(fed.reason, c.reason);
     }
 }
 

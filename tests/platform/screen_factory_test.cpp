@@ -34,6 +34,36 @@ TEST(HeadlessScreen, NotesAreFlushedLinesOfGlyphs) {
     std::free(buffer);
 }
 
+// For a cron log of many boards: the time first, then during a call the board.
+TEST(HeadlessScreen, LinesLeadWithTheTimeAndTheBoard) {
+    struct Case {
+        const char* board;
+        std::string line;
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"Alpha", "Connected", "03:12:07 Alpha: Connected\n"},
+        {"", "Please wait...", "03:12:07 Please wait...\n"},
+        // the board's name is code-page-437 text like the line
+        {"Caf\x82", utf8ToCp437("╔ box"), "03:12:07 Café: ╔ box\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.printed);
+        char* buffer = nullptr;
+        std::size_t length = 0;
+        std::FILE* out = ::open_memstream(&buffer, &length);
+        ASSERT_NE(out, nullptr);
+        {
+            HeadlessScreen screen(out);
+            screen.setLinePrefix([&] { return headlessLinePrefix("03:12:07", c.board); });
+            screen.note(c.line);
+            EXPECT_EQ(std::string(buffer, length), c.printed); // out before the stream closes
+        }
+        std::fclose(out);
+        std::free(buffer);
+    }
+}
+
 TEST(ScreenFactory, DrawsOnlyOnATerminalItKnows) {
     struct Case {
         const char* term;

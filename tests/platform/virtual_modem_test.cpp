@@ -152,21 +152,34 @@ struct Call {
     }
 };
 
+// Each failed dial says why, beside the result word the dialer acts on.
 TEST(VirtualModem, DialResults) {
     Listener board;
+    const std::string refusedAt = loopback(closedPort());
     struct Case {
         const char* what;
         std::string port;
         std::string target;
         std::string result;
+        std::string reason;
     };
     const Case cases[] = {
-        {"answers", portCom1, loopback(board.port()), "\r\nCONNECT 2400\r\n"},
-        {"speed from the port", "COM2:9600,N,8,1", loopback(board.port()), "\r\nCONNECT 9600\r\n"},
-        {"by name", portCom1, "localhost:" + std::to_string(board.port()), "\r\nCONNECT 2400\r\n"},
-        {"refused", portCom1, loopback(closedPort()), "\r\nBUSY\r\n"},
-        {"name does not resolve", portCom1, "nonexistent.invalid", "\r\nNO CARRIER\r\n"},
-        {"nothing to dial", portCom1, "", "\r\nNO DIALTONE\r\n"},
+        {"answers", portCom1, loopback(board.port()), "\r\nCONNECT 2400\r\n", ""},
+        {"speed from the port", "COM2:9600,N,8,1", loopback(board.port()), "\r\nCONNECT 9600\r\n",
+         ""},
+        {"by name", portCom1, "localhost:" + std::to_string(board.port()), "\r\nCONNECT 2400\r\n",
+         ""},
+        {"refused", portCom1, refusedAt, "\r\nBUSY\r\n", "Connection refused by " + refusedAt},
+        {"name does not resolve", portCom1, "nonexistent.invalid", "\r\nNO CARRIER\r\n",
+         "Host 'nonexistent.invalid' not found"},
+        // Not an address at all: refused at once, naming the field.
+        {"nothing to dial", portCom1, "", "\r\nERROR\r\n", "Bad address '': empty address"},
+        {"port not a number", portCom1, "127.0.0.1:notaport", "\r\nERROR\r\n",
+         "Bad address '127.0.0.1:notaport': port is not a number"},
+        {"port 0", portCom1, "127.0.0.1:0", "\r\nERROR\r\n",
+         "Bad address '127.0.0.1:0': port out of range 1-65535"},
+        {"port 99999", portCom1, "127.0.0.1:99999", "\r\nERROR\r\n",
+         "Bad address '127.0.0.1:99999': port out of range 1-65535"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -176,6 +189,8 @@ TEST(VirtualModem, DialResults) {
         modem.send(command);
         EXPECT_EQ(readUntil(modem, c.result), command + c.result);
         EXPECT_EQ(modem.hasConnection(), c.result.find("CONNECT") != std::string::npos);
+        EXPECT_EQ(modem.takeReason(), c.reason);
+        EXPECT_EQ(modem.takeReason(), ""); // taking it clears it
     }
 }
 
@@ -211,11 +226,13 @@ TEST(VirtualModem, CarrierWaitAndAbandonedDial) {
     EXPECT_EQ(modem.available(), 0u);
     nowMs = 45000;
     EXPECT_EQ(modem.read(modem.available()), "\r\nNO CARRIER\r\n");
+    EXPECT_EQ(modem.takeReason(), "No answer from bbs.example.org:23 within 45 s");
 
     // a key pressed while dialling gives the dial up, and is not a command
     modem.send("ATDTbbs.example.org\r");
     modem.send("x");
     EXPECT_EQ(modem.read(modem.available()), "\r\nNO CARRIER\r\n");
+    EXPECT_EQ(modem.takeReason(), ""); // the user's own doing needs no reason
     nowMs = 200000;
     EXPECT_EQ(modem.available(), 0u);
 }

@@ -144,7 +144,8 @@ protected:
         std::set<std::string> written = c.alsoWritten;
         if (c.error.empty()) {
             EXPECT_EQ(status, c.status);
-            if (c.status == exitCompleted) written.insert({directoryFileName, "REPORT.TXT"});
+            if (c.status == exitCompleted || c.status == exitIncomplete)
+                written.insert({directoryFileName, "REPORT.TXT"});
             if (c.loaded) c.loaded(r, fresh.files);
         } else {
             EXPECT_TRUE(called.empty());
@@ -293,7 +294,11 @@ TEST_F(StartupInputs, SessionFile) {
          names({"Alpha", "Be"})},
         {"a 300-character name", session, "Alpha\r\n" + longName + "\r\nBeta", Fault::none, "",
          names({"Alpha", longName.substr(0, 255), "Beta"})},
-        {"51 names", session, fiftyOne, Fault::none, "",
+        {"51 names",
+         session,
+         fiftyOne,
+         Fault::none,
+         "",
          [](const nrover::Run& r, const FakeFiles& files) {
              EXPECT_EQ(r.table.numbersToCall(), 50);
              EXPECT_EQ(r.table.entry(50).boardName, "Board50");
@@ -301,7 +306,9 @@ TEST_F(StartupInputs, SessionFile) {
              EXPECT_NE(files.content("REPORT.TXT")
                            .find("1 names of the session file beyond the 50th not used"),
                        std::string::npos);
-         }},
+         },
+         {},
+         exitIncomplete}, // the 51st is never called
         {"CR-only line ends", session, "Alpha\rBeta\r", Fault::none, "", names({"Alpha", "Beta"})},
         {"LF-only line ends", session, "Alpha\nBeta\n", Fault::none, "", names({"Alpha", "Beta"})},
         {"a NUL byte", session, std::string("Al\0pha\r\n", 8), Fault::none, "",

@@ -34,10 +34,16 @@ protected:
         fake.files.put("bbsinfo.nr", directoryFile);
     }
 
-    // Outcomes: 'c' connects and logs off, 'b' is busy, 'a' is aborted with Esc.
+    // Outcomes: 'c' connects and logs off, 'b' is busy, 'a' is aborted with Esc,
+    // 's' is skipped with "-" while dialling, 't' connects and a transfer fails,
+    // 'n' names no board of the directory.
     int runWith(const std::string& session, std::map<std::string, std::string> outcomes) {
+        return runOn(run, session, std::move(outcomes));
+    }
+    int runOn(nrover::Run& target, const std::string& session,
+              std::map<std::string, std::string> outcomes) {
         fake.files.put("TEST.SES", session);
-        return runSession(run, "test.ses", [this, outcomes](nrover::Run& r) mutable {
+        return runSession(target, "test.ses", [this, outcomes](nrover::Run& r) mutable {
             const std::string name = r.currentEntry().boardName;
             calls.push_back(name);
             std::string& plan = outcomes[name];
@@ -52,6 +58,16 @@ protected:
                 throw CallEnded{};
             }
             r.currentEntry().status = statusDone;
+            if (outcome == 'n') {
+                ++r.counters.notInDirectory;
+                throw EntryPassedOver{};
+            }
+            if (outcome == 's') {
+                r.disconnectReason = reasonSkip;
+                throw CallEnded{};
+            }
+            ++r.counters.connected;
+            if (outcome == 't') ++r.counters.failedTransfers;
             r.captureOn = true;
             r.disconnectReason = reasonLoggedOff;
             throw CallEnded{};
@@ -73,13 +89,14 @@ TEST_F(DriverTest, AllBoardsConnectInOnePass) {
     EXPECT_EQ(fake.files.content("bbsinfo.nr"), directoryFile);
     EXPECT_EQ(fake.screen.rowText(10).substr(9, 26), "Session Name:TEST.SES Comp");
     EXPECT_FALSE(fake.files.exists("s-i-p.ses"));
+    EXPECT_EQ(run.summary, "nrover: TEST.SES completed: 3 boards, 3 connected");
 }
 
 TEST_F(DriverTest, BusyBoardIsRedialledUntilTheLimit) {
     // Redial limit 2: Beta is busy twice and given up in the second pass.
     EXPECT_EQ(
         runWith("Alpha\r\nBeta\r\nGamma\r\n", {{"Alpha", "c"}, {"Beta", "b"}, {"Gamma", "c"}}),
-        exitCompleted);
+        exitIncomplete);
     EXPECT_EQ(calls, (std::vector<std::string>{"Alpha", "Beta", "Gamma", "Beta"}));
     EXPECT_EQ(fake.files.content("ZOZEDED.SES"), "Beta\r\n");
     EXPECT_EQ(run.table.entry(2).status, "OK");
@@ -91,7 +108,7 @@ TEST_F(DriverTest, BusyBoardIsRedialledUntilTheLimit) {
 }
 
 TEST_F(DriverTest, EmptyLineEndsThePass) {
-    EXPECT_EQ(runWith("Alpha\r\n\r\nGamma\r\n", {{"Alpha", "c"}, {"Gamma", "c"}}), exitCompleted);
+    EXPECT_EQ(runWith("Alpha\r\n\r\nGamma\r\n", {{"Alpha", "c"}, {"Gamma", "c"}}), exitIncomplete);
     EXPECT_EQ(calls, std::vector<std::string>{"Alpha"});
     EXPECT_EQ(run.table.numbersToCall(), 2);
 }
@@ -102,6 +119,66 @@ TEST_F(DriverTest, EscSavesTheSessionInProgress) {
     EXPECT_EQ(fake.files.content("s-i-p.ses"), "Beta\r\n\r\n");
     EXPECT_EQ(fake.files.content("bbsinfo.nr"), directoryFile);
     EXPECT_NE(fake.screen.rowText(8).find("Session Report"), std::string::npos);
+    // Gamma is behind the empty line, so not in "s-i-p.ses" either.
+    EXPECT_EQ(
+        run.summary,
+        "nrover: TEST.SES aborted: 3 boards, 1 connected, 1 unfinished (s-i-p.ses), 1 not called");
+}
+
+// Status 0 only when every entry ended connected or skipped; 4 when the
+// session ran to its end but an entry was given up, named no board, or lost a
+// transfer. The summary line counts each kind.
+TEST_F(DriverTest, ExitStatusAndSummaryLine) {
+    struct Case {
+        std::string session;
+        std::map<std::string, std::string> outcomes;
+        int status;
+        std::string summary;
+    };
+    const Case cases[] = {
+        {"Alpha\r\nBeta\r\n",
+         {{"Alpha", "c"}, {"Beta", "s"}},
+         exitCompleted,
+         "completed: 2 boards, 1 connected, 1 skipped"},
+        {"Alpha\r\n", {{"Alpha", "bc"}}, exitCompleted, "completed: 1 board, 1 connected"},
+        {"Alpha\r\nBeta\r\n",
+         {{"Alpha", "c"}, {"Beta", "bb"}},
+         exitIncomplete,
+         "completed: 2 boards, 1 connected, 1 given up (ZOZEDED.SES)"},
+        {"Alpha\r\nNowhere\r\n",
+         {{"Alpha", "c"}, {"Nowhere", "n"}},
+         exitIncomplete,
+         "completed: 2 boards, 1 connected, 1 not in bbsinfo.nr"},
+        {"Alpha\r\nBeta\r\nGamma\r\n",
+         {{"Alpha", "t"}, {"Beta", "c"}, {"Gamma", "b"}},
+         exitIncomplete,
+         "completed: 3 boards, 2 connected, 1 given up (ZOZEDED.SES), 1 transfer failed"},
+        {"Alpha\r\nBeta\r\n",
+         {{"Alpha", "c"}, {"Beta", "a"}},
+         exitAborted,
+         "aborted: 2 boards, 1 connected, 1 unfinished (s-i-p.ses)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.summary);
+        nrover::Run fresh(fake.platform);
+        EXPECT_EQ(runOn(fresh, c.session, c.outcomes), c.status);
+        EXPECT_EQ(fresh.summary, "nrover: TEST.SES " + c.summary);
+    }
+}
+
+// The headless lines name the board from its call's start to the end of its hang-up.
+TEST_F(DriverTest, ACallKnowsItsBoardUntilItsHangUpEnds) {
+    std::vector<std::string> seen;
+    fake.screen.onNote = [&](std::string_view line) {
+        seen.push_back((run.inCall ? run.currentEntry().boardName + ": " : "") + std::string(line));
+    };
+    runWith("Alpha\r\nNowhere\r\nBeta\r\n", {{"Alpha", "c"}, {"Nowhere", "n"}, {"Beta", "c"}});
+    const std::vector<std::string> expected{
+        "Alpha: Renumbering log files", "Alpha: Disconnecting Logged off",
+        "Beta: Renumbering log files", "Beta: Disconnecting Logged off", "Please wait..."};
+    ASSERT_GE(seen.size(), expected.size() + 1);
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 5), expected);
+    EXPECT_TRUE(seen.back().starts_with("Session Name:TEST.SES Completed at "));
 }
 
 TEST_F(DriverTest, MissingSessionFile) {

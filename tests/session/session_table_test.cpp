@@ -97,7 +97,7 @@ TEST(SessionTable, MissingFileIsAFileNotFoundError) {
     }
 }
 
-TEST(SessionTable, AttemptCountIsTwoCharactersThatWrapAfter99) {
+TEST(SessionTable, AttemptCountTextWrapsAfter99ButTheLimitDoesNot) {
     const struct {
         const char* before;
         const char* after;
@@ -110,19 +110,22 @@ TEST(SessionTable, AttemptCountIsTwoCharactersThatWrapAfter99) {
         EXPECT_EQ(nextAttemptCount(c.before), c.after);
     }
 
-    // A limit above 99 is never reached: the count wraps instead.
+    // Only the text wraps: a limit above 99 is still reached at its value.
     FakeFiles files;
     SessionTable table = loadFrom(files, "Alpha");
-    const std::map<int, std::string> seen{
-        {9, " 9"}, {10, "10"}, {99, "99"}, {100, "00"}, {101, " 1"}};
-    for (int n = 1; n <= 101; ++n) {
+    const std::map<int, std::string> seen{{9, " 9"},   {10, "10"},  {99, "99"},
+                                          {100, "00"}, {101, " 1"}, {149, "49"}};
+    for (int n = 1; n < 150; ++n) {
         SCOPED_TRACE(n);
-        ASSERT_FALSE(table.countFailedAttempt(1, statusBusy, "100"));
+        ASSERT_FALSE(table.countFailedAttempt(1, statusBusy, "150"));
         ASSERT_EQ(table.entry(1).status, "Busy");
         if (auto it = seen.find(n); it != seen.end()) {
             EXPECT_EQ(table.entry(1).attempts, it->second);
         }
     }
+    EXPECT_TRUE(table.countFailedAttempt(1, statusNoCarrier, "150"));
+    EXPECT_EQ(table.entry(1).status, "OK");
+    EXPECT_EQ(table.entry(1).attempts, "50");
 }
 
 TEST(SessionTable, RedialLimitIsReachedAtItsLeadingNumber) {

@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nrover::test {
@@ -24,6 +25,9 @@ public:
     void send(std::string_view bytes) override;
     std::size_t available() override;
     std::string read(std::size_t n) override;
+    std::string takeReason() override { return std::exchange(reason_, {}); }
+    // The reason the port gives for its next result (as a virtual modem does).
+    void setReason(std::string reason) { reason_ = std::move(reason); }
 
     // Queues one piece of incoming bytes, due at the given fake time.
     void deliver(std::string bytes, std::int64_t atMs = 0);
@@ -72,6 +76,7 @@ private:
     bool open_ = false;
     bool errorPending_ = false;
     bool failSends_ = false;
+    std::string reason_;
 };
 
 } // namespace nrover::test

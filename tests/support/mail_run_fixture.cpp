@@ -60,6 +60,7 @@ int MailRunFixture::runMail(const std::vector<std::string>& session) {
     fake.files.put("TEST.SES", sessionFile);
     modem = std::make_unique<sim::SimModem>(boards);
     line = std::make_unique<SimLine>(fake, *modem);
+    lineReady();
     fake.clock.limitMs = 24LL * 3600 * 1000;
     return runSession(run, "test.ses", callEntry);
 }

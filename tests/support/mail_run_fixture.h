@@ -26,6 +26,9 @@ protected:
         return modem->transcript(board);
     }
     std::vector<std::string> reportActivities() const;
+    // Called once the simulated modem is on the line, just before the session
+    // runs: a test may put its own peer in front of it here.
+    virtual void lineReady() {}
 
     std::vector<sim::BoardConfig> boards;
     std::vector<BoardRecord> records;

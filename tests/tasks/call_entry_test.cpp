@@ -26,7 +26,8 @@ TEST_F(CallEntryTest, ResultWordsInSmallPieces) {
         {"\r\n  NO CAR", "NoCa", " 1", "No Carrier"}, // through the recent text
         {"\r\nCONNECT 2400\r\n\r\nNO CARRIER\r\n", "OK", " 0", "Carrier Lost"},
         {"\r\nline busy\r\n", "Pend", " 0", "Aborted"}, // mid-line, lower case: nothing
-        {"\r\nERROR\r\n", "Pend", " 0", "Aborted"},     // matches nothing
+        {"\r\nERROR\r\n", "NoCa", " 1", "No Carrier"},
+        {"\r\nRING\r\nOK\r\n", "Pend", " 0", "Aborted"}, // matches nothing
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer);
@@ -68,7 +69,8 @@ TEST_F(CallEntryTest, RedialLimit) {
         std::string limit;
         int attemptsToGiveUp;
     };
-    const Case cases[] = {{"0", 1}, {"", 1}, {"abc", 1}, {"1", 1}, {"2", 2}, {"3", 3}};
+    const Case cases[] = {{"0", 1}, {"", 1},  {"abc", 1},  {"1", 1},
+                          {"2", 2}, {"3", 3}, {"150", 150}};
     for (const auto& c : cases) {
         SCOPED_TRACE("limit '" + c.limit + "'");
         run.settings.redialLimit = c.limit;
@@ -83,6 +85,61 @@ TEST_F(CallEntryTest, RedialLimit) {
             EXPECT_EQ(run.counters.newLogsCreated, givenUp ? 1 : 0);
         }
         EXPECT_EQ(fake.files.content("ZOZEDED.SES"), "Alpha\r\n");
+    }
+}
+
+// A failed attempt says why before "Disconnecting ": the port's own reason
+// when it has one, else what the dialer saw. Each counts as the result word does.
+TEST_F(CallEntryTest, FailedDialsSayWhy) {
+    struct Case {
+        std::string answer; // "" for a modem that never answers
+        std::string portReason;
+        std::string shown;
+        std::string status;
+        std::string reason;
+    };
+    const std::string badAddress = "Bad address '127.0.0.1:notaport': port is not a number";
+    const Case cases[] = {
+        {"", "", "No answer from the modem", "NoCa", "No Carrier"},
+        {"\r\nERROR\r\n", "", "Modem error", "NoCa", "No Carrier"},
+        {"\r\nERROR\r\n", badAddress, badAddress, "NoCa", "No Carrier"},
+        {"\r\nBUSY\r\n", "Connection refused by 127.0.0.1:2323",
+         "Connection refused by 127.0.0.1:2323", "Busy", "Busy"},
+        {"\r\nNO CARRIER\r\n", "Host 'bbs.invalid' not found", "Host 'bbs.invalid' not found",
+         "NoCa", "No Carrier"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        useSession({"Alpha"});
+        fake.serial.setReason("left from an earlier call");
+        fake.screen.notes.clear();
+        std::int64_t dialledAt = -1;
+        std::int64_t shownAt = -1;
+        fake.screen.onNote = [&](std::string_view line) {
+            if (line == c.shown) shownAt = fake.clock.monotonicMs();
+        };
+        fake.serial.onSend = [&](std::string_view bytes) {
+            if (!bytes.starts_with("ATDT")) return;
+            dialledAt = fake.clock.monotonicMs();
+            fake.serial.setReason(c.portReason);
+            modemSays(c.answer, dialledAt + 1000);
+        };
+        call();
+        fake.screen.onNote = nullptr;
+        fake.serial.onSend = nullptr;
+        EXPECT_EQ(run.table.entry(1).status, c.status);
+        EXPECT_EQ(run.table.entry(1).attempts, " 1");
+        EXPECT_EQ(run.disconnectReason, c.reason);
+        // What the activity line showed last, as the report has it too.
+        const auto& notes = fake.screen.notes;
+        ASSERT_GE(notes.size(), 2u);
+        EXPECT_EQ(notes[notes.size() - 2], c.shown);
+        EXPECT_EQ(notes.back(), "Disconnecting " + c.reason);
+        if (c.answer.empty()) {
+            EXPECT_EQ(shownAt - dialledAt, 90'000); // the wait ends by itself at 90 s
+        } else {
+            EXPECT_LT(shownAt - dialledAt, 1100);
+        }
     }
 }
 
@@ -187,6 +244,7 @@ TEST_F(CallEntryTest, UnknownBoardIsPassedOver) {
     run.disconnectReason.clear();
     EXPECT_THROW(callEntry(run), EntryPassedOver);
     EXPECT_EQ(run.table.entry(1).status, "OK");
+    EXPECT_EQ(run.counters.notInDirectory, 1);
     EXPECT_EQ(activity().substr(0, 23), "No such BBS: Nowhere...");
     EXPECT_TRUE(fake.serial.opens().empty());
 }
