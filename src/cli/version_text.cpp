@@ -1,0 +1,36 @@
+#include "cli/version_text.h"
+
+#include <curses.h>
+#include <dlfcn.h>
+#include <libtelnet.h>
+
+#ifndef NROVER_VERSION
+#error "NROVER_VERSION comes from the project's version in CMakeLists.txt"
+#endif
+#ifndef NROVER_LIBTELNET_VERSION
+#define NROVER_LIBTELNET_VERSION "(version unknown)"
+#endif
+
+namespace nrover {
+
+namespace {
+
+// libtelnet cannot tell its version at run time: the version it was built
+// against, and the file the library was loaded from.
+std::string libtelnetLine() {
+    std::string line = std::string("libtelnet ") + NROVER_LIBTELNET_VERSION;
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<void*>(&telnet_init), &info) != 0 && info.dli_fname)
+        line += std::string(" (") + info.dli_fname + ")";
+    return line;
+}
+
+} // namespace
+
+std::string versionText() {
+    // curses_version() is the library's own word, "ncurses 6.4.20221231".
+    return std::string("nrover ") + NROVER_VERSION + "\n" + curses_version() + "\n" +
+           libtelnetLine() + "\n";
+}
+
+} // namespace nrover
