@@ -1,6 +1,10 @@
 # make install and make deb: the two programs, the manual pages and the
 # examples, installed under the prefix (or DESTDIR) and packed by CPack.
 include(GNUInstallDirs)
+# Installing and packing take the programs as built and never build them:
+# make install and make deb build first, and the package test packs the tree
+# while other tests run its programs.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 
 install(TARGETS nrover RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET nrover-board)

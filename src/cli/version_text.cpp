@@ -4,8 +4,9 @@
 #include <dlfcn.h>
 #include <libtelnet.h>
 
+// Both come from CMakeLists.txt; builds of their own (fuzz/, bench/) go without.
 #ifndef NROVER_VERSION
-#error "NROVER_VERSION comes from the project's version in CMakeLists.txt"
+#define NROVER_VERSION "(version unknown)"
 #endif
 #ifndef NROVER_LIBTELNET_VERSION
 #define NROVER_LIBTELNET_VERSION "(version unknown)"
