@@ -49,17 +49,19 @@ Findings checkFiles(Files& realFiles, CheckHost& host, std::string_view sessionT
     std::optional<BbsDirectory> directory =
         loaded(findings, [&] { return BbsDirectory::load(files); });
 
+    // Without the settings the records are still judged, all but their phones.
+    std::optional<PortKind> kind;
     if (settings) {
         checkSettings(findings, *settings, directory ? &*directory : nullptr, files, host);
-        if (directory) {
-            std::optional<PortKind> kind;
-            if (const int port = comPortNumber(*settings); port != 0) {
-                kind = portKindOf(host, port);
-                if (!kind->problem.empty()) findings.error(kind->problem);
-            }
-            const bool known = kind && kind->problem.empty();
-            checkRecords(findings, *directory, *settings, known ? &*kind : nullptr, files);
+        if (const int port = comPortNumber(*settings); port != 0) {
+            kind = portKindOf(host, port);
+            if (!kind->problem.empty()) findings.error(kind->problem);
         }
+    }
+    if (directory) {
+        const bool known = kind && kind->problem.empty();
+        checkRecords(findings, *directory, settings ? *settings : Settings{},
+                     known ? &*kind : nullptr, files);
     }
 
     // The session's name as a run takes it: leading blanks dropped, upper case.

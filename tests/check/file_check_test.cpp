@@ -185,6 +185,8 @@ const Row rows[] = {
     {"session file missing", [](Fixture& f) { f.session.clear(); }, "MAIL.SES: file not found", 1},
     {"settings cut short", [](Fixture& f) { f.files.put(settingsFileName, "A\r\nB\r\n"); },
      "nrover.cfg: ends after value 2 of 16", 1},
+    {"directory cut short", [](Fixture& f) { f.files.put(directoryFileName, "\"Alpha\"\r\n"); },
+     "bbsinfo.nr: record 1 ends after field 1 of 55", 1},
 };
 
 TEST(FileCheck, EachKindOfMistakeIsOneLineAndSetsTheStatus) {
@@ -215,6 +217,17 @@ TEST(FileCheck, ChangesNothingAndReadsTheGivenUpSessionWithoutDeletingIt) {
     EXPECT_EQ(names, (std::set<std::string>{"ZOZEDED.SES", "bbsinfo.nr", "mail.ses", "nrover.cfg",
                                             "upload.txt"}));
     EXPECT_EQ(f.files.content("ZOZEDED.SES"), "Alpha\r\nNowhere\r\n");
+}
+
+TEST(FileCheck, RecordsAreJudgedEvenWhenTheSettingsCannotBeRead) {
+    Fixture f;
+    f.files.put(settingsFileName, "");
+    f.records[1].field(3) = "2401";
+    EXPECT_EQ(f.check().first,
+              "nrover.cfg: ends after value 0 of 16\n"
+              "bbsinfo.nr: record 2 (Beta) field 3 (baud) is 2401: must be 75, 110, 150, 300, 600, "
+              "1200, 1800, 2400, 4800 or 9600\n"
+              "2 errors, 0 warnings\n");
 }
 
 TEST(FileCheck, WithoutASessionOnlyTheTwoFilesAreRead) {
