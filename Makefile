@@ -4,8 +4,10 @@ SAN_BUILD ?= build-sanitize
 BENCH_BUILD ?= build-bench
 JOBS      ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+PREFIX    ?= /usr/local
+DESTDIR   ?=
 
-.PHONY: all deps build test test-sanitize fuzz demo bench format clean
+.PHONY: all deps build test test-sanitize fuzz demo bench install install-built deb format clean
 
 all: build
 
@@ -39,6 +41,18 @@ bench: deps
 		-DNROVER_BENCH=ON -DNROVER_TESTS=OFF >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS)
 	@python3 bench/run_bench.py --build $(BENCH_BUILD) --out $(BENCH_BUILD)/results.md
+
+# The programs, the manual pages and the examples under PREFIX (inside DESTDIR
+# when set); install-built installs what $(BUILD) holds without building.
+install: build
+	@$(MAKE) --no-print-directory install-built
+
+install-built:
+	@DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# A Debian package of the same files under /usr: $(BUILD)/nrover_VERSION_ARCH.deb.
+deb: build
+	@cd $(BUILD) && cpack -G DEB
 
 format:
 	@clang-format -i $$(git ls-files '*.cpp' '*.h')

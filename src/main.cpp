@@ -1,4 +1,6 @@
 // Wires the POSIX platform to the session driver.
+#include "cli/command_line.h"
+#include "cli/option_actions.h"
 #include "platform/directory_lock.h"
 #include "platform/headless_screen.h"
 #include "platform/platform.h"
@@ -23,13 +25,6 @@
 
 namespace {
 
-std::string commandTail(int argc, char** argv) {
-    std::string tail;
-    for (int i = 1; i < argc; ++i)
-        tail += (i > 1 ? " " : "") + std::string(argv[i]);
-    return tail;
-}
-
 // Errors that end the program are told on standard error once the terminal is back.
 int fail(nrover::TextScreen& screen, const std::string& message) {
     nrover::restoreTerminal();
@@ -42,6 +37,8 @@ int fail(nrover::TextScreen& screen, const std::string& message) {
 
 int main(int argc, char** argv) {
     using namespace nrover;
+    const CommandLine commandLine = readCommandLine({argv + (argc > 0 ? 1 : 0), argv + argc});
+    if (commandLine.action != CommandAction::run) return runOption(commandLine);
     // Before anything is drawn or opened: a second run here leaves everything as it was.
     DirectoryLock lock;
     if (lock.state() != DirectoryLock::State::held) {
@@ -76,7 +73,7 @@ int main(int argc, char** argv) {
 
     int status = exitStartupError;
     try {
-        status = runSession(run, commandTail(argc, argv), callEntry);
+        status = runSession(run, commandLine.sessionTail, callEntry);
     } catch (const StartupError& error) {
         return fail(*screen, error.what());
     } catch (const ProgramError& error) {

@@ -127,6 +127,10 @@ std::string serialDeviceFor(int port) {
     std::string variable = deviceVariablePrefix + std::to_string(port);
     const char* value = std::getenv(variable.c_str());
     if (value && *value) return value;
+    return defaultDeviceFor(port);
+}
+
+std::string defaultDeviceFor(int port) {
     return port == 2 ? defaultDevices[1] : defaultDevices[0];
 }
 
@@ -134,6 +138,16 @@ bool isVirtualModemWord(std::string_view device) {
     for (const char* word : virtualModemWords)
         if (sameText(device, word)) return true;
     return false;
+}
+
+std::string portVariableProblem(int port, std::string_view value) {
+    // A device is named by its path; a bare word can only be meant as a kind.
+    if (value.find('/') != std::string_view::npos || isVirtualModemWord(value)) return {};
+    std::string words;
+    for (const char* word : virtualModemWords)
+        words += std::string(words.empty() ? "" : ", ") + word;
+    return deviceVariablePrefix + std::to_string(port) + " is \"" + std::string(value) +
+           "\": must be a device path (such as /dev/ttyUSB0) or one of " + words;
 }
 
 PosixSerialPort::~PosixSerialPort() {
@@ -285,6 +299,8 @@ void PosixSerialPort::endChild() {
 void SerialPortSwitch::open(const std::string& description) {
     PortRequest request = parsePortDescription(description);
     std::string device = serialDeviceFor(request.port);
+    if (std::string problem = portVariableProblem(request.port, device); !problem.empty())
+        throw ProgramError(errDeviceUnavailable, siteSerialOpen, problem);
     std::string word = isVirtualModemWord(device) ? device : std::string();
     for (char& c : word)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

@@ -25,7 +25,12 @@ struct PortRequest {
 PortRequest parsePortDescription(std::string_view description);
 // The device path or virtual-modem word configured for a port.
 std::string serialDeviceFor(int port);
+// The device a port is when NROVER_COMn is not set.
+std::string defaultDeviceFor(int port);
 bool isVirtualModemWord(std::string_view device);
+// What is wrong with the value of NROVER_COMn for port n, naming the variable
+// and what it may be; empty when the value is a path or a virtual-modem word.
+std::string portVariableProblem(int port, std::string_view value);
 
 // A termios device (a serial port, or the slave side of a pty) in raw 8N1
 // without flow control, at the description's speed. Closing leaves the modem

@@ -1,5 +1,6 @@
 #include "tasks/call_entry.h"
 
+#include "check/port_checks.h"
 #include "modem/call_timer.h"
 #include "modem/dialer.h"
 #include "modem/error_trap.h"
@@ -26,14 +27,21 @@ constexpr const char* connectedText = "Connected";
 
 // A port that cannot be opened once the run has dialled ends the call like a
 // failed attempt, so the redial limit ends it and the session goes on. On the
-// first call the error ends the program instead.
+// first call the error ends the program instead. When a value of the
+// user's files is the cause, the message names it.
 void openCallPort(Run& run) {
     try {
         openPort(run);
     } catch (const ProgramError& error) {
-        if (!run.errorTrapArmed) throw;
+        const auto& records = run.directory.records();
+        const int number = static_cast<int>(run.board - records.data()) + 1; // found there
+        const std::string named = portOpenProblem(run.settings, *run.board, number);
+        if (!run.errorTrapArmed) {
+            if (named.empty()) throw;
+            throw ProgramError(error.number(), error.site(), named);
+        }
         failDialAttempt(run, DialResult::noCarrier,
-                        "Port " + run.portDescription + " not available");
+                        named.empty() ? "Port " + run.portDescription + " not available" : named);
     }
 }
 } // namespace

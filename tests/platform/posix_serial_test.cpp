@@ -208,6 +208,21 @@ TEST_F(PtyPortTest, RefusalsAndClosedPort) {
     EXPECT_NE(errorNumberOf([&] { port.read(1); }), 0);
 }
 
+// A value of NROVER_COMn that is neither a path nor a kind is named with the
+// variable, before any device is tried.
+TEST(SerialPortSwitchTest, MisspeltKindNamesTheVariable) {
+    ScopedEnv misspelt("NROVER_COM2", "telnt");
+    SerialPortSwitch port([](const std::string&) -> std::unique_ptr<SerialPort> {
+        ADD_FAILURE() << "no virtual modem for a misspelt kind";
+        return nullptr;
+    });
+    std::string message;
+    EXPECT_EQ(errorNumberOf([&] { port.open("COM2:2400,N,8,1"); }, &message), errDeviceUnavailable);
+    EXPECT_EQ(message,
+              "NROVER_COM2 is \"telnt\": must be a device path (such as /dev/ttyUSB0) or one of "
+              "telnet, raw");
+}
+
 TEST_F(PtyPortTest, SwitchPicksTheBackendByEnvironment) {
     int made = 0;
     test::FakeSerial* modem = nullptr;

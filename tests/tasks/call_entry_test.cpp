@@ -289,3 +289,32 @@ TEST_F(CallEntryTest, PortThatCannotBeOpened) {
 
 } // namespace
 } // namespace nrover
+
+namespace nrover {
+namespace {
+
+// When a value of the user's files keeps the port shut, the message names the
+// value to change rather than the port description made of it.
+TEST_F(CallEntryTest, PortThatCannotBeOpenedNamesTheValueToChange) {
+    fake.serial.failOpensFrom(1);
+    run.settings.comPort = "3";
+    std::string message;
+    try {
+        callEntry(run);
+    } catch (const ProgramError& error) {
+        message = error.what();
+    }
+    EXPECT_EQ(message, "nrover.cfg: value 13 (comPort) is 3: must be 1 or 2");
+
+    run.settings.comPort = "1";
+    run.directory.records()[0].field(3) = "960";
+    run.errorTrapArmed = true;
+    call();
+    EXPECT_EQ(run.disconnectReason,
+              "bbsinfo.nr: record 1 (" + run.directory.records()[0].name() +
+                  ") field 3 (baud) is 960: must be 75, 110, 150, 300, 600, 1200, 1800, 2400, "
+                  "4800 or 9600");
+}
+
+} // namespace
+} // namespace nrover

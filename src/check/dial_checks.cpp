@@ -1,0 +1,122 @@
+#include "check/dial_checks.h"
+
+#include "check/check_host.h"
+#include "check/field_names.h"
+#include "check/findings.h"
+#include "platform/dial_address.h"
+#include "platform/posix_serial.h"
+#include "session/board_record.h"
+#include "session/settings.h"
+#include "session/upper_case.h"
+
+#include <string_view>
+
+namespace nrover {
+
+namespace {
+
+constexpr int dialPrefixValue = 9;
+constexpr int phoneField = 2;
+constexpr const char* variablePrefix = "NROVER_COM";
+// What a modem takes in a number: digits, the dial modifiers, and the
+// characters people write numbers with, which it passes over.
+constexpr std::string_view dialCharacters = "0123456789*#,;!@WwPpTtRrAaBbCcDd()- ";
+
+struct VirtualKind {
+    const char* word;
+    int defaultPort;
+    bool allowUser;
+    const char* form;
+};
+constexpr VirtualKind virtualKinds[] = {
+    {"telnet", 23, false, "host[:port]"},
+    {"raw", 23, false, "host[:port]"},
+    {"ssh", 22, true, "[user@]host[:port]"},
+};
+
+const VirtualKind* virtualKind(std::string_view word) {
+    for (const VirtualKind& kind : virtualKinds)
+        if (upperCase(word) == upperCase(kind.word)) return &kind;
+    return nullptr;
+}
+
+std::string phoneLabel(const BoardRecord& board, int number) {
+    return recordLabel(number, board) + " " + fieldLabel(phoneField) + " " + isValue(board.phone());
+}
+
+// What follows the D of the dial command.
+std::string_view afterDial(std::string_view prefix) {
+    const std::size_t d = upperCase(prefix).rfind('D');
+    return d == std::string::npos ? std::string_view() : prefix.substr(d + 1);
+}
+
+// The address the virtual modem reads from the dial command: blanks are
+// dropped as a modem drops them from a number, and a leading T or P is the
+// tone or pulse modifier.
+std::string dialledAddress(std::string_view prefix, std::string_view phone) {
+    std::string s;
+    for (char c : std::string(afterDial(prefix)) + std::string(phone))
+        if (c != ' ') s += c;
+    if (!s.empty() && (upperCase(s[0]) == 'T' || upperCase(s[0]) == 'P')) s.erase(0, 1);
+    return s;
+}
+
+} // namespace
+
+PortKind portKindOf(CheckHost& host, int port) {
+    PortKind kind;
+    kind.variable = variablePrefix + std::to_string(port);
+    const std::optional<std::string> value = host.variable(kind.variable);
+    kind.word = value && !value->empty() ? *value : defaultDeviceFor(port);
+    kind.problem = portVariableProblem(port, kind.word);
+    if (!kind.problem.empty()) return kind;
+    if (isVirtualModemWord(kind.word)) {
+        kind.device = false;
+        const VirtualKind* known = virtualKind(kind.word);
+        kind.defaultPort = known ? known->defaultPort : virtualKinds[0].defaultPort;
+        kind.allowUser = known && known->allowUser;
+    }
+    return kind;
+}
+
+void checkDialPrefix(Findings& findings, const Settings& settings) {
+    if (upperCase(settings.dialPrefix).find('D') != std::string::npos) return;
+    findings.error(std::string(settingsFileName) + ": " + settingLabel(dialPrefixValue) + " " +
+                   isValue(settings.dialPrefix) + ": has no D, so the modem is never told to dial");
+}
+
+void checkPhone(Findings& findings, const PortKind& kind, const Settings& settings,
+                const BoardRecord& board, int number) {
+    const std::string& phone = board.phone();
+    if (phone.empty()) {
+        findings.error(phoneLabel(board, number) + ": nothing to dial");
+        return;
+    }
+    if (kind.device) {
+        const std::size_t bad = phone.find_first_not_of(dialCharacters);
+        if (bad != std::string::npos)
+            findings.error(phoneLabel(board, number) + ": a modem cannot dial \"" +
+                           phone.substr(bad, 1) + "\" (" + kind.variable + " is the device " +
+                           kind.word + ")");
+        return;
+    }
+    const VirtualKind* known = virtualKind(kind.word);
+    const std::string form = known ? known->form : virtualKinds[0].form;
+    const std::string address = dialledAddress(settings.dialPrefix, phone);
+    const DialAddressReading reading = readDialAddress(address, kind.defaultPort, kind.allowUser);
+    const std::string on = kind.variable + " is " + kind.word + ", which dials " + form;
+    if (!reading.ok) {
+        findings.error(phoneLabel(board, number) + ": " + reading.problem + " (" + on + ")");
+        return;
+    }
+    std::string plain;
+    for (char c : phone)
+        if (c != ' ') plain += c;
+    if (address != plain)
+        findings.warning(phoneLabel(board, number) + ": after " + settingLabel(dialPrefixValue) +
+                         " the modem dials " + address +
+                         " (a leading T or P chooses tone or "
+                         "pulse dialling)");
+}
+
+} // namespace nrover

@@ -1,0 +1,91 @@
+#include "check/file_check.h"
+
+#include "check/check_host.h"
+#include "check/dial_checks.h"
+#include "check/port_checks.h"
+#include "check/read_only_files.h"
+#include "check/record_checks.h"
+#include "check/session_checks.h"
+#include "check/setting_checks.h"
+#include "platform/program_error.h"
+#include "session/bbs_directory.h"
+#include "session/session_table.h"
+#include "session/settings.h"
+#include "session/startup_error.h"
+#include "session/upper_case.h"
+
+#include <optional>
+
+namespace nrover {
+
+namespace {
+
+constexpr const char* warningMark = "warning: ";
+constexpr const char* sessionNotFound = ": file not found";
+
+// Runs a loader; a file it refuses is one finding, in the run's own words.
+template <typename Load>
+auto loaded(Findings& findings, Load load) -> std::optional<decltype(load())> {
+    try {
+        return load();
+    } catch (const StartupError& e) {
+        findings.error(e.what());
+    } catch (const ProgramError& e) {
+        findings.error(e.what());
+    }
+    return std::nullopt;
+}
+
+std::string plural(int n, const char* word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+} // namespace
+
+Findings checkFiles(Files& realFiles, CheckHost& host, std::string_view sessionTail) {
+    ReadOnlyFiles files(realFiles);
+    Findings findings;
+    const std::optional<Settings> settings = loaded(findings, [&] { return loadSettings(files); });
+    std::optional<BbsDirectory> directory =
+        loaded(findings, [&] { return BbsDirectory::load(files); });
+
+    // Without the settings the records are still judged, all but their phones.
+    std::optional<PortKind> kind;
+    if (settings) {
+        checkSettings(findings, *settings, directory ? &*directory : nullptr, files, host);
+        if (const int port = comPortNumber(*settings); port != 0) {
+            kind = portKindOf(host, port);
+            if (!kind->problem.empty()) findings.error(kind->problem);
+        }
+    }
+    if (directory) {
+        const bool known = kind && kind->problem.empty();
+        checkRecords(findings, *directory, settings ? *settings : Settings{},
+                     known ? &*kind : nullptr, files);
+    }
+
+    // The session's name as a run takes it: leading blanks dropped, upper case.
+    const std::size_t start = sessionTail.find_first_not_of(' ');
+    if (start == std::string_view::npos) return findings;
+    const std::string sessionName = upperCase(sessionTail.substr(start));
+    if (!files.exists(sessionName)) {
+        findings.error(sessionName + sessionNotFound);
+        return findings;
+    }
+    const std::optional<SessionTable> table =
+        loaded(findings, [&] { return SessionTable::load(files, sessionName); });
+    if (table && directory) checkSession(findings, sessionName, *table, *directory);
+    return findings;
+}
+
+int reportFindings(const Findings& findings, std::FILE* out) {
+    for (const Finding& f : findings.all())
+        std::fprintf(out, "%s%s\n", f.severity == Severity::warning ? warningMark : "",
+                     f.text.c_str());
+    const int errors = findings.count(Severity::error);
+    std::fprintf(out, "%s, %s\n", plural(errors, "error").c_str(),
+                 plural(findings.count(Severity::warning), "warning").c_str());
+    return errors > 0 ? 1 : 0;
+}
+
+} // namespace nrover

@@ -1,0 +1,31 @@
+#include "check/read_only_files.h"
+
+#include "platform/program_error.h"
+
+namespace nrover {
+
+namespace {
+
+[[noreturn]] void refuse(std::string_view name, int site) {
+    throw ProgramError(errPathAccess, site, std::string(name) + ": not written by a check");
+}
+
+} // namespace
+
+std::unique_ptr<OutputFile> ReadOnlyFiles::openOutput(std::string_view name) {
+    refuse(name, siteFileOpenOutput);
+}
+
+std::unique_ptr<OutputFile> ReadOnlyFiles::openAppend(std::string_view name) {
+    refuse(name, siteFileOpenAppend);
+}
+
+void ReadOnlyFiles::replaceAtomically(std::string_view name, std::string_view) {
+    refuse(name, siteFileReplace);
+}
+
+void ReadOnlyFiles::copy(std::string_view, std::string_view to) {
+    refuse(to, siteFileCopy);
+}
+
+} // namespace nrover

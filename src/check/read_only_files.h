@@ -1,0 +1,30 @@
+#pragma once
+// A view of a file service that reads through and changes nothing, so that a
+// check can load the files with the very loaders a run uses (loading the
+// session "ZOZEDED.SES" deletes it in a run) and leave the directory as it was.
+#include "platform/files.h"
+
+namespace nrover {
+
+class ReadOnlyFiles : public Files {
+public:
+    explicit ReadOnlyFiles(Files& inner) : inner_(inner) {}
+
+    bool exists(std::string_view pattern) override { return inner_.exists(pattern); }
+    std::string resolve(std::string_view name) override { return inner_.resolve(name); }
+    std::optional<std::uint64_t> size(std::string_view name) override { return inner_.size(name); }
+    std::string readAll(std::string_view name) override { return inner_.readAll(name); }
+
+    // Writing is refused; deleting and renaming are passed over.
+    std::unique_ptr<OutputFile> openOutput(std::string_view name) override;
+    std::unique_ptr<OutputFile> openAppend(std::string_view name) override;
+    void replaceAtomically(std::string_view name, std::string_view content) override;
+    void remove(std::string_view) override {}
+    void rename(std::string_view, std::string_view) override {}
+    void copy(std::string_view from, std::string_view to) override;
+
+private:
+    Files& inner_;
+};
+
+} // namespace nrover

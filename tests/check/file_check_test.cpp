@@ -1,0 +1,240 @@
+// The check of the user's files: one row per kind of mistake, each changing
+// one thing in a directory that passes and expecting the one line it reports
+// (its wording, whether it is an error or a warning) and the exit status.
+#include "check/check_host.h"
+#include "check/file_check.h"
+#include "session/bbs_directory.h"
+#include "session/session_table.h"
+#include "session/settings.h"
+#include "support/fake_files.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace nrover {
+namespace {
+
+using test::FakeFiles;
+
+class FakeCheckHost : public CheckHost {
+public:
+    std::optional<std::string> variable(std::string_view name) override {
+        auto it = variables.find(std::string(name));
+        if (it == variables.end()) return std::nullopt;
+        return it->second;
+    }
+    bool isFolder(std::string_view path) override { return folders.count(std::string(path)); }
+    bool isProgram(std::string_view name) override { return programs.count(std::string(name)); }
+
+    std::map<std::string, std::string> variables{{"NROVER_COM1", "telnet"}};
+    std::set<std::string> folders{"mail"};
+    std::set<std::string> programs{"rz", "sz"};
+};
+
+// A small directory that passes: two telnet boards, one with a mail door,
+// one with an upload, and a session that calls both.
+struct Fixture {
+    std::vector<std::string> settings{"JOHN DOE", "555-0000", "071565", "N",   "3", "rz -b",
+                                      "sz -b",    "ATZ",      "ATDT",   "",    "",  "REPORT.TXT",
+                                      "1",        "N",        "N",      "mail"};
+    std::vector<BoardRecord> records;
+    std::string session = "Alpha\r\nBeta\r\n";
+    FakeFiles files;
+    FakeCheckHost host;
+
+    Fixture() {
+        records.resize(2);
+        fill(records[0], "Alpha", "bbs.example.org:2323", "ALPHA");
+        records[0].field(9) = "UD";
+        fill(records[1], "Beta", "beta.example.org", "BETA");
+        records[1].field(20) = "upload.txt";
+        files.put("upload.txt", "x");
+    }
+    static void fill(BoardRecord& r, const char* name, const char* phone, const char* id) {
+        r.field(1) = name;
+        r.field(2) = phone;
+        r.field(3) = "2400";
+        r.field(4) = "secret";
+        r.field(50) = "B";
+        r.field(51) = "F";
+        r.field(52) = "M";
+        r.field(53) = "Q";
+        r.field(54) = "7";
+        r.field(55) = id;
+    }
+    std::string& setting(int n) { return settings.at(n - 1); }
+
+    // The check's output and exit status for the session file "mail.ses".
+    std::pair<std::string, int> check(const std::string& sessionTail = "mail.ses") {
+        std::string cfg;
+        for (const auto& v : settings)
+            cfg += "\"" + v + "\"\r\n";
+        if (!files.has(settingsFileName)) files.put(settingsFileName, cfg);
+        BbsDirectory directory;
+        directory.records() = records;
+        if (!files.has(directoryFileName)) files.put(directoryFileName, directory.serialize());
+        if (!session.empty()) files.put("mail.ses", session);
+        char* buffer = nullptr;
+        std::size_t size = 0;
+        std::FILE* out = ::open_memstream(&buffer, &size);
+        const int status = reportFindings(checkFiles(files, host, sessionTail), out);
+        std::fclose(out);
+        std::string text(buffer, size);
+        std::free(buffer);
+        return {text, status};
+    }
+};
+
+struct Row {
+    const char* what;
+    std::function<void(Fixture&)> change;
+    const char* line; // the one finding reported
+    int status;
+};
+
+const Row rows[] = {
+    {"comPort not 1 or 2", [](Fixture& f) { f.setting(13) = "3"; },
+     "nrover.cfg: value 13 (comPort) is 3: must be 1 or 2", 1},
+    {"redialLimit not a number", [](Fixture& f) { f.setting(5) = "three"; },
+     "nrover.cfg: value 5 (redialLimit) is three: not a number; it counts as 0, so a board is "
+     "given up at its first failed call",
+     1},
+    {"redialLimit with a tail", [](Fixture& f) { f.setting(5) = "3 times"; },
+     "warning: nrover.cfg: value 5 (redialLimit) is 3 times: counts as 3", 0},
+    {"a switch written out", [](Fixture& f) { f.setting(4) = "Yes"; },
+     "warning: nrover.cfg: value 4 (killRepFiles) is Yes: only Y or y means yes, so this is no", 0},
+    {"transfer program not on PATH", [](Fixture& f) { f.host.programs.erase("rz"); },
+     "nrover.cfg: value 6 (downloadCommand) is rz -b: rz is not a program on PATH", 1},
+    {"empty transfer command a board needs", [](Fixture& f) { f.setting(7) = ""; },
+     "nrover.cfg: value 7 (uploadCommand) is empty: a board's transfers need it", 1},
+    {"dial command without D", [](Fixture& f) { f.setting(9) = "ATX4"; },
+     "nrover.cfg: value 9 (dialPrefix) is ATX4: has no D, so the modem is never told to dial", 1},
+    {"packet folder missing", [](Fixture& f) { f.host.folders.clear(); },
+     "nrover.cfg: value 16 (packetDirectory) is mail: no such folder; a board's mail door "
+     "exchange needs it",
+     1},
+    {"port kind misspelt", [](Fixture& f) { f.host.variables["NROVER_COM1"] = "telnt"; },
+     "NROVER_COM1 is \"telnt\": must be a device path (such as /dev/ttyUSB0) or one of telnet, "
+     "raw",
+     1},
+    {"speed the port does not take", [](Fixture& f) { f.records[1].field(3) = "14400"; },
+     "bbsinfo.nr: record 2 (Beta) field 3 (baud) is 14400: only its first four characters are "
+     "used, 1440; must be 75, 110, 150, 300, 600, 1200, 1800, 2400, 4800 or 9600",
+     1},
+    {"address with a bad port", [](Fixture& f) { f.records[0].field(2) = "bbs.example.org:0"; },
+     "bbsinfo.nr: record 1 (Alpha) field 2 (phone) is bbs.example.org:0: port out of range "
+     "1-65535 (NROVER_COM1 is telnet, which dials host[:port])",
+     1},
+    {"an address on a modem's device",
+     [](Fixture& f) {
+         f.host.variables.erase("NROVER_COM1");
+         f.records[0].field(2) = "555-1234";
+     },
+     "bbsinfo.nr: record 2 (Beta) field 2 (phone) is beta.example.org: a modem cannot dial "
+     "\"e\" (NROVER_COM1 is the device /dev/ttyS0)",
+     1},
+    {"a T the modem takes for tone dialling",
+     [](Fixture& f) {
+         f.setting(9) = "ATD";
+         f.records[0].field(2) = "T1.example.org";
+         f.records[1].field(2) = "beta.example.org";
+     },
+     "warning: bbsinfo.nr: record 1 (Alpha) field 2 (phone) is T1.example.org: after value 9 "
+     "(dialPrefix) the modem dials 1.example.org (a leading T or P chooses tone or pulse "
+     "dialling)",
+     0},
+    {"packetId with a folder", [](Fixture& f) { f.records[0].field(55) = "../ALPHA"; },
+     "bbsinfo.nr: record 1 (Alpha) field 55 (packetId) is ../ALPHA: must be a plain file name "
+     "(no folder, no wildcard, no leading dot)",
+     1},
+    {"message file missing", [](Fixture& f) { f.records[0].field(7) = "alpha.msg"; },
+     "warning: bbsinfo.nr: record 1 (Alpha) field 7 (messageFile) is alpha.msg: no such file, "
+     "so no messages are posted",
+     0},
+    {"upload file missing", [](Fixture& f) { f.records[1].field(23) = "gone.zip"; },
+     "bbsinfo.nr: record 2 (Beta) field 23 (upload 2 file) is gone.zip: no such file to upload", 1},
+    {"upload after an empty slot", [](Fixture& f) { f.records[1].field(26) = "upload.txt"; },
+     "warning: bbsinfo.nr: record 2 (Beta) field 26 (upload 3 file) is upload.txt: never "
+     "uploaded, since an upload before it is empty",
+     0},
+    {"two records of one name",
+     [](Fixture& f) {
+         f.records[1].field(1) = "ALPHA";
+         f.session = "Alpha\r\n";
+     },
+     "warning: bbsinfo.nr: record 2 (ALPHA) field 1 (name) is ALPHA: record 1 has that name and "
+     "is the one called",
+     0},
+    {"records beyond 50",
+     [](Fixture& f) {
+         f.records.resize(52, f.records[1]);
+         for (int i = 3; i <= 52; ++i)
+             f.records[i - 1].field(1) = "B" + std::to_string(i);
+     },
+     "warning: bbsinfo.nr: 2 records beyond the 50th are kept but never called", 0},
+    {"session name without a record", [](Fixture& f) { f.session += "Gamma\r\n"; },
+     "MAIL.SES: name 3 (Gamma) matches no record of bbsinfo.nr", 1},
+    {"session name after an empty one", [](Fixture& f) { f.session = "Alpha\r\n\r\nBeta\r\n"; },
+     "warning: MAIL.SES: name 3 (Beta): never called, since an empty name comes before it", 0},
+    {"session file missing", [](Fixture& f) { f.session.clear(); }, "MAIL.SES: file not found", 1},
+    {"settings cut short", [](Fixture& f) { f.files.put(settingsFileName, "A\r\nB\r\n"); },
+     "nrover.cfg: ends after value 2 of 16", 1},
+    {"directory cut short", [](Fixture& f) { f.files.put(directoryFileName, "\"Alpha\"\r\n"); },
+     "bbsinfo.nr: record 1 ends after field 1 of 55", 1},
+};
+
+TEST(FileCheck, EachKindOfMistakeIsOneLineAndSetsTheStatus) {
+    {
+        Fixture clean;
+        EXPECT_EQ(clean.check(), std::make_pair(std::string("0 errors, 0 warnings\n"), 0));
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Fixture f;
+        row.change(f);
+        const bool error = std::string_view(row.line).rfind("warning: ", 0) != 0;
+        const std::string summary = error ? "1 error, 0 warnings\n" : "0 errors, 1 warning\n";
+        EXPECT_EQ(f.check(), std::make_pair(std::string(row.line) + "\n" + summary, row.status));
+    }
+}
+
+TEST(FileCheck, ChangesNothingAndReadsTheGivenUpSessionWithoutDeletingIt) {
+    Fixture f;
+    f.files.put("ZOZEDED.SES", "Alpha\r\nNowhere\r\n");
+    const auto [text, status] = f.check("zozeded.ses");
+    EXPECT_EQ(text, "ZOZEDED.SES: name 2 (Nowhere) matches no record of bbsinfo.nr\n"
+                    "1 error, 0 warnings\n");
+    EXPECT_EQ(status, 1);
+    std::set<std::string> names;
+    for (const auto& [name, content] : f.files.all())
+        names.insert(name);
+    EXPECT_EQ(names, (std::set<std::string>{"ZOZEDED.SES", "bbsinfo.nr", "mail.ses", "nrover.cfg",
+                                            "upload.txt"}));
+    EXPECT_EQ(f.files.content("ZOZEDED.SES"), "Alpha\r\nNowhere\r\n");
+}
+
+TEST(FileCheck, RecordsAreJudgedEvenWhenTheSettingsCannotBeRead) {
+    Fixture f;
+    f.files.put(settingsFileName, "");
+    f.records[1].field(3) = "2401";
+    EXPECT_EQ(f.check().first,
+              "nrover.cfg: ends after value 0 of 16\n"
+              "bbsinfo.nr: record 2 (Beta) field 3 (baud) is 2401: must be 75, 110, 150, 300, 600, "
+              "1200, 1800, 2400, 4800 or 9600\n"
+              "2 errors, 0 warnings\n");
+}
+
+TEST(FileCheck, WithoutASessionOnlyTheTwoFilesAreRead) {
+    Fixture f;
+    f.session = "Nowhere\r\n";
+    EXPECT_EQ(f.check("   ").first, "0 errors, 0 warnings\n");
+}
+
+} // namespace
+} // namespace nrover

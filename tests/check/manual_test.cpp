@@ -1,0 +1,44 @@
+// nrover(5) lists every value of nrover.cfg and every named field of a board
+// record with the number and the name the program's messages use for it.
+#include "check/field_names.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace nrover {
+namespace {
+
+std::string manualPage() {
+    std::ifstream in(std::string(NROVER_SOURCE_DIR) + "/man/nrover.5");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// "value 13 (comPort)" -> "comPort"
+std::string nameIn(const std::string& label) {
+    const auto open = label.find('(');
+    return label.substr(open + 1, label.size() - open - 2);
+}
+
+TEST(Manual, ListsEveryValueAndFieldByNumberAndName) {
+    const std::string page = manualPage();
+    ASSERT_FALSE(page.empty());
+    for (int n = 1; n <= 16; ++n) {
+        const std::string entry = ".It " + std::to_string(n) + " Va " + nameIn(settingLabel(n));
+        EXPECT_NE(page.find(entry + "\n"), std::string::npos) << entry;
+    }
+    // Fields 10 to 49 are listed as the two groups they form.
+    for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 50, 51, 52, 53, 54, 55}) {
+        const std::string entry = ".It " + std::to_string(n) + " Va " + nameIn(fieldLabel(n));
+        EXPECT_NE(page.find(entry + "\n"), std::string::npos) << entry;
+    }
+    EXPECT_NE(page.find(".It 10 to 19 Va downloads\n"), std::string::npos);
+    EXPECT_NE(page.find(".It 20 to 49 Va uploads\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace nrover

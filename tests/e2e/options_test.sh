@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# The options: --help and --version print and end with 0, an unknown option
+# gives the usage on standard error and 1, --check reads the files and tells
+# what is wrong; none of them leaves a file behind (no lock, no report, no
+# rewritten directory). The starting directory of examples/start passes the
+# check, and a name that is not an option is still the session's.
+source "$NROVER_SRC/tests/e2e/lib.sh"
+cd "$E2E_WORK"
+unset NROVER_COM1 NROVER_COM2
+
+# run_in DIR ARGS...: the program in DIR; sets STATUS, OUT and ERR, and fails
+# when the directory's content changed.
+run_in() {
+    local dir=$1
+    shift
+    local before after
+    before=$(cd "$dir" && find . -printf '%p %s %T@\n' | sort)
+    STATUS=0
+    (cd "$dir" && "$NROVER_BIN" "$@" > "$E2E_WORK/out" 2> "$E2E_WORK/err" < /dev/null) || STATUS=$?
+    OUT=$(cat "$E2E_WORK/out")
+    ERR=$(cat "$E2E_WORK/err")
+    after=$(cd "$dir" && find . -printf '%p %s %T@\n' | sort)
+    [ "$before" = "$after" ] || fail "nrover $* changed $dir: $(diff <(echo "$before") <(echo "$after"))"
+}
+
+mkdir empty
+for opt in --help -h; do
+    run_in empty "$opt"
+    [ "$STATUS" = 0 ] || fail "$opt: status $STATUS"
+    [ -z "$ERR" ] || fail "$opt wrote to standard error: $ERR"
+    for text in "Usage: nrover [SESSION]" "NROVER_COM1, NROVER_COM2" "ssh" "Esc" "s-i-p.ses" \
+                "ZOZEDED.SES" "  4  the session was completed, but"; do
+        grep -qF -- "$text" <<< "$OUT" || fail "$opt does not mention: $text"
+    done
+done
+
+version=$(sed -n 's/^project(nrover VERSION \([0-9.]*\).*/\1/p' "$NROVER_SRC/CMakeLists.txt")
+run_in empty --version
+[ "$STATUS" = 0 ] || fail "--version: status $STATUS"
+[ "$(head -1 <<< "$OUT")" = "nrover $version" ] || fail "--version first line: $OUT"
+grep -q '^ncurses [0-9]' <<< "$OUT" || fail "--version names no ncurses: $OUT"
+grep -q '^libtelnet [0-9]' <<< "$OUT" || fail "--version names no libtelnet: $OUT"
+
+for opt in --bogus -x; do
+    run_in empty "$opt" mail.ses
+    [ "$STATUS" = 1 ] || fail "$opt: status $STATUS"
+    [ -z "$OUT" ] || fail "$opt wrote to standard output: $OUT"
+    grep -qF "nrover: unknown option $opt" <<< "$ERR" || fail "$opt: $ERR"
+    grep -qF "Usage: nrover [SESSION]" <<< "$ERR" || fail "$opt gave no usage: $ERR"
+done
+
+run_in empty --check mail.ses
+[ "$STATUS" = 1 ] || fail "--check of an empty directory: status $STATUS"
+[ "$OUT" = $'nrover.cfg: file not found\nbbsinfo.nr: file not found\nMAIL.SES: file not found\n3 errors, 0 warnings' ] ||
+    fail "--check of an empty directory said: $OUT"
+
+cp -r "$NROVER_SRC/examples/start" start
+NROVER_COM1=telnet run_in start --check mail.ses
+[ "$STATUS" = 0 ] || fail "examples/start does not pass the check ($STATUS): $OUT"
+[ "$OUT" = "0 errors, 0 warnings" ] || fail "examples/start: $OUT"
+# On the default port, a device, the example's address is no telephone number.
+run_in start --check mail.ses
+[ "$STATUS" = 1 ] || fail "an address on a device passed the check"
+grep -qF 'field 2 (phone) is bbs.example.org:23: a modem cannot dial' <<< "$OUT" || fail "$OUT"
+
+# The first word that is not an option is the session, even when it looks odd.
+run_status=0
+(cd empty && "$NROVER_BIN" -- --help < /dev/null > out.txt 2>&1) || run_status=$?
+[ "$run_status" = 2 ] || fail "nrover -- --help: status $run_status (session file not found expected)"
+echo "PASS"
