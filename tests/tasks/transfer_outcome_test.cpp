@@ -147,8 +147,9 @@ TEST_P(TimeLimitRows, TimeLimitEndsTheCallDuringATransfer) {
     EXPECT_EQ(run.counters.failedTransfers, 1);
     EXPECT_EQ(run.table.entry(1).status, "OK");
     EXPECT_FALSE(foldersLeft());
-    if (GetParam() == Transfer::batch)
+    if (GetParam() == Transfer::batch) {
         EXPECT_NE(fake.files.content("bbsinfo.nr").find("\"news.txt\""), std::string::npos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Transfers, TimeLimitRows,
