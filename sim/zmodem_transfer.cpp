@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* sendCommand = "exec sz -b -q";
+// Names with folders go as they are (the receiver decides what to make of them).
+constexpr const char* sendCommand = "exec sz -b -q --full-path";
 constexpr const char* receiveCommand = "exec rz -b -q -y";
 constexpr const char* tooLongText = "the transfer ran too long and was stopped";
 constexpr const char* noSendDirText = "cannot make a directory for the files to send";
@@ -201,6 +202,7 @@ TransferOutcome runZmodemTransfer(CallerLine& line, const TransferRequest& reque
         command = "cd " + shellWord(sendDir.string()) + " && " + sendCommand;
         std::size_t total = 0;
         for (const auto& file : request.files) {
+            fs::create_directories((sendDir / file.name).parent_path(), ec);
             std::ofstream(sendDir / file.name, std::ios::binary) << file.content;
             command += " " + shellWord(file.name);
             total += file.content.size();
