@@ -223,6 +223,8 @@ const std::map<std::string, Setter>& setters() {
          [](BoardBeingRead& b, const std::string& v) { b.config.qwkContent = contentOf(b, v); }},
         {"file", [](BoardBeingRead& b, const std::string& v) { addFile(b, v, false); }},
         {"file_path", [](BoardBeingRead& b, const std::string& v) { addFile(b, v, true); }},
+        {"send_rate",
+         [](BoardBeingRead& b, const std::string& v) { b.config.sendRate = parseInt(v); }},
         {"extra_send",
          [](BoardBeingRead& b, const std::string& v) {
              std::size_t bar = v.find('|');

@@ -125,6 +125,7 @@ struct BoardConfig {
     // Sent unasked along with every packet and download (a hostile board); a
     // name may hold folders ("mail/OTHER.REP").
     std::vector<OfferedFile> extraSends;
+    int sendRate = 0; // bytes a second its sends trickle at (a stalling board); 0: full speed
 
     // Misbehaviour.
     bool refusePassword = false; // every password is wrong
@@ -162,7 +163,7 @@ struct BoardConfig {
 //   message = <from> | <to> | <subject> | <line> | <line> ...
 //   packet_id = ALPHA              qwk = <packet content>  file = <name> | <content>
 //   qwk_file = <path>              file_path = <name> | <path>
-//   extra_send = <name> | <content>
+//   extra_send = <name> | <content>  send_rate = <bytes a second>
 //   refuse_password = yes | <n>    never_show_menu = yes
 //   drop_at = <stage> [<visit>]    (stage names as dropStageName gives them)
 //   noise = <rate> [<seed>]

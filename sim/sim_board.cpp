@@ -581,6 +581,7 @@ void SimBoard::startTransfer(TransferKind kind, std::vector<OfferedFile> files, 
         request.files.insert(request.files.end(), config_.extraSends.begin(),
                              config_.extraSends.end());
     request.cutShort = dropsAt(stage);
+    request.sendRate = config_.sendRate;
     transfers_.push_back(request);
     LineEvent event;
     event.kind = LineEvent::Kind::transfer;
