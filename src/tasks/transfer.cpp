@@ -14,6 +14,9 @@ constexpr const char* failedText = " failed";
 } // namespace
 
 bool runTransfer(Run& run, const std::string& commandLine, const std::string& folder) {
+    // The limit passed in the pause before: the timer is off by now, and the
+    // command would run without one. The next wait ends the call.
+    if (run.maxTimeExceeded) return false;
     showPopup(run.platform.screen, loadingText, transferSoftwareText);
     run.platform.screen.present();
     CommandOptions options;

@@ -156,5 +156,25 @@ INSTANTIATE_TEST_SUITE_P(Transfers, TimeLimitRows,
                          ::testing::Values(Transfer::doorDownload, Transfer::upload,
                                            Transfer::batch));
 
+// The limit passes in the pause before a transfer: the timer is off by then,
+// so a command started now would run without a limit. None is started.
+TEST_F(TransferOutcomeTest, LimitPassedJustBeforeATransferStartsNoCommand) {
+    std::int64_t pausedBefore = -1;
+    fake.screen.onNote = [&](std::string_view text) {
+        if (text == "Uploading") pausedBefore = fake.clock.pausedMs();
+    };
+    fake.clock.onAdvance = [&](std::int64_t) {
+        if (pausedBefore < 0 || fake.clock.pausedMs() == pausedBefore) return;
+        pausedBefore = -1; // the pause before the upload has begun: the limit passes in it
+        fake.clock.advance(fake.clock.timerRemainingMs());
+    };
+    runMail({"Alpha"});
+    EXPECT_EQ(
+        std::count(fake.commands.commands.begin(), fake.commands.commands.end(), "sz -b UP.ZIP"),
+        0);
+    EXPECT_TRUE(reported("Max time online exceeded"));
+    EXPECT_FALSE(loggedOff());
+}
+
 } // namespace
 } // namespace nrover
