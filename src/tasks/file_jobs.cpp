@@ -34,7 +34,7 @@ public:
         if (committed_) return;
         for (int i = 1; i <= downloadCount; ++i)
             if (!sent_[i - 1].empty() && board_.download(i).empty())
-                board_.field(9 + i) = sent_[i - 1];
+                board_.setDownload(i, sent_[i - 1]);
     }
     RequestedNames(const RequestedNames&) = delete;
     RequestedNames& operator=(const RequestedNames&) = delete;
