@@ -59,7 +59,7 @@ public:
 
 class NoCommands : public CommandRunner {
 public:
-    int run(const std::string&, SerialPort*) override { return 0; }
+    int run(const std::string&, SerialPort*, const CommandOptions&) override { return 0; }
 };
 
 // The model screen: what a terminal would be drawn from, without a terminal.

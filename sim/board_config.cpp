@@ -223,6 +223,16 @@ const std::map<std::string, Setter>& setters() {
          [](BoardBeingRead& b, const std::string& v) { b.config.qwkContent = contentOf(b, v); }},
         {"file", [](BoardBeingRead& b, const std::string& v) { addFile(b, v, false); }},
         {"file_path", [](BoardBeingRead& b, const std::string& v) { addFile(b, v, true); }},
+        {"send_rate",
+         [](BoardBeingRead& b, const std::string& v) { b.config.sendRate = parseInt(v); }},
+        {"extra_send",
+         [](BoardBeingRead& b, const std::string& v) {
+             std::size_t bar = v.find('|');
+             std::string name = trim(v.substr(0, bar));
+             if (name.empty()) throw LineError{"a file needs a name"};
+             b.config.extraSends.push_back(
+                 {name, bar == std::string::npos ? std::string() : trim(v.substr(bar + 1))});
+         }},
         {"refuse_password",
          [](BoardBeingRead& b, const std::string& v) {
              if (!v.empty() && std::isdigit(static_cast<unsigned char>(v[0])))

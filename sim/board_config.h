@@ -122,6 +122,10 @@ struct BoardConfig {
     std::string packetId; // base name of its QWK and REP packets; empty: from the name
     std::string qwkContent;
     std::vector<OfferedFile> files = sampleFiles();
+    // Sent unasked along with every packet and download (a hostile board); a
+    // name may hold folders ("mail/OTHER.REP").
+    std::vector<OfferedFile> extraSends;
+    int sendRate = 0; // bytes a second its sends trickle at (a stalling board); 0: full speed
 
     // Misbehaviour.
     bool refusePassword = false; // every password is wrong
@@ -159,6 +163,7 @@ struct BoardConfig {
 //   message = <from> | <to> | <subject> | <line> | <line> ...
 //   packet_id = ALPHA              qwk = <packet content>  file = <name> | <content>
 //   qwk_file = <path>              file_path = <name> | <path>
+//   extra_send = <name> | <content>  send_rate = <bytes a second>
 //   refuse_password = yes | <n>    never_show_menu = yes
 //   drop_at = <stage> [<visit>]    (stage names as dropStageName gives them)
 //   noise = <rate> [<seed>]

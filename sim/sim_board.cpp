@@ -577,7 +577,11 @@ void SimBoard::startTransfer(TransferKind kind, std::vector<OfferedFile> files, 
     request.boardName = config_.name;
     request.kind = kind;
     request.files = std::move(files);
+    if (request.boardSends())
+        request.files.insert(request.files.end(), config_.extraSends.begin(),
+                             config_.extraSends.end());
     request.cutShort = dropsAt(stage);
+    request.sendRate = config_.sendRate;
     transfers_.push_back(request);
     LineEvent event;
     event.kind = LineEvent::Kind::transfer;

@@ -52,6 +52,7 @@ struct TransferRequest {
     TransferKind kind = TransferKind::qwkPacket;
     std::vector<OfferedFile> files;
     bool cutShort = false; // the carrier drops in the middle of it
+    int sendRate = 0;      // bytes a second the board's sends trickle at; 0: as fast as they go
 
     bool boardSends() const {
         return kind == TransferKind::qwkPacket || kind == TransferKind::fileDownload;

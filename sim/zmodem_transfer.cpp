@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* sendCommand = "exec sz -b -q";
+// Names with folders go as they are (the receiver decides what to make of them).
+constexpr const char* sendCommand = "exec sz -b -q --full-path";
 constexpr const char* receiveCommand = "exec rz -b -q -y";
 constexpr const char* tooLongText = "the transfer ran too long and was stopped";
 constexpr const char* noSendDirText = "cannot make a directory for the files to send";
@@ -54,9 +55,10 @@ struct TooLong {};
 // board, as they would stay in a tty's input.
 class RelayedLine : public SerialPort {
 public:
-    RelayedLine(CallerLine& line, std::size_t cutAfter, bool boardSends)
+    RelayedLine(CallerLine& line, std::size_t cutAfter, bool boardSends, int sendRate)
         : line_(line), cutAfter_(cutAfter), countFromChild_(boardSends), receiving_(!boardSends),
-          deadline_(std::chrono::steady_clock::now() + transferLimit) {}
+          sendRate_(boardSends ? sendRate : 0), start_(std::chrono::steady_clock::now()),
+          deadline_(start_ + transferLimit) {}
 
     void open(const std::string&) override {}
     void close() override {}
@@ -71,13 +73,14 @@ public:
         if (std::chrono::steady_clock::now() > deadline_) throw TooLong{};
         pollfd fds[2]{};
         fds[0].fd = relay_.relayFd();
-        if (line_.queued() < lineHold) fds[0].events |= POLLIN;
+        if (line_.queued() < lineHold && trickleRoom() > 0) fds[0].events |= POLLIN;
         if (relay_.holdsLineData()) fds[0].events |= POLLOUT;
         fds[1].fd = line_.fd();
         fds[1].events = line_.pollEvents(relay_.wantsLineData());
         if (::poll(fds, 2, timeoutMs) > 0) {
             if (fds[0].revents & (POLLIN | POLLERR | POLLHUP))
-                toLine(relay_.fromChild(lineHold - std::min(lineHold, line_.queued())));
+                toLine(relay_.fromChild(
+                    std::min(lineHold - std::min(lineHold, line_.queued()), trickleRoom())));
             if (fds[1].revents != 0) toChild(line_.receive(lineHold));
         }
         line_.flush();
@@ -97,6 +100,16 @@ public:
     std::string takeUnread() { return std::move(unread_); }
 
 private:
+    // What a trickling board may put on the line by now.
+    std::size_t trickleRoom() const {
+        if (sendRate_ <= 0) return static_cast<std::size_t>(-1);
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start_)
+                      .count();
+        auto due = static_cast<std::size_t>(ms * sendRate_ / 1000);
+        return due > trickled_ ? due - trickled_ : 0;
+    }
+
     // Moves bytes on, or the part of them up to the cut, and then cuts.
     std::string_view untilCut(std::string_view data, bool fromChild) {
         if (cutAfter_ == 0 || fromChild != countFromChild_) return data;
@@ -109,6 +122,7 @@ private:
         return data.substr(0, room);
     }
     void toLine(const std::string& data) {
+        trickled_ += data.size();
         line_.send(untilCut(data, true));
         if (cut_) {
             line_.flush();
@@ -152,6 +166,9 @@ private:
     std::size_t cutAfter_;
     bool countFromChild_;
     bool receiving_;
+    int sendRate_;
+    std::size_t trickled_ = 0;
+    std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point deadline_;
     std::size_t moved_ = 0;
     bool cut_ = false;
@@ -201,6 +218,7 @@ TransferOutcome runZmodemTransfer(CallerLine& line, const TransferRequest& reque
         command = "cd " + shellWord(sendDir.string()) + " && " + sendCommand;
         std::size_t total = 0;
         for (const auto& file : request.files) {
+            fs::create_directories((sendDir / file.name).parent_path(), ec);
             std::ofstream(sendDir / file.name, std::ios::binary) << file.content;
             command += " " + shellWord(file.name);
             total += file.content.size();
@@ -217,7 +235,7 @@ TransferOutcome runZmodemTransfer(CallerLine& line, const TransferRequest& reque
         if (request.cutShort) cutAfter = receiveCut;
     }
 
-    RelayedLine port(line, cutAfter, request.boardSends());
+    RelayedLine port(line, cutAfter, request.boardSends(), request.sendRate);
     PosixCommandRunner runner;
     try {
         outcome.status = runner.run(command, &port);

@@ -13,4 +13,10 @@ bool Clock::takeTimerExpiry() {
     return true;
 }
 
+std::int64_t Clock::timerRemainingMs() {
+    if (!armed_) return -1;
+    std::int64_t left = deadline_ - monotonicMs();
+    return left > 0 ? left : 0;
+}
+
 } // namespace nrover

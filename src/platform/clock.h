@@ -29,6 +29,9 @@ public:
     void startTimer(std::int64_t seconds);
     void stopTimer() { armed_ = false; }
     bool timerArmed() const { return armed_; }
+    // Milliseconds until the armed timer's deadline (0 once it has passed), or
+    // -1 when no timer is armed.
+    std::int64_t timerRemainingMs();
     // True once, when the armed timer's deadline has passed; the timer is then off.
     bool takeTimerExpiry();
 

@@ -9,8 +9,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nrover {
+
+// An entry of a private folder, as it stands: a link is "other", never what it names.
+struct FolderEntry {
+    enum class Kind { regularFile, folder, other };
+    std::string name;
+    Kind kind = Kind::other;
+    bool operator==(const FolderEntry&) const = default;
+};
 
 // A file open for writing. Writes are buffered; close() (or the destructor)
 // flushes. A failed write or close throws ProgramError.
@@ -54,6 +63,25 @@ public:
     // Copies a file into a directory (or onto a file name), replacing a file
     // of the same name there.
     virtual void copy(std::string_view from, std::string_view to) = 0;
+
+    // Private folders, for what another program writes (a transfer program
+    // receiving from a board) before anything of it is let into the current
+    // directory. None of these ever follows a symbolic link.
+    //
+    // Makes a new, empty folder that only this user can enter (mode 0700),
+    // hidden in the current directory, and returns its name.
+    virtual std::string makePrivateFolder() = 0;
+    // The entries of such a folder, sorted by name.
+    virtual std::vector<FolderEntry> listPrivateFolder(std::string_view folder) = 0;
+    // Moves the regular file entry of the folder into the current directory
+    // as name. Never replaces anything: false, and nothing moved, when an
+    // entry of that name exists there in any letter case, or when entry is not
+    // a regular file.
+    virtual bool moveOutOfFolder(std::string_view folder, std::string_view entry,
+                                 std::string_view name) = 0;
+    // Removes the folder with everything in it; a link in it is removed, not
+    // what it names.
+    virtual void removePrivateFolder(std::string_view folder) = 0;
 };
 
 } // namespace nrover

@@ -5,9 +5,11 @@
 
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,8 +24,12 @@ constexpr const char* shellPath = "/bin/sh";
 constexpr const char* nullDevice = "/dev/null";
 constexpr const char* textCannotStart = "cannot start /bin/sh: ";
 constexpr const char* textLostChild = "the command's process was lost";
+constexpr const char* textNoFolder = "cannot enter the folder to run in: ";
 constexpr int serviceIntervalMs = 20;
 constexpr int execFailedStatus = 127;
+// What a command past its time limit gets between SIGTERM and SIGKILL: time
+// to tell the other side that the transfer is off.
+constexpr std::int64_t terminateGraceMs = 3000;
 
 std::atomic<pid_t> runningChild{0};
 static_assert(std::atomic<pid_t>::is_always_lock_free, "read from signal handlers");
@@ -57,7 +63,7 @@ void bindTo(int fd, int target) {
 
 // Runs in the forked child: only async-signal-safe calls from here on.
 [[noreturn]] void execShell(const char* commandLine, int lineFd, int stdinFd, int stderrFd,
-                            int reportFd) {
+                            int reportFd, int folderFd) {
     // A group of its own, so that a signal passed on reaches the command
     // itself and not just the shell that waits for it.
     ::setpgid(0, 0);
@@ -81,6 +87,14 @@ void bindTo(int fd, int target) {
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
+
+    // Before the descriptors are closed: the folder is one of them.
+    if (folderFd >= 0 && ::fchdir(folderFd) != 0) {
+        int err = errno;
+        ssize_t ignored = ::write(reportFd, &err, sizeof err);
+        (void)ignored;
+        ::_exit(execFailedStatus);
+    }
 
     // Everything past stdio ends at exec, also descriptors a library opened
     // without close-on-exec; the report pipe has it already.
@@ -113,6 +127,58 @@ int openNullDevice(int mode) {
     return high;
 }
 
+std::int64_t monotonicNowMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The folder to run in, opened without following a link to it.
+int openFolder(const std::string& directory) {
+    if (directory.empty()) return -1;
+    int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        throw ProgramError(errIllegalFunction, siteCommandRun,
+                           std::string(textNoFolder) + directory + ": " + std::strerror(errno));
+    return fd;
+}
+
+// Ends a command past its time limit: the group is asked first, then made to.
+class TimeLimit {
+public:
+    TimeLimit(pid_t group, std::int64_t limitMs)
+        : group_(group), deadline_(limitMs < 0 ? -1 : monotonicNowMs() + limitMs) {}
+    bool active() const { return deadline_ >= 0; }
+    bool enforced() const { return terminatedAt_ >= 0; }
+    void check() {
+        if (!active()) return;
+        std::int64_t now = monotonicNowMs();
+        if (terminatedAt_ < 0 && now >= deadline_) {
+            ::kill(-group_, SIGTERM);
+            terminatedAt_ = now;
+        } else if (terminatedAt_ >= 0 && !killed_ && now >= terminatedAt_ + terminateGraceMs) {
+            ::kill(-group_, SIGKILL);
+            killed_ = true;
+        }
+    }
+
+private:
+    pid_t group_;
+    std::int64_t deadline_;
+    std::int64_t terminatedAt_ = -1;
+    bool killed_ = false;
+};
+
+// True once the child has ended; it stays unreaped, so its process group
+// cannot be taken by a new process while we still signal it.
+bool childEnded(pid_t pid) {
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
+        if (errno != EINTR) throw ProgramError(errIllegalFunction, siteCommandRun, textLostChild);
+    }
+    return info.si_pid == pid;
+}
+
 } // namespace
 
 pid_t PosixCommandRunner::currentChildPid() {
@@ -124,7 +190,10 @@ void PosixCommandRunner::terminateChild(int signal) {
     if (pid > 0) ::kill(-pid, signal);
 }
 
-int PosixCommandRunner::run(const std::string& commandLine, SerialPort* line) {
+int PosixCommandRunner::run(const std::string& commandLine, SerialPort* line,
+                            const CommandOptions& options) {
+    int folderFd = openFolder(options.directory);
+    Closer closeFolder{folderFd};
     int lineFd = line ? line->beginChild() : -1;
     struct LineHandBack {
         SerialPort* line;
@@ -162,7 +231,7 @@ int PosixCommandRunner::run(const std::string& commandLine, SerialPort* line) {
         ::close(report[1]);
         cannotStart(err);
     }
-    if (pid == 0) execShell(commandLine.c_str(), lineFd, stdinFd, stderrFd, report[1]);
+    if (pid == 0) execShell(commandLine.c_str(), lineFd, stdinFd, stderrFd, report[1], folderFd);
     // Also here, so the group exists before anyone can signal it.
     ::setpgid(pid, pid);
     runningChild.store(pid);
@@ -179,17 +248,21 @@ int PosixCommandRunner::run(const std::string& commandLine, SerialPort* line) {
     }
 
     int status = 0;
+    TimeLimit limit(pid, options.timeLimitMs);
     try {
-        if (!line) {
+        if (!line && !limit.active()) {
             status = waitBlocking(pid);
         } else {
-            for (;;) {
-                pid_t done = ::waitpid(pid, &status, WNOHANG);
-                if (done == pid) break;
-                if (done < 0 && errno != EINTR)
-                    throw ProgramError(errIllegalFunction, siteCommandRun, textLostChild);
-                line->serviceChild(serviceIntervalMs);
+            while (!childEnded(pid)) {
+                limit.check();
+                if (line)
+                    line->serviceChild(serviceIntervalMs);
+                else
+                    ::poll(nullptr, 0, serviceIntervalMs);
             }
+            // What the command left running in its group goes with it.
+            if (limit.enforced()) ::kill(-pid, SIGKILL);
+            status = waitBlocking(pid);
         }
     } catch (...) {
         // The line is gone or the wait failed: the command cannot finish its

@@ -6,7 +6,8 @@
 // screen is on, else it is inherited. The child runs in a process group of its
 // own, gets no other descriptor of ours and starts with default signal
 // handling. It is always reaped, also when servicing the line fails (the
-// command is then killed).
+// command is then killed). Past its time limit the command's process group
+// gets SIGTERM, and SIGKILL when it is still there a few seconds later.
 #include "platform/command_runner.h"
 
 #include <sys/types.h>
@@ -16,7 +17,10 @@ namespace nrover {
 class PosixCommandRunner : public CommandRunner {
 public:
     // Throws ProgramError 5 when no process can be made or /bin/sh cannot be run.
-    int run(const std::string& commandLine, SerialPort* line) override;
+    // Also when the folder to run in cannot be entered.
+    int run(const std::string& commandLine, SerialPort* line,
+            const CommandOptions& options) override;
+    using CommandRunner::run;
 
     // The child being waited for, or 0. Safe to call from a signal handler.
     static pid_t currentChildPid();

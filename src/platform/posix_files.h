@@ -29,6 +29,15 @@ public:
     // The target appears whole or not at all: the copy is written beside it
     // under a temporary name and renamed into place once complete.
     void copy(std::string_view from, std::string_view to) override;
+
+    // In posix_private_folder.cpp. Every step works on the folder's
+    // descriptor (openat, fstatat, renameat2, unlinkat), never through a link.
+    // A failure throws ProgramError 75 (61 for a full disk) naming the folder.
+    std::string makePrivateFolder() override;
+    std::vector<FolderEntry> listPrivateFolder(std::string_view folder) override;
+    bool moveOutOfFolder(std::string_view folder, std::string_view entry,
+                         std::string_view name) override;
+    void removePrivateFolder(std::string_view folder) override;
 };
 
 } // namespace nrover

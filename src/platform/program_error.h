@@ -32,6 +32,7 @@ enum ErrorSite : int {
     siteFileRename = 106,
     siteFileCopy = 107,
     siteFileReplace = 108,
+    sitePrivateFolder = 120,
     siteSerialOpen = 201,
     siteSerialRead = 202,
     siteSerialSend = 203,

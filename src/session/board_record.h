@@ -36,6 +36,7 @@ public:
     // Download name i, 1 to 10 (fields 10 to 19).
     const std::string& download(int i) const { return field(9 + i); }
     void clearDownload(int i) { field(9 + i).clear(); }
+    void setDownload(int i, std::string name) { field(9 + i) = std::move(name); }
     // Upload slot n, 1 to 10 (fields 17+3n, 18+3n, 19+3n).
     UploadSlot upload(int n) const {
         return {field(17 + 3 * n), field(18 + 3 * n), field(19 + 3 * n)};

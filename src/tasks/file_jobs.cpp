@@ -8,9 +8,11 @@
 #include "screen/status_screen.h"
 #include "session/run.h"
 #include "session/upper_case.h"
+#include "tasks/download_folder.h"
 #include "tasks/shell_word.h"
 #include "tasks/transfer.h"
 
+#include <array>
 #include <string>
 
 namespace nrover {
@@ -21,6 +23,33 @@ constexpr const char* downloadingText = "Downloading ";
 constexpr const char* newFileSearchText = "Performing new file search";
 constexpr std::size_t descriptionLine = 40;
 constexpr std::int64_t beforeReadyToSendMs = 500;
+constexpr const char* completeText = " complete";
+
+// The names of the batch, emptied in the record as they are sent. Unless the
+// transfer is seen to succeed, they go back, so the next call asks again.
+class RequestedNames {
+public:
+    explicit RequestedNames(BoardRecord& board) : board_(board) {}
+    ~RequestedNames() {
+        if (committed_) return;
+        for (int i = 1; i <= downloadCount; ++i)
+            if (!sent_[i - 1].empty() && board_.download(i).empty())
+                board_.setDownload(i, sent_[i - 1]);
+    }
+    RequestedNames(const RequestedNames&) = delete;
+    RequestedNames& operator=(const RequestedNames&) = delete;
+
+    void sent(int i) {
+        sent_[i - 1] = board_.download(i);
+        board_.clearDownload(i);
+    }
+    void commit() { committed_ = true; }
+
+private:
+    BoardRecord& board_;
+    std::array<std::string, downloadCount> sent_;
+    bool committed_ = false;
+};
 
 void uploadSlot(Run& run, const UploadSlot& slot) {
     const std::string file = upperCase(slot.file);
@@ -37,14 +66,18 @@ void uploadSlot(Run& run, const UploadSlot& slot) {
     // The board is told the name in capitals; the command names the file as it
     // stands on this (case-sensitive) file system.
     const std::string command =
-        run.settings.uploadCommand + " " + shellWord(run.platform.files.resolve(file));
+        run.settings.uploadCommand + " " + fileArgument(run.platform.files.resolve(file));
     pauseFor(run, beforeTransferMs);
-    runTransfer(run, command);
+    const bool sent = runTransfer(run, command);
     pauseFor(run, afterTransferMs);
     sendLine(run, "");
     sendLine(run, "");
-    showActivity(run, "Upload of " + file + " complete");
-    ++run.counters.filesUploaded;
+    if (sent) {
+        showActivity(run, uploadOfText + file + completeText);
+        ++run.counters.filesUploaded;
+    } else {
+        transferFailed(run, uploadOfText, file);
+    }
     waitForMenu(run, fileMenu);
 }
 } // namespace
@@ -64,22 +97,32 @@ void downloadBatch(Run& run) {
     sendLine(run, "D");
     waitForPrompt(run, selectPrompt);
     sendLine(run, "Z");
+    RequestedNames requested(board);
     for (int i = 1; i <= downloadCount; ++i) {
         if (board.download(i).empty()) continue;
         sendLine(run, upperCase(board.download(i)));
-        board.clearDownload(i);
+        requested.sent(i);
     }
     sendLine(run, "");
     sendLine(run, "Y");
     pauseFor(run, beforeReadyToSendMs);
     waitForPrompt(run, readyToSendPrompt);
-    runTransfer(run, run.settings.downloadCommand);
-    reopenPort(run);
-    run.platform.screen.clear();
-    drawStatusScreen(run);
-    drawSessionList(run);
-    showActivity(run, "Download of " + first + " complete");
-    ++run.counters.filesDownloaded;
+    {
+        DownloadFolder folder(run);
+        const bool received = runTransfer(run, run.settings.downloadCommand, folder.name());
+        reopenPort(run);
+        run.platform.screen.clear();
+        drawStatusScreen(run);
+        drawSessionList(run);
+        if (received) {
+            requested.commit();
+            showActivity(run, downloadOfText + first + completeText);
+            ++run.counters.filesDownloaded;
+            folder.takeBatch();
+        } else {
+            transferFailed(run, downloadOfText, first);
+        }
+    }
     sendLine(run, "");
     sendLine(run, "");
     waitForMenu(run, fileMenu);

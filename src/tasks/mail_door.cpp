@@ -7,6 +7,7 @@
 #include "screen/activity_line.h"
 #include "session/run.h"
 #include "session/upper_case.h"
+#include "tasks/download_folder.h"
 #include "tasks/shell_word.h"
 #include "tasks/transfer.h"
 
@@ -17,6 +18,10 @@ namespace nrover {
 namespace {
 constexpr const char* replyExtension = ".REP";
 constexpr const char* mailExtension = ".QWK";
+constexpr const char* packetText = "Packet ";
+constexpr const char* keptHereText = " kept here: ";
+constexpr const char* copyFailedText = "copy failed";
+constexpr const char* copyIncompleteText = "copy incomplete";
 
 void enterDoor(Run& run) {
     BoardRecord& board = *run.board;
@@ -34,38 +39,40 @@ void enterDoor(Run& run) {
 }
 
 void sendReplyPacket(Run& run) {
-    const std::string packet =
-        run.settings.packetDirectory + "/" + run.board->packetId() + replyExtension;
+    const std::string name = run.board->packetId() + replyExtension;
+    const std::string packet = run.settings.packetDirectory + "/" + name;
     if (!run.platform.files.exists(packet)) return;
     sendLine(run, "UZ");
     const std::string command =
-        run.settings.uploadCommand + " " + shellWord(run.platform.files.resolve(packet));
+        run.settings.uploadCommand + " " + fileArgument(run.platform.files.resolve(packet));
     pauseFor(run, beforeTransferMs);
-    runTransfer(run, command);
+    const bool sent = runTransfer(run, command);
     reopenPort(run);
     pauseFor(run, afterTransferMs);
+    if (!sent) transferFailed(run, uploadOfText, name);
 }
 
-// The packet leaves the current directory only once a complete copy of it
-// stands in the packet folder; a failed copy leaves it where it arrived.
-void fileMailPacket(Run& run) {
+// The packet goes from the download folder straight into the packet folder.
+// Only when no complete copy of it stands there is it kept in the current
+// directory, so that no mail is lost.
+void fileMailPacket(Run& run, DownloadFolder& folder) {
     Files& files = run.platform.files;
     const std::string packet = run.board->packetId() + mailExtension;
-    if (!files.exists(packet))
+    const std::string arrived = folder.findPacket(packet);
+    if (arrived.empty())
         throw ProgramError(errFileNotFound, siteMailPacket, packet + ": no mail packet arrived");
-    const std::string source = files.resolve(packet);
-    const std::string target = run.settings.packetDirectory + "/" + source;
+    const std::string source = folder.path(arrived);
+    const std::string target = run.settings.packetDirectory + "/" + arrived;
+    const char* problem = nullptr;
     try {
         files.copy(source, run.settings.packetDirectory);
+        if (files.size(target) != files.size(source)) problem = copyIncompleteText;
     } catch (const ProgramError&) {
-        showActivity(run, "Packet " + source + " kept here: copy failed");
-        return;
+        problem = copyFailedText;
     }
-    if (files.size(target) != files.size(source)) {
-        showActivity(run, "Packet " + source + " kept here: copy incomplete");
-        return;
-    }
-    files.remove(source);
+    if (!problem) return;
+    const std::string kept = folder.keep(arrived);
+    if (!kept.empty()) showActivity(run, packetText + kept + keptHereText + problem);
 }
 
 void fetchMailPacket(Run& run) {
@@ -74,10 +81,14 @@ void fetchMailPacket(Run& run) {
     waitForPrompt(run, packetConfirmPrompt);
     sendLine(run, "Y");
     pauseFor(run, beforeTransferMs);
-    runTransfer(run, run.settings.downloadCommand);
+    DownloadFolder folder(run);
+    const bool received = runTransfer(run, run.settings.downloadCommand, folder.name());
     reopenPort(run);
     pauseFor(run, afterTransferMs);
-    fileMailPacket(run);
+    if (received)
+        fileMailPacket(run, folder);
+    else
+        transferFailed(run, downloadOfText, run.board->packetId() + mailExtension);
 }
 } // namespace
 

@@ -24,4 +24,9 @@ std::string shellWord(std::string_view path) {
     return word + "'";
 }
 
+std::string fileArgument(std::string_view path) {
+    if (!path.empty() && path.front() == '-') return shellWord("./" + std::string(path));
+    return shellWord(path);
+}
+
 } // namespace nrover

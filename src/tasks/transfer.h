@@ -1,7 +1,7 @@
 #pragma once
 // Running the external file-transfer program on the line: the pop-up, the
 // command through the command interpreter with the serial line as its standard
-// input and output. Its outcome is not examined.
+// input and output, and what its outcome means for the call.
 #include <cstdint>
 #include <string>
 
@@ -14,6 +14,18 @@ struct Run;
 inline constexpr std::int64_t beforeTransferMs = 3000;
 inline constexpr std::int64_t afterTransferMs = 1000;
 
-void runTransfer(Run& run, const std::string& commandLine);
+inline constexpr const char* uploadOfText = "Upload of ";
+inline constexpr const char* downloadOfText = "Download of ";
+
+// Runs the command in folder (empty: the current directory) and returns true
+// when it succeeded (exit status 0). A command that fails, is killed or does
+// not exist is a failed transfer. The call's time limit holds meanwhile: a
+// command still running when it passes is ended, and the timer's handler runs
+// as soon as the command is over, so the next wait ends the call.
+bool runTransfer(Run& run, const std::string& commandLine, const std::string& folder = {});
+
+// Shows "Upload of NAME failed" or "Download of NAME failed" (ofText says
+// which) and counts the failed transfer.
+void transferFailed(Run& run, const char* ofText, const std::string& name);
 
 } // namespace nrover

@@ -11,8 +11,8 @@
 namespace nrover {
 
 namespace {
-constexpr const char* listFile = "upgrade";
-constexpr const char* noteFile = "upnote";
+constexpr const char* listFile = upgradeListFile;
+constexpr const char* noteFile = upgradeNoteFile;
 constexpr const char* messageFile = "quillby.REP";
 constexpr const char* upgradeBoard = "QUILLBY";
 constexpr const char* lineEnd = "\r\n";

@@ -6,6 +6,11 @@ namespace nrover {
 
 struct Run;
 
+// The run's own files in the current directory: the names still to upgrade
+// and the note welcomed with.
+inline constexpr const char* upgradeListFile = "upgrade";
+inline constexpr const char* upgradeNoteFile = "upnote";
+
 // True when the run is due: "UPGRADE" exists and the entry names QUILLBY.
 bool upgradeRunDue(Run& run);
 void runUserUpgrade(Run& run);

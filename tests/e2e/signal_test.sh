@@ -11,7 +11,7 @@ source "$NROVER_SRC/tests/e2e/lib.sh"
 # (extra settings in CFG, an array), boards Alpha (downloading FILE1.ZIP),
 # Beta and Gamma written by hand one value a line, and test.ses; the modem
 # directory $E2E_WORK/NAME-modem. The directory's rewrite is expected in
-# $dir/kept.nr, or in $dir/downloaded.nr once Alpha's download was requested.
+# $dir/kept.nr (a download cut short keeps its names too).
 setup() {
     dir=$E2E_WORK/$1 modem=$E2E_WORK/$1-modem
     shift
@@ -21,12 +21,10 @@ setup() {
     record Alpha 127.0.0.1:2323 pw-alpha 10=FILE1.ZIP
     record_by_value > "$dir/bbsinfo.nr"
     record_layout > "$dir/kept.nr"
-    REC[10]=""
-    record_layout > "$dir/downloaded.nr"
     for name in Beta Gamma; do
         record "$name" 127.0.0.1:2324 "pw-$name" 5="1 2" 9=du
         record_by_value >> "$dir/bbsinfo.nr"
-        record_layout | tee -a "$dir/kept.nr" >> "$dir/downloaded.nr"
+        record_layout >> "$dir/kept.nr"
     done
     printf '%s\r\n' "$@" > "$dir/test.ses"
 }
@@ -70,8 +68,9 @@ last=$(tail -1 "$dir/out.txt")
 check_hangups "$modem" 1 0.05
 
 echo "SIGTERM while a transfer command runs"
-# The command runs at real speed: it must be stopped, not waited out.
-CFG=("6=env -u LD_PRELOAD sh -c 'sleep 30; echo finished > after.txt'")
+# The command runs at real speed: it must be stopped, not waited out. It runs
+# in a folder of its own, so it leaves its mark by the full path.
+CFG=("6=env -u LD_PRELOAD sh -c 'sleep 30; echo finished > $E2E_WORK/transfer/after.txt'")
 setup transfer Alpha Beta
 full_board pw-alpha FILE1.ZIP > "$modem/board.json"
 start_modem "$modem" --results CONNECT --online inf --board "$modem/board.json"
@@ -86,7 +85,7 @@ program_exit 20
 wait_until 2 group_gone "$child" ||
     fail "the transfer command's process group still runs: $(ps -o pid,stat,cmd -p "$(pgrep -d, -g "$child")")"
 [ ! -e "$dir/after.txt" ] || fail "the transfer command was not stopped"
-check_aborted_end 'Beta\r\n' downloaded.nr
+check_aborted_end 'Beta\r\n' kept.nr
 check_hangups "$modem" 1 0.05
 
 echo "the terminal goes away under the program (SIGHUP)"

@@ -171,5 +171,57 @@ TEST(PosixCommandRunner, FailingLineKillsAndReapsTheCommand) {
     EXPECT_EQ(errno, ECHILD);
 }
 
+// Past its time limit a command is asked to end, then made to: a command
+// that ignores SIGTERM is killed a few seconds later. What it started in its
+// group goes with it.
+TEST(PosixCommandRunner, TimeLimitEndsTheCommandsGroup) {
+    test::ScratchDir dir;
+    PosixCommandRunner runner;
+    struct Case {
+        const char* command;
+        int status;
+        std::int64_t atLeastMs, atMostMs;
+    };
+    const Case cases[] = {
+        {"sleep 30 & echo $! >sleeper.pid; wait", 128 + SIGTERM, 200, 2500},
+        {"trap '' TERM; sleep 30 & echo $! >sleeper.pid; wait; wait", 128 + SIGKILL, 3000, 6000},
+        {"echo $$ >sleeper.pid; exit 0", 0, 0, 2000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        CommandOptions options;
+        options.timeLimitMs = 200;
+        auto start = steady_clock::now();
+        EXPECT_EQ(runner.run(c.command, nullptr, options), c.status);
+        EXPECT_GE(msSince(start), c.atLeastMs);
+        EXPECT_LT(msSince(start), c.atMostMs);
+        pid_t sleeper = std::stoi(test::ScratchDir::content("sleeper.pid"));
+        for (int i = 0; i < 100 && !processEnded(sleeper); ++i)
+            std::this_thread::sleep_for(milliseconds(10));
+        EXPECT_TRUE(processEnded(sleeper));
+    }
+}
+
+// The command runs in the folder it is given, reached without following a
+// link; one that cannot be entered is an error, and nothing runs.
+TEST(PosixCommandRunner, RunsInItsFolder) {
+    test::ScratchDir dir;
+    PosixCommandRunner runner;
+    std::filesystem::create_directory("inbox");
+    std::filesystem::create_directory_symlink("inbox", "linked");
+    CommandOptions options;
+    options.directory = "inbox";
+    EXPECT_EQ(runner.run("echo here > arrived", nullptr, options), 0);
+    EXPECT_EQ(test::ScratchDir::content("inbox/arrived"), "here\n");
+    EXPECT_FALSE(std::filesystem::exists("arrived"));
+    for (const char* folder : {"linked", "missing"}) {
+        SCOPED_TRACE(folder);
+        options.directory = folder;
+        EXPECT_THROW(runner.run("echo ran > ran", nullptr, options), ProgramError);
+        EXPECT_FALSE(std::filesystem::exists("ran"));
+        EXPECT_FALSE(std::filesystem::exists("inbox/ran"));
+    }
+}
+
 } // namespace
 } // namespace nrover

@@ -29,6 +29,8 @@ file = B.ZIP
 drop_at = qwk-transfer 2
 noise = 0.25 9
 refuse_password = 2
+extra_send = mail/OTHER.REP | planted
+send_rate = 110
 
 name = Beta
 phone = bbs.example.org:23
@@ -57,6 +59,10 @@ refuse_password = y
     EXPECT_EQ(a.noiseSeed, 9u);
     EXPECT_EQ(a.refusePasswordTimes, 2);
     EXPECT_FALSE(a.refusePassword);
+    ASSERT_EQ(a.extraSends.size(), 1u);
+    EXPECT_EQ(a.extraSends[0].name, "mail/OTHER.REP");
+    EXPECT_EQ(a.extraSends[0].content, "planted");
+    EXPECT_EQ(a.sendRate, 110);
 
     const BoardConfig& b = boards[1];
     EXPECT_EQ(b.phone, "bbs.example.org:23");

@@ -3,6 +3,8 @@
 #include "platform/name_match.h"
 #include "platform/program_error.h"
 
+#include <algorithm>
+
 namespace nrover::test {
 
 namespace {
@@ -149,6 +151,57 @@ void FakeFiles::copy(std::string_view from, std::string_view to) {
     if (!dir.empty() && !dirs_.count(dir))
         throw ProgramError(errPathAccess, siteFileCopy, target + ": no such directory");
     files_[resolve(target)] = it->second;
+}
+
+// Private folders.
+
+std::string FakeFiles::makePrivateFolder() {
+    std::string name = ".nrover-download." + std::to_string(++foldersMade_);
+    dirs_.insert(name);
+    return name;
+}
+
+std::vector<FolderEntry> FakeFiles::listPrivateFolder(std::string_view folder) {
+    if (!dirs_.count(str(folder)))
+        throw ProgramError(errPathAccess, sitePrivateFolder, str(folder) + ": no such folder");
+    std::map<std::string, FolderEntry::Kind> entries;
+    for (const auto& [name, _] : files_)
+        if (directoryPart(name) == folder)
+            entries[str(lastPart(name))] = FolderEntry::Kind::regularFile;
+    for (const std::string& name : dirs_)
+        if (directoryPart(name) == folder) entries[str(lastPart(name))] = FolderEntry::Kind::folder;
+    for (const std::string& name : links_)
+        if (directoryPart(name) == folder) entries[str(lastPart(name))] = FolderEntry::Kind::other;
+    std::vector<FolderEntry> list;
+    for (auto& [name, kind] : entries)
+        list.push_back({name, kind});
+    return list;
+}
+
+bool FakeFiles::moveOutOfFolder(std::string_view folder, std::string_view entry,
+                                std::string_view name) {
+    const std::string from = str(folder) + "/" + str(entry);
+    if (name.empty() || !directoryPart(name).empty() || links_.count(from) || !files_.count(from))
+        return false;
+    auto taken = [&](const std::string& existing) {
+        return directoryPart(existing).empty() && nameMatches(existing, name);
+    };
+    if (std::any_of(files_.begin(), files_.end(), [&](const auto& f) { return taken(f.first); }) ||
+        std::any_of(dirs_.begin(), dirs_.end(), taken) ||
+        std::any_of(links_.begin(), links_.end(), taken))
+        return false;
+    files_[str(name)] = std::move(files_[from]);
+    files_.erase(from);
+    return true;
+}
+
+void FakeFiles::removePrivateFolder(std::string_view folder) {
+    const std::string prefix = str(folder) + "/";
+    auto inside = [&](const std::string& name) { return name.rfind(prefix, 0) == 0; };
+    std::erase_if(files_, [&](const auto& f) { return inside(f.first); });
+    std::erase_if(dirs_, inside);
+    std::erase_if(links_, inside);
+    dirs_.erase(str(folder));
 }
 
 } // namespace nrover::test

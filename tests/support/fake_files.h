@@ -24,6 +24,17 @@ public:
     void rename(std::string_view from, std::string_view to) override;
     void copy(std::string_view from, std::string_view to) override;
 
+    // Private folders: directories of this fake; a link is an entry of its own.
+    std::string makePrivateFolder() override;
+    std::vector<FolderEntry> listPrivateFolder(std::string_view folder) override;
+    bool moveOutOfFolder(std::string_view folder, std::string_view entry,
+                         std::string_view name) override;
+    void removePrivateFolder(std::string_view folder) override;
+    // A symbolic link: listed as "other", never read through.
+    void putLink(const std::string& name) { links_.insert(name); }
+    bool hasLink(const std::string& name) const { return links_.count(name) != 0; }
+    bool hasDirectory(const std::string& name) const { return dirs_.count(name) != 0; }
+
     // Test side.
     void put(const std::string& name, std::string content) { files_[name] = std::move(content); }
     void makeDirectory(const std::string& name) { dirs_.insert(name); }
@@ -46,6 +57,8 @@ private:
 
     std::map<std::string, std::string> files_;
     std::set<std::string> dirs_;
+    std::set<std::string> links_;
+    int foldersMade_ = 0;
     std::set<std::string> unwritable_;
     std::set<std::string> unreadable_;
     bool failCopies_ = false;

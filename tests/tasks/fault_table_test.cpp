@@ -18,7 +18,7 @@ public:
         fake.files.makeDirectory("mail");
         fake.commands.action = [this](const std::string& command) {
             if (command == run.settings.downloadCommand && !qwkDelivered && transferStatus == 0) {
-                fake.files.put("ALP.QWK", "QWK");
+                fake.files.put(fake.commands.inFolder("ALP.QWK"), "QWK");
                 qwkDelivered = true;
             }
             return transferStatus;

@@ -14,10 +14,10 @@ protected:
     void SetUp() override {
         run.settings.packetDirectory = "mail";
         fake.files.makeDirectory("mail");
-        // The download command "receives" the mail packet into the current directory.
+        // The download command "receives" the mail packet into the folder it runs in.
         fake.commands.action = [this](const std::string& command) {
             if (command == run.settings.downloadCommand && !qwkArrives.empty()) {
-                fake.files.put(qwkArrives, "QWK PACKET BYTES");
+                fake.files.put(fake.commands.inFolder(qwkArrives), "QWK PACKET BYTES");
                 qwkArrives.clear(); // the next download is the file batch
             }
             return 0;

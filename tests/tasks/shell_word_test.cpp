@@ -25,5 +25,18 @@ TEST(ShellWord, QuotesOnlyWhatTheShellWouldInterpret) {
     }
 }
 
+// A name that starts with "-" would be an option to sz; as a file argument it
+// is a path in the current directory instead, and quoting still applies.
+TEST(ShellWord, FileArgumentIsNeverAnOption) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"-rf", "./-rf"},         {"--help x", "'./--help x'"},   {"-", "./-"},
+        {"UP-1.ZIP", "UP-1.ZIP"}, {"mail/-A.REP", "mail/-A.REP"},
+    };
+    for (auto [path, word] : cases) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(fileArgument(path), word);
+    }
+}
+
 } // namespace
 } // namespace nrover

@@ -1,0 +1,180 @@
+#include "support/mail_run_fixture.h"
+
+#include <algorithm>
+
+namespace nrover {
+namespace {
+
+using Units = std::vector<std::string>;
+
+enum class Transfer { doorUpload, doorDownload, upload, batch };
+
+// One call that makes all four kinds of transfer; one of them gets the
+// outcome under test, the others succeed.
+class TransferOutcomeTest : public test::MailRunFixture {
+protected:
+    void SetUp() override {
+        run.settings.packetDirectory = "mail";
+        fake.files.makeDirectory("mail");
+        addSimBoard("Alpha", "555-1234");
+        BoardRecord& r = record("Alpha");
+        r.field(9) = "UD";
+        r.field(10) = "news.txt";
+        r.field(12) = "tools.zip";
+        r.field(20) = "UP.ZIP";
+        fake.files.put("mail/ALP.REP", "REP");
+        fake.files.put("UP.ZIP", "ZIP");
+        fake.commands.action = [this](const std::string& command) {
+            const Transfer transfer = kindOf(command);
+            if (transfer == Transfer::doorDownload)
+                fake.files.put(fake.commands.inFolder("ALP.QWK"), "QWK");
+            if (transfer == Transfer::batch)
+                fake.files.put(fake.commands.inFolder("NEWS.TXT"), "NEWS");
+            if (transfer != failing) return 0;
+            if (pastTimeLimit) fake.clock.advance(fake.commands.timeLimitMs);
+            return status;
+        };
+    }
+    Transfer kindOf(const std::string& command) {
+        if (command == "sz -b mail/ALP.REP") return Transfer::doorUpload;
+        if (command == "sz -b UP.ZIP") return Transfer::upload;
+        return downloads++ == 0 ? Transfer::doorDownload : Transfer::batch;
+    }
+    bool reported(const std::string& text) const {
+        const Units activities = reportActivities();
+        return std::find(activities.begin(), activities.end(), text) != activities.end();
+    }
+    bool loggedOff() const {
+        const Units& t = transcript("Alpha");
+        return !t.empty() && t.back() == "g;y";
+    }
+    bool foldersLeft() const {
+        for (const auto& [name, _] : fake.files.all())
+            if (name.rfind(".nrover-download", 0) == 0) return true;
+        return false;
+    }
+
+    Transfer failing = Transfer::batch;
+    int status = 0;
+    bool pastTimeLimit = false;
+    int downloads = 0;
+};
+
+struct OutcomeRow {
+    const char* name;
+    int status;
+};
+const OutcomeRow outcomes[] = {
+    {"exit 0", 0},
+    {"exit 1", 1},
+    {"killed", 128 + 9},
+    {"missing command", 127},
+};
+
+class TransferOutcomeRows : public TransferOutcomeTest,
+                            public ::testing::WithParamInterface<std::tuple<Transfer, OutcomeRow>> {
+};
+
+// Every transfer command that does not exit 0 is a failed transfer: named on
+// the activity line and in the report, not counted, and the call goes on.
+TEST_P(TransferOutcomeRows, FailureIsShownAndNothingIsCountedOrLost) {
+    const auto [transfer, outcome] = GetParam();
+    failing = transfer;
+    status = outcome.status;
+    const bool ok = status == 0;
+    runMail({"Alpha"});
+
+    EXPECT_TRUE(loggedOff());
+    EXPECT_FALSE(foldersLeft());
+    EXPECT_EQ(run.counters.failedTransfers, ok ? 0 : 1);
+    const char* failedText[] = {"Upload of ALP.REP failed", "Download of ALP.QWK failed",
+                                "Upload of UP.ZIP failed", "Download of NEWS.TXT failed"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(reported(failedText[i]), !ok && static_cast<int>(transfer) == i) << failedText[i];
+
+    const bool uploadOk = ok || transfer != Transfer::upload;
+    EXPECT_EQ(run.counters.filesUploaded, uploadOk ? 1 : 0);
+    EXPECT_EQ(reported("Upload of UP.ZIP complete"), uploadOk);
+
+    const bool batchOk = ok || transfer != Transfer::batch;
+    EXPECT_EQ(run.counters.filesDownloaded, batchOk ? 1 : 0);
+    EXPECT_EQ(reported("Download of NEWS.TXT complete"), batchOk);
+    EXPECT_EQ(fake.files.content("NEWS.TXT"), batchOk ? "NEWS" : "");
+    // The names of a failed batch stay in the directory, to be asked for again.
+    const std::string directory = fake.files.content("bbsinfo.nr");
+    EXPECT_EQ(directory.find("\"news.txt\"") != std::string::npos, !batchOk);
+    EXPECT_EQ(directory.find("\"tools.zip\"") != std::string::npos, !batchOk);
+
+    const bool packetOk = ok || transfer != Transfer::doorDownload;
+    EXPECT_EQ(fake.files.content("mail/ALP.QWK"), packetOk ? "QWK" : "");
+    EXPECT_FALSE(fake.files.exists("ALP.QWK"));
+    EXPECT_EQ(fake.files.content("mail/ALP.REP"), "REP");
+}
+
+std::string rowName(const ::testing::TestParamInfo<std::tuple<Transfer, OutcomeRow>>& info) {
+    const char* transfers[] = {"door_upload", "door_download", "upload", "batch"};
+    std::string name = std::string(transfers[static_cast<int>(std::get<0>(info.param))]) + "_" +
+                       std::get<1>(info.param).name;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Outcomes, TransferOutcomeRows,
+                         ::testing::Combine(::testing::Values(Transfer::doorUpload,
+                                                              Transfer::doorDownload,
+                                                              Transfer::upload, Transfer::batch),
+                                            ::testing::ValuesIn(outcomes)),
+                         rowName);
+
+// The call's time limit passes while a transfer runs: the command is given
+// what is left of it, is ended there, and the call ends as the limit ends it
+// anywhere else, without the log-off; the transfer counts as failed.
+class TimeLimitRows : public TransferOutcomeTest, public ::testing::WithParamInterface<Transfer> {};
+
+TEST_P(TimeLimitRows, TimeLimitEndsTheCallDuringATransfer) {
+    failing = GetParam();
+    status = 128 + 15;
+    pastTimeLimit = true;
+    runMail({"Alpha"});
+    EXPECT_GT(fake.commands.timeLimitMs, 0);
+    EXPECT_LT(fake.commands.timeLimitMs, 3000 * 1000);
+    const Units activities = reportActivities();
+    const auto exceeded =
+        std::find(activities.begin(), activities.end(), "Max time online exceeded");
+    ASSERT_NE(exceeded, activities.end());
+    EXPECT_NE(std::find(exceeded, activities.end(), "Disconnecting OK"), activities.end());
+    EXPECT_FALSE(loggedOff());
+    EXPECT_EQ(run.counters.failedTransfers, 1);
+    EXPECT_EQ(run.table.entry(1).status, "OK");
+    EXPECT_FALSE(foldersLeft());
+    if (GetParam() == Transfer::batch) {
+        EXPECT_NE(fake.files.content("bbsinfo.nr").find("\"news.txt\""), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Transfers, TimeLimitRows,
+                         ::testing::Values(Transfer::doorDownload, Transfer::upload,
+                                           Transfer::batch));
+
+// The limit passes in the pause before a transfer: the timer is off by then,
+// so a command started now would run without a limit. None is started.
+TEST_F(TransferOutcomeTest, LimitPassedJustBeforeATransferStartsNoCommand) {
+    std::int64_t pausedBefore = -1;
+    fake.screen.onNote = [&](std::string_view text) {
+        if (text == "Uploading") pausedBefore = fake.clock.pausedMs();
+    };
+    fake.clock.onAdvance = [&](std::int64_t) {
+        if (pausedBefore < 0 || fake.clock.pausedMs() == pausedBefore) return;
+        pausedBefore = -1; // the pause before the upload has begun: the limit passes in it
+        fake.clock.advance(fake.clock.timerRemainingMs());
+    };
+    runMail({"Alpha"});
+    EXPECT_EQ(
+        std::count(fake.commands.commands.begin(), fake.commands.commands.end(), "sz -b UP.ZIP"),
+        0);
+    EXPECT_TRUE(reported("Max time online exceeded"));
+    EXPECT_FALSE(loggedOff());
+}
+
+} // namespace
+} // namespace nrover
