@@ -24,6 +24,10 @@ void ReadOnlyFiles::replaceAtomically(std::string_view name, std::string_view) {
     refuse(name, siteFileReplace);
 }
 
+std::string ReadOnlyFiles::makePrivateFolder() {
+    refuse("private folder", sitePrivateFolder);
+}
+
 void ReadOnlyFiles::copy(std::string_view, std::string_view to) {
     refuse(to, siteFileCopy);
 }

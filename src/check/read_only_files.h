@@ -22,6 +22,15 @@ public:
     void remove(std::string_view) override {}
     void rename(std::string_view, std::string_view) override {}
     void copy(std::string_view from, std::string_view to) override;
+    // A check runs no transfer: no private folder is ever made.
+    std::string makePrivateFolder() override;
+    std::vector<FolderEntry> listPrivateFolder(std::string_view folder) override {
+        return inner_.listPrivateFolder(folder);
+    }
+    bool moveOutOfFolder(std::string_view, std::string_view, std::string_view) override {
+        return false;
+    }
+    void removePrivateFolder(std::string_view) override {}
 
 private:
     Files& inner_;

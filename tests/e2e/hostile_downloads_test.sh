@@ -74,7 +74,8 @@ write_cfg "$PWD" 5=3 6="rz -b; exit 3" 7="sz -b"
 bbs_record Alpha "$(phone telnet Alpha 555-1001)" ALPHA 10=big.zip 12=tools.zip
 write_session Alpha
 run_nrover telnet fast
-[ "$nrover_status" -eq 0 ] || [ "$nrover_status" -eq 4 ] || fail "exit status $nrover_status"
+[ "$nrover_status" -eq 4 ] || fail "exit status $nrover_status, not 4 for a failed transfer"
+grep -q ', 1 transfer failed$' out.txt || fail "the summary line does not tell the failed transfer"
 grep -q 'Download of BIG.ZIP failed' REPORT.TXT || fail "the failed download was not reported"
 grep -q 'Download of BIG.ZIP complete' REPORT.TXT && fail "the failed download was reported complete"
 [ ! -e BIG.ZIP ] && [ ! -e TOOLS.ZIP ] || fail "a file of the failed download was taken"
