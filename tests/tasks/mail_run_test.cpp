@@ -193,16 +193,39 @@ TEST_F(MailRunTest, TwoMessagesAndTheMessageFileKilled) {
               std::string::npos);
 }
 
-TEST_F(MailRunTest, BulletinsWithAnEmptyRequest) {
-    addSimBoard("Alpha", "555-1234");
-    record("Alpha").field(5) = "1  3";
-    EXPECT_EQ(runMail({"Alpha"}), exitCompleted);
-    EXPECT_EQ(transcript("Alpha"), concat({login,
-                                           {"B", " 1", "", "B", " ", "", "B", " 3", ""},
-                                           {"M", "R", "", ""},
-                                           fileMenuRoundTrip,
-                                           logOff}));
+// Bulletin lists and the requests they give. Each request is a full cycle
+// from the main menu: the command, a blank and the request as one line, and
+// Enter at the bulletin prompt.
+struct BulletinCase {
+    const char* bulletins;
+    Units requests;
+};
+void PrintTo(const BulletinCase& c, std::ostream* os) {
+    *os << '"' << c.bulletins << '"';
 }
+
+class BulletinListTest : public MailRunTest, public ::testing::WithParamInterface<BulletinCase> {};
+
+TEST_P(BulletinListTest, OneCycleForEachRequest) {
+    addSimBoard("Alpha", "555-1234");
+    record("Alpha").field(5) = GetParam().bulletins;
+    ASSERT_EQ(runMail({"Alpha"}), exitCompleted);
+    Units cycles;
+    for (const std::string& request : GetParam().requests)
+        cycles.insert(cycles.end(), {"B", " " + request, ""});
+    EXPECT_EQ(transcript("Alpha"),
+              concat({login, cycles, {"M", "R", "", ""}, fileMenuRoundTrip, logOff}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, BulletinListTest,
+    ::testing::Values(BulletinCase{"5", {"5"}},
+                      BulletinCase{"5 ", {"5"}},      // one trailing blank asks nothing
+                      BulletinCase{"1  ", {"1", ""}}, // each blank beyond it: an empty one
+                      BulletinCase{"1   ", {"1", "", ""}},
+                      BulletinCase{" 5", {"", "5"}},        // a leading blank: an empty first
+                      BulletinCase{"1  3", {"1", "", "3"}}, // two blanks between: an empty between
+                      BulletinCase{"7 1 3", {"7", "1", "3"}}));
 
 TEST_F(MailRunTest, UpgradeRunOnQuillby) {
     addSimBoard("Quillby", "555-1234");
