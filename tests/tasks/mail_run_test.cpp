@@ -266,6 +266,21 @@ TEST_F(MailRunTest, CarrierDroppedWhilePostingIsNotCaptured) {
     EXPECT_TRUE(fake.files.exists("one.msg"));
 }
 
+// Line noise while the board says good-bye is recovered from as anywhere, and
+// the call still ends as the log-off it was.
+TEST_F(MailRunTest, LineErrorDuringTheLogOffKeepsItsReason) {
+    addSimBoard("Alpha", "555-1234");
+    fake.screen.onNote = [&](std::string_view text) {
+        if (text == "Logging off") fake.serial.raiseReceiveError();
+    };
+    EXPECT_EQ(runMail({"Alpha"}), exitCompleted);
+    EXPECT_EQ(fake.serial.opens().size(), 2u); // the error's reopen
+    const Units activities = reportActivities();
+    ASSERT_FALSE(activities.empty());
+    EXPECT_EQ(activities.back(), "Disconnecting Logged off");
+    EXPECT_TRUE(fake.files.exists("ALP.0"));
+}
+
 TEST_F(MailRunTest, BusyBoardIsCalledAgainInTheNextPass) {
     addSimBoard("Alpha", "555-1234").busyCount = 1;
     addSimBoard("Beta", "555-2222");
