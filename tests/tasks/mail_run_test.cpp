@@ -255,15 +255,25 @@ TEST_F(MailRunTest, UpgradeRunWithoutNoteLeavesEverythingInPlace) {
               activities.end());
 }
 
-TEST_F(MailRunTest, CarrierDroppedWhilePostingIsNotCaptured) {
+// A call that ends while messages are typed keeps its log; only what the
+// board showed during the posting is left out of it.
+TEST_F(MailRunTest, CarrierDroppedWhilePostingKeepsTheLog) {
     sim::BoardConfig& board = addSimBoard("Alpha", "555-1234");
     board.dropAt = sim::DropStage::editor;
     record("Alpha").field(7) = "one.msg";
     fake.files.put("one.msg", ":     To:Ann\r\n:Subject:One\r\nBody.\r\n>A\r\n");
     EXPECT_EQ(runMail({"Alpha"}), exitCompleted);
-    EXPECT_FALSE(fake.files.exists("ALP.0"));
-    EXPECT_EQ(run.counters.newLogsCreated, 0);
+    ASSERT_TRUE(fake.files.exists("ALP.0"));
+    const std::string log = fake.files.content("ALP.0");
+    EXPECT_NE(log.find("MAIN MENU [B F M D G H E]: M\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("To (ENTER for All)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Subject"), std::string::npos) << log;
+    EXPECT_FALSE(fake.files.exists("LOG"));
+    EXPECT_EQ(run.counters.newLogsCreated, 1);
     EXPECT_TRUE(fake.files.exists("one.msg"));
+    const Units activities = reportActivities();
+    EXPECT_NE(std::find(activities.begin(), activities.end(), "Renumbering log files"),
+              activities.end());
 }
 
 // Line noise while the board says good-bye is recovered from as anywhere, and
