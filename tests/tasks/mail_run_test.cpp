@@ -46,6 +46,18 @@ TEST_F(MailRunTest, EmptyRecordStillWalksTheMenus) {
     EXPECT_EQ(fake.files.content("bbsinfo.nr"), directoryWritten);
 }
 
+// A board that shows a welcome screen and pauses before its first prompt, as
+// real boards do, clears the Enter sent on connection and is logged in once.
+TEST_F(MailRunTest, BoardThatPausesBeforeItsFirstPromptIsLoggedInOnce) {
+    sim::BoardConfig& board = addSimBoard("Alpha", "555-1234");
+    board.welcomeLines = {"Alpha BBS", "", "Callers welcome since 1989"};
+    board.loginPauseMs = 2000;
+    EXPECT_EQ(runMail({"Alpha"}), exitCompleted);
+    EXPECT_EQ(
+        transcript("Alpha"),
+        concat({{"JOHN DOE;SECRET", "H", "E", ""}, {"M", "R", "", ""}, fileMenuRoundTrip, logOff}));
+}
+
 TEST_F(MailRunTest, EveryJobInItsOrder) {
     addSimBoard("Alpha", "555-1234");
     BoardRecord& r = record("Alpha");
