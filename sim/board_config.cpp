@@ -163,6 +163,8 @@ const std::map<std::string, Setter>& setters() {
         {"password", [](BoardBeingRead& b, const std::string& v) { b.config.password = v; }},
         {"welcome",
          [](BoardBeingRead& b, const std::string& v) { b.config.welcomeLines.push_back(v); }},
+        {"login_pause_ms",
+         [](BoardBeingRead& b, const std::string& v) { b.config.loginPauseMs = parseInt(v); }},
         {"last_name_prompt",
          [](BoardBeingRead& b, const std::string& v) { b.config.lastNamePrompt = parseYes(v); }},
         {"correct_prompt",

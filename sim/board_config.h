@@ -92,6 +92,10 @@ struct BoardConfig {
     std::string userName;
     std::string password;
     std::vector<std::string> welcomeLines; // before the first-name prompt; empty: one greeting
+    // A pause between the welcome and the first-name prompt, as a real board
+    // takes to look the line over; what the caller types meanwhile is cleared,
+    // unread, before the prompt is shown.
+    int loginPauseMs = 0;
     bool lastNamePrompt = false;
     bool correctPrompt = false; // "... is that CORRECT [Y/N]? " after the name
     bool lookingUp = false;     // "Looking up ..." while the record is found
@@ -151,7 +155,8 @@ struct BoardConfig {
 //   answer_delay_ms = 1000         busy = 2                no_answer = 1
 //   always_busy = yes              never_answer = yes
 //   user = JOHN SMITH              password = SECRET
-//   welcome = <line>               last_name_prompt = yes  correct_prompt = yes
+//   welcome = <line>               login_pause_ms = 2000
+//   last_name_prompt = yes         correct_prompt = yes
 //   looking_up = yes               date_prompt = MM-DD-YYYY date_answer = 01021965
 //   phone_prompt = yes             phone_answer = 555-0000
 //   press_enter = <prompt text>    news = <line>           more_prompt = yes

@@ -170,11 +170,18 @@ void SimBoard::connect(std::int64_t atMs) {
     if (config_.welcomeLines.empty()) say(cat({kGreeting, config_.name, "!", kNewLine}));
     for (const auto& line : config_.welcomeLines)
         say(cat({line, kNewLine}));
+    // The prompt comes after the pause; until then the board reads nothing,
+    // and it clears what arrived before it asks.
+    deafUntilMs_ = 0;
+    if (config_.loginPauseMs > 0) {
+        clockMs_ += config_.loginPauseMs;
+        deafUntilMs_ = clockMs_;
+    }
     askFirstName();
 }
 
 void SimBoard::receive(std::string_view bytes, std::int64_t nowMs) {
-    if (!inCall_) return;
+    if (!inCall_ || nowMs < deafUntilMs_) return;
     clockMs_ = std::max(clockMs_, nowMs);
     input_ += bytes;
     pump();

@@ -20,7 +20,8 @@
 //     follows a key belongs to that key and is no unit, any other CR is an
 //     empty unit.
 // Line feeds are dropped everywhere. Bytes still waiting in the type-ahead
-// queue when the call ends were never read and are not recorded; neither are
+// queue when the call ends were never read and are not recorded, nor are
+// those that came during the pause before the first prompt; neither are
 // the answers that a line mode menu command carries after ";" (as in "g;y"),
 // which are part of their command's unit.
 #include "sim/board_config.h"
@@ -211,6 +212,7 @@ private:
     // The call in progress.
     bool inCall_ = false;
     std::int64_t clockMs_ = 0;
+    std::int64_t deafUntilMs_ = 0; // what arrives before this is not read (the login pause)
     Step step_ = Step::none;
     std::string input_;
     std::vector<std::string> stacked_; // answers carried by a menu command after ";"

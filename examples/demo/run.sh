@@ -8,11 +8,12 @@
 # an upload. On a terminal the status screen shows it live; without one the
 # run is headless and prints a line per activity.
 set -euo pipefail
-build=${1:-build}
+build=${1:-build} # the build directory, absolute or under the source tree
 root=$(cd "$(dirname "$0")/../.." && pwd)
 demo="$root/examples/demo"
-bin="$root/$build/nrover"
-board_bin="$root/$build/nrover-board"
+[[ $build == /* ]] || build="$root/$build"
+bin="$build/nrover"
+board_bin="$build/nrover-board"
 for b in "$bin" "$board_bin"; do
     [ -x "$b" ] || { echo "run.sh: $b is missing; run make build first" >&2; exit 1; }
 done

@@ -2,6 +2,7 @@
 
 #include "modem/serial_link.h"
 #include "platform/program_error.h"
+#include "session/disconnect_reasons.h"
 #include "session/run.h"
 
 #include <string>
@@ -31,7 +32,9 @@ void showNoiseIndicator(Run& run, bool on) {
 }
 
 void recoverFromLineError(Run& run, const ProgramError& error) {
-    setErrorReason(run, error);
+    // A call that is logging off already says how it ends; noise while the
+    // board says good-bye does not change that.
+    if (run.disconnectReason != reasonLoggedOff) setErrorReason(run, error);
     ++run.commErrorCount;
     run.lineBuffer.clear();
     run.noiseFilter = true;

@@ -15,8 +15,9 @@ inline constexpr int noiseIndicatorCol = 60;
 // Writes the noise-filter indicator at row 25, column 60, in both screen modes.
 void showNoiseIndicator(Run& run, bool on);
 
-// For a 57 raised while the receive step read the line: sets the reason and
-// recovers; the caller starts the receive step over.
+// For a 57 raised while the receive step read the line: sets the reason
+// (but keeps "Logged off" during the log-off) and recovers; the caller starts
+// the receive step over.
 void recoverFromLineError(Run& run, const ProgramError& error);
 // For any other error of a call: sets the reason "..." with the error's
 // number and site; the call then ends in the hang-up path.

@@ -27,6 +27,7 @@ constexpr const char* textNoVirtualModem = "virtual modem not built";
 constexpr const char* textNotTerminal = "not a serial device";
 constexpr const char* textNotOpen = "serial port not open";
 constexpr const char* textReceiveError = "receive error";
+constexpr const char* textQueueOverflow = "receive queue overflow";
 constexpr const char* textHungUp = "line hung up";
 constexpr const char* textStalled = "the device takes no data";
 constexpr const char* lineFormat = ",N,8,1";
@@ -78,7 +79,7 @@ std::int64_t nowMs() {
 }
 
 // The driver's receive-error counters, where the device keeps them.
-bool readErrorCounters(int fd, std::array<int, 5>& out) {
+bool readErrorCounters(int fd, LineErrorCounts& out) {
     serial_icounter_struct counts{};
     if (::ioctl(fd, TIOCGICOUNT, &counts) != 0) return false;
     out = {counts.frame, counts.overrun, counts.parity, counts.brk, counts.buf_overrun};
@@ -90,6 +91,13 @@ bool readErrorCounters(int fd, std::array<int, 5>& out) {
 }
 
 } // namespace
+
+int receiveErrorFor(const LineErrorCounts& baseline, const LineErrorCounts& now) {
+    if (now.bufferOverrun > baseline.bufferOverrun) return errQueueOverflow;
+    const bool noise = now.framing > baseline.framing || now.overrun > baseline.overrun ||
+                       now.parity > baseline.parity || now.breaks > baseline.breaks;
+    return noise ? errDeviceIo : 0;
+}
 
 PortRequest parsePortDescription(std::string_view description) {
     auto refuse = [&](const char* why) -> PortRequest {
@@ -203,22 +211,19 @@ void PosixSerialPort::close() {
     errorHeld_ = false;
 }
 
-void PosixSerialPort::holdError(const std::string& why) {
+void PosixSerialPort::holdError(int number, const std::string& why) {
     errorHeld_ = true;
+    errorNumber_ = number;
     errorText_ = description_ + ": " + why;
 }
 
 void PosixSerialPort::checkLine() {
     if (errorHeld_) return;
-    std::array<int, 5> counts{};
-    if (haveCounters_ && readErrorCounters(fd_, counts)) {
-        for (std::size_t i = 0; i < counts.size(); ++i) {
-            if (counts[i] > baseline_[i]) {
-                holdError(textReceiveError);
-                return;
-            }
-        }
-    }
+    LineErrorCounts counts;
+    if (!haveCounters_ || !readErrorCounters(fd_, counts)) return;
+    const int error = receiveErrorFor(baseline_, counts);
+    if (error != 0)
+        holdError(error, error == errQueueOverflow ? textQueueOverflow : textReceiveError);
 }
 
 std::size_t PosixSerialPort::available() {
@@ -227,7 +232,8 @@ std::size_t PosixSerialPort::available() {
     int waiting = 0;
     // A line that has hung up (a pty whose other side has gone, a device
     // unplugged) fails here with EIO.
-    if (!errorHeld_ && ::ioctl(fd_, FIONREAD, &waiting) != 0) holdError(std::strerror(errno));
+    if (!errorHeld_ && ::ioctl(fd_, FIONREAD, &waiting) != 0)
+        holdError(errDeviceIo, std::strerror(errno));
     if (errorHeld_ && waiting == 0) return 1;
     return static_cast<std::size_t>(waiting);
 }
@@ -235,14 +241,14 @@ std::size_t PosixSerialPort::available() {
 std::string PosixSerialPort::read(std::size_t n) {
     if (fd_ < 0) notOpen();
     checkLine();
-    if (errorHeld_) throw ProgramError(errDeviceIo, siteSerialRead, errorText_);
+    if (errorHeld_) throw ProgramError(errorNumber_, siteSerialRead, errorText_);
     std::string bytes(n, '\0');
     while (n > 0) {
         ssize_t got = ::read(fd_, bytes.data(), n);
         if (got == 0) {
             // A raw terminal with nothing waiting says EAGAIN; end of file
             // means the line has hung up.
-            holdError(textHungUp);
+            holdError(errDeviceIo, textHungUp);
             throw ProgramError(errDeviceIo, siteSerialRead, errorText_);
         }
         if (got > 0) {
@@ -251,7 +257,7 @@ std::string PosixSerialPort::read(std::size_t n) {
         }
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) break;
-        holdError(std::strerror(errno));
+        holdError(errDeviceIo, std::strerror(errno));
         throw ProgramError(errDeviceIo, siteSerialRead, errorText_);
     }
     return {};

@@ -6,7 +6,6 @@
 // "raw", which select the virtual modem instead.
 #include "platform/serial_port.h"
 
-#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,14 +31,30 @@ bool isVirtualModemWord(std::string_view device);
 // and what it may be; empty when the value is a path or a virtual-modem word.
 std::string portVariableProblem(int port, std::string_view value);
 
+// The driver's receive-error counters of a line.
+struct LineErrorCounts {
+    int framing = 0;
+    int overrun = 0; // the UART took a character before the last was read
+    int parity = 0;
+    int breaks = 0;
+    int bufferOverrun = 0; // the driver's receive buffer was full: characters dropped
+};
+
+// The error that counters grown since the baseline stand for, or 0 when none
+// grew. Framing, overrun, parity and break are noise on the line (57, which
+// the call recovers from); a full receive buffer lost characters outright and
+// is an overflow of the receive queue (69, which ends the call). When both
+// kinds grew, the overflow is the one raised.
+int receiveErrorFor(const LineErrorCounts& baseline, const LineErrorCounts& now);
+
 // A termios device (a serial port, or the slave side of a pty) in raw 8N1
 // without flow control, at the description's speed. Closing leaves the modem
 // lines alone, so a reopen in the middle of a call keeps the connection.
-// Receive errors come from the driver's error counters where it keeps them
-// (framing, overrun, parity, break): once they grow, every read raises 57
-// until the port is reopened. A read that fails (a pty whose other side has
-// gone) does the same. While an error is held, available() reports at least
-// one character, so that the next read is made and raises it.
+// Receive errors come from the driver's error counters where it keeps them:
+// once they grow, every read raises the error receiveErrorFor gives until the
+// port is reopened. A read that fails (a pty whose other side has gone)
+// raises 57 the same way. While an error is held, available() reports at
+// least one character, so that the next read is made and raises it.
 class PosixSerialPort : public SerialPort {
 public:
     PosixSerialPort() = default;
@@ -66,14 +81,15 @@ public:
 private:
     // Looks for a receive error the driver counted or a line that hung up.
     void checkLine();
-    void holdError(const std::string& why);
+    void holdError(int number, const std::string& why);
 
     int fd_ = -1;
     std::string description_;
     bool errorHeld_ = false;
+    int errorNumber_ = 0;
     std::string errorText_;
     bool haveCounters_ = false;
-    std::array<int, 5> baseline_{};
+    LineErrorCounts baseline_;
 };
 
 // The port the program uses: on each open it picks the backend for the

@@ -35,11 +35,25 @@ void startMessage(Run& run, bool& yesPending) {
     sendLine(run, "E");
     yesPending = true;
 }
+
+// What the board shows while the messages are typed stays out of the capture
+// log. Capture is on again however posting ends: a call that ends here keeps
+// its log, the one place that shows what went wrong.
+class CaptureOffWhilePosting {
+public:
+    explicit CaptureOffWhilePosting(Run& run) : run_(run) { run_.captureOn = false; }
+    ~CaptureOffWhilePosting() { run_.captureOn = true; }
+    CaptureOffWhilePosting(const CaptureOffWhilePosting&) = delete;
+    CaptureOffWhilePosting& operator=(const CaptureOffWhilePosting&) = delete;
+
+private:
+    Run& run_;
+};
 } // namespace
 
 void postMessages(Run& run) {
     showActivity(run, sendingMessagesText);
-    run.captureOn = false;
+    const CaptureOffWhilePosting captureOff(run);
     const std::string fileName = run.board->messageFile();
     std::vector<std::string> lines = readMessageFile(run, fileName);
     bool yesPending = false;
@@ -71,7 +85,6 @@ void postMessages(Run& run) {
         run.platform.files.remove(fileName);
         run.board->setMessageFile("");
     }
-    run.captureOn = true;
 }
 
 } // namespace nrover

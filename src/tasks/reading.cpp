@@ -16,6 +16,9 @@ constexpr const char* readingMessagesText = "Reading messages";
 
 void readBulletins(Run& run) {
     showActivity(run, readingBulletinsText);
+    // With a blank appended every request ends at a blank, the last one at
+    // the appended blank. The job goes on while more than that one is left:
+    // each blank beyond it is an empty request of its own.
     const std::string scan = run.board->bulletins() + " ";
     std::size_t position = 0;
     do {
@@ -27,7 +30,7 @@ void readBulletins(Run& run) {
         waitForPrompt(run, enterBulletinPrompt);
         sendLine(run, "");
         waitForMenu(run, mainMenu);
-    } while (position < scan.size());
+    } while (position + 1 < scan.size());
 }
 
 void readMessages(Run& run) {

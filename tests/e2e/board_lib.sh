@@ -106,6 +106,18 @@ units() {
     sed -n 's/^> \{0,1\}//p' "calls/$1.transcript"
 }
 
+# check_one_login [DIR]: every call transcript in DIR/calls (default .) holds
+# the login line, the user's name and password, exactly once.
+check_one_login() {
+    local t count
+    local -a transcripts=("${1:-.}"/calls/*.transcript)
+    [ -e "${transcripts[0]}" ] || fail "no call transcripts in ${1:-.}/calls"
+    for t in "${transcripts[@]}"; do
+        count=$(grep -c '^> \{0,1\}JOHN DOE;' "$t" || true)
+        [ "$count" -eq 1 ] || fail "$(basename "$t") holds the login line $count times"
+    done
+}
+
 # binary_file PATH SIZE: random bytes with the ones a line must not touch
 # among them: IAC, CR NUL, CR LF, "+++".
 binary_file() {

@@ -1,7 +1,8 @@
 # A whole mail run on one board with every transfer made by real lrzsz: the
 # REP sent and the QWK fetched through the TOMCAT door, a download batch and
-# an upload, all of binary files. Sourced by a test with mode (telnet or pty)
-# and speed (real or fast) set.
+# an upload, all of binary files. The board shows a welcome screen and pauses
+# before its first prompt, as real boards do; it is logged in once. Sourced
+# by a test with mode (telnet or pty) and speed (real or fast) set.
 source "$NROVER_SRC/tests/e2e/board_lib.sh"
 
 mkdir board
@@ -14,6 +15,9 @@ name = Alpha
 phone = 555-1001
 user = JOHN DOE
 password = ALPHA
+welcome = Alpha BBS
+welcome = Checking your terminal, please wait...
+login_pause_ms = 1500
 door_number = 7
 packet_id = ALPHA
 qwk_file = alpha.qwk
@@ -39,6 +43,7 @@ for activity in 'Reading bulletins' 'Download of BIG.ZIP complete' 'Upload of UP
 done
 units Alpha-1 | grep -qx 'UZ' && units Alpha-1 | grep -qx 'DZ' || fail "the door was not asked for both packets"
 [ "$(units Alpha-1 | tail -1)" = "g;y" ] || fail "the board was not logged off"
+check_one_login
 grep -q '^ended: the board hung up' calls/Alpha-1.transcript || fail "the call did not end with the good-bye"
 grep -qi 'big.zip' bbsinfo.nr && fail "the download request was not cleared in the directory"
 echo "mail run over $mode ($speed): packets, batch and upload byte-identical"

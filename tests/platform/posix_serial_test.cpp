@@ -93,6 +93,29 @@ TEST(PortDescription, DeviceComesFromTheEnvironment) {
     EXPECT_EQ(serialDeviceFor(2), "/dev/ttyS1");
 }
 
+// Which error the growth of the driver's counters raises: noise on the line is
+// 57, characters lost to a full receive buffer are a queue overflow.
+TEST(ReceiveErrorCounters, GrowthNamesTheError) {
+    const LineErrorCounts before{3, 1, 4, 1, 5};
+    struct Case {
+        const char* what;
+        LineErrorCounts now;
+        int error;
+    };
+    const Case cases[] = {
+        {"nothing grew", before, 0},
+        {"framing", {4, 1, 4, 1, 5}, errDeviceIo},
+        {"UART overrun", {3, 2, 4, 1, 5}, errDeviceIo},
+        {"parity", {3, 1, 5, 1, 5}, errDeviceIo},
+        {"break", {3, 1, 4, 2, 5}, errDeviceIo},
+        {"receive buffer full", {3, 1, 4, 1, 6}, errQueueOverflow},
+        {"buffer full and framing", {4, 1, 4, 1, 6}, errQueueOverflow},
+        {"every kind", {9, 9, 9, 9, 9}, errQueueOverflow},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(receiveErrorFor(before, c.now), c.error) << c.what;
+}
+
 // A port on the slave side of a pty; the test plays the modem on the master.
 class PtyPortTest : public ::testing::Test {
 protected:

@@ -21,6 +21,7 @@ busy = 2
 hot_keys = yes
 welcome = First line
 welcome = Second line
+login_pause_ms = 2500
 press_enter = Press [ENTER] to go on
 date_prompt = MM-DD-YYYY
 bulletin = 3 | Meeting | Pizza at eight. | Bring diskettes.
@@ -43,6 +44,7 @@ refuse_password = y
     EXPECT_EQ(a.busyCount, 2);
     EXPECT_TRUE(a.hotKeys);
     EXPECT_EQ(a.welcomeLines, (std::vector<std::string>{"First line", "Second line"}));
+    EXPECT_EQ(a.loginPauseMs, 2500);
     EXPECT_EQ(a.pressEnterPrompts, std::vector<std::string>{"Press [ENTER] to go on"});
     EXPECT_EQ(a.dateForm, "MM-DD-YYYY");
     // A board's own bulletins and files replace the samples.

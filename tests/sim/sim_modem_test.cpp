@@ -297,6 +297,27 @@ TEST(SimBoard, LoginWithEveryOptionalPrompt) {
                                         "", "", "", "N", "Y"}));
 }
 
+// A board that pauses after its welcome reads nothing before its first
+// prompt: what the caller typed into the pause is cleared, and the prompt
+// comes once, when the pause is over.
+TEST(SimBoard, LoginPauseClearsWhatCameBeforeThePrompt) {
+    BoardConfig board = alpha();
+    board.welcomeLines = {"Alpha BBS", "Since 1989"};
+    board.loginPauseMs = 2000;
+    Caller caller({board});
+    ASSERT_TRUE(caller.dialIn());
+    caller.send("\r");
+    caller.run(1500);
+    EXPECT_NE(caller.received.find("Since 1989\r\n"), std::string::npos);
+    EXPECT_EQ(caller.received.find("FIRST NAME"), std::string::npos);
+    ASSERT_TRUE(caller.waitFor("FIRST NAME? "));
+    caller.send("John Smith;secret\r");
+    ASSERT_TRUE(caller.waitFor("MAIN MENU", Caller::Match::menu));
+    const std::string& got = caller.received;
+    EXPECT_EQ(got.find("FIRST NAME"), got.rfind("FIRST NAME")) << got;
+    EXPECT_EQ(caller.modem.transcript("Alpha"), std::vector<std::string>{"John Smith;secret"});
+}
+
 TEST(SimBoard, PasswordChecks) {
     struct Case {
         const char* what;

@@ -2,7 +2,7 @@
 // A scripted serial line. Incoming bytes are queued as pieces; each piece
 // becomes one batch of available() (once its time has come on the fake clock),
 // so a test chooses the shape of what the program reads. Everything sent is
-// recorded with the time it was sent. Faults: a receive error (57) raised by
+// recorded with the time it was sent. Faults: a receive error (57, or another) raised by
 // reads until the port is reopened, a failing open, a failing send.
 #include "platform/serial_port.h"
 
@@ -36,9 +36,9 @@ public:
     bool incomingEmpty() const { return incoming_.empty(); }
 
     // A garbled character arrives, and the read that takes it (and every read
-    // until the port is reopened) raises 57.
-    void raiseReceiveError() {
-        errorPending_ = true;
+    // until the port is reopened) raises 57, or the error given.
+    void raiseReceiveError(int number = 57) {
+        errorPending_ = number;
         deliver("\xff");
     }
     // Opens from the nth on (1 = the next one) fail with error 68.
@@ -74,7 +74,7 @@ private:
     std::size_t failOpenAt_ = 0;
     int closes_ = 0;
     bool open_ = false;
-    bool errorPending_ = false;
+    int errorPending_ = 0; // the error number reads raise, or 0
     bool failSends_ = false;
     std::string reason_;
 };

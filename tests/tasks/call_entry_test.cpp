@@ -239,6 +239,22 @@ TEST_F(CallEntryTest, OtherErrorEndsTheCallWithItsNumbers) {
     EXPECT_TRUE(fake.files.exists("ALP.0")); // the connected call's log is kept
 }
 
+// An overflow of the receive queue is not noise: no reopen, no filter, the
+// call ends with its numbers and keeps its log.
+TEST_F(CallEntryTest, QueueOverflowEndsTheCall) {
+    modemSays("\r\nCONNECT 2400\r\n", 2500);
+    fake.clock.onAdvance = [&](std::int64_t now) {
+        if (now == 10'000) fake.serial.raiseReceiveError(errQueueOverflow);
+    };
+    fake.keyboard.press("\x1b", 60'000); // only if the call went on
+    call();
+    EXPECT_EQ(run.disconnectReason, "... 69 202");
+    EXPECT_EQ(fake.serial.opens().size(), 1u);
+    EXPECT_FALSE(run.noiseFilter);
+    EXPECT_EQ(fake.screen.rowText(25).substr(59, 18), "Noise Filter:[OFF]");
+    EXPECT_TRUE(fake.files.exists("ALP.0"));
+}
+
 TEST_F(CallEntryTest, UnknownBoardIsPassedOver) {
     useSession({"Nowhere"});
     run.disconnectReason.clear();

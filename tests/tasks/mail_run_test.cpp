@@ -46,6 +46,18 @@ TEST_F(MailRunTest, EmptyRecordStillWalksTheMenus) {
     EXPECT_EQ(fake.files.content("bbsinfo.nr"), directoryWritten);
 }
 
+// A board that shows a welcome screen and pauses before its first prompt, as
+// real boards do, clears the Enter sent on connection and is logged in once.
+TEST_F(MailRunTest, BoardThatPausesBeforeItsFirstPromptIsLoggedInOnce) {
+    sim::BoardConfig& board = addSimBoard("Alpha", "555-1234");
+    board.welcomeLines = {"Alpha BBS", "", "Callers welcome since 1989"};
+    board.loginPauseMs = 2000;
+    EXPECT_EQ(runMail({"Alpha"}), exitCompleted);
+    EXPECT_EQ(
+        transcript("Alpha"),
+        concat({{"JOHN DOE;SECRET", "H", "E", ""}, {"M", "R", "", ""}, fileMenuRoundTrip, logOff}));
+}
+
 TEST_F(MailRunTest, EveryJobInItsOrder) {
     addSimBoard("Alpha", "555-1234");
     BoardRecord& r = record("Alpha");
@@ -193,16 +205,39 @@ TEST_F(MailRunTest, TwoMessagesAndTheMessageFileKilled) {
               std::string::npos);
 }
 
-TEST_F(MailRunTest, BulletinsWithAnEmptyRequest) {
-    addSimBoard("Alpha", "555-1234");
-    record("Alpha").field(5) = "1  3";
-    EXPECT_EQ(runMail({"Alpha"}), exitCompleted);
-    EXPECT_EQ(transcript("Alpha"), concat({login,
-                                           {"B", " 1", "", "B", " ", "", "B", " 3", ""},
-                                           {"M", "R", "", ""},
-                                           fileMenuRoundTrip,
-                                           logOff}));
+// Bulletin lists and the requests they give. Each request is a full cycle
+// from the main menu: the command, a blank and the request as one line, and
+// Enter at the bulletin prompt.
+struct BulletinCase {
+    const char* bulletins;
+    Units requests;
+};
+void PrintTo(const BulletinCase& c, std::ostream* os) {
+    *os << '"' << c.bulletins << '"';
 }
+
+class BulletinListTest : public MailRunTest, public ::testing::WithParamInterface<BulletinCase> {};
+
+TEST_P(BulletinListTest, OneCycleForEachRequest) {
+    addSimBoard("Alpha", "555-1234");
+    record("Alpha").field(5) = GetParam().bulletins;
+    ASSERT_EQ(runMail({"Alpha"}), exitCompleted);
+    Units cycles;
+    for (const std::string& request : GetParam().requests)
+        cycles.insert(cycles.end(), {"B", " " + request, ""});
+    EXPECT_EQ(transcript("Alpha"),
+              concat({login, cycles, {"M", "R", "", ""}, fileMenuRoundTrip, logOff}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, BulletinListTest,
+    ::testing::Values(BulletinCase{"5", {"5"}},
+                      BulletinCase{"5 ", {"5"}},      // one trailing blank asks nothing
+                      BulletinCase{"1  ", {"1", ""}}, // each blank beyond it: an empty one
+                      BulletinCase{"1   ", {"1", "", ""}},
+                      BulletinCase{" 5", {"", "5"}},        // a leading blank: an empty first
+                      BulletinCase{"1  3", {"1", "", "3"}}, // two blanks between: an empty between
+                      BulletinCase{"7 1 3", {"7", "1", "3"}}));
 
 TEST_F(MailRunTest, UpgradeRunOnQuillby) {
     addSimBoard("Quillby", "555-1234");
@@ -232,15 +267,40 @@ TEST_F(MailRunTest, UpgradeRunWithoutNoteLeavesEverythingInPlace) {
               activities.end());
 }
 
-TEST_F(MailRunTest, CarrierDroppedWhilePostingIsNotCaptured) {
+// A call that ends while messages are typed keeps its log; only what the
+// board showed during the posting is left out of it.
+TEST_F(MailRunTest, CarrierDroppedWhilePostingKeepsTheLog) {
     sim::BoardConfig& board = addSimBoard("Alpha", "555-1234");
     board.dropAt = sim::DropStage::editor;
     record("Alpha").field(7) = "one.msg";
     fake.files.put("one.msg", ":     To:Ann\r\n:Subject:One\r\nBody.\r\n>A\r\n");
     EXPECT_EQ(runMail({"Alpha"}), exitCompleted);
-    EXPECT_FALSE(fake.files.exists("ALP.0"));
-    EXPECT_EQ(run.counters.newLogsCreated, 0);
+    ASSERT_TRUE(fake.files.exists("ALP.0"));
+    const std::string log = fake.files.content("ALP.0");
+    EXPECT_NE(log.find("MAIN MENU [B F M D G H E]: M\r\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("To (ENTER for All)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Subject"), std::string::npos) << log;
+    EXPECT_FALSE(fake.files.exists("LOG"));
+    EXPECT_EQ(run.counters.newLogsCreated, 1);
     EXPECT_TRUE(fake.files.exists("one.msg"));
+    const Units activities = reportActivities();
+    EXPECT_NE(std::find(activities.begin(), activities.end(), "Renumbering log files"),
+              activities.end());
+}
+
+// Line noise while the board says good-bye is recovered from as anywhere, and
+// the call still ends as the log-off it was.
+TEST_F(MailRunTest, LineErrorDuringTheLogOffKeepsItsReason) {
+    addSimBoard("Alpha", "555-1234");
+    fake.screen.onNote = [&](std::string_view text) {
+        if (text == "Logging off") fake.serial.raiseReceiveError();
+    };
+    EXPECT_EQ(runMail({"Alpha"}), exitCompleted);
+    EXPECT_EQ(fake.serial.opens().size(), 2u); // the error's reopen
+    const Units activities = reportActivities();
+    ASSERT_FALSE(activities.empty());
+    EXPECT_EQ(activities.back(), "Disconnecting Logged off");
+    EXPECT_TRUE(fake.files.exists("ALP.0"));
 }
 
 TEST_F(MailRunTest, BusyBoardIsCalledAgainInTheNextPass) {
