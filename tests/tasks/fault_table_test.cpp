@@ -46,8 +46,10 @@ public:
         boards.back() = *faulty; // the fault was set on the copy the fixture handed out
         addSimBoard("Beta", "555-2222");
         const int status = runMail({"Alpha", "Beta"});
-        EXPECT_EQ(status, diskFull ? exitStartupError : exitCompleted)
-            << fake.files.content("REPORT.TXT");
+        // A failed transfer lets the session complete, but not all went well.
+        const int expected =
+            diskFull ? exitStartupError : (transferStatus != 0 ? exitIncomplete : exitCompleted);
+        EXPECT_EQ(status, expected) << fake.files.content("REPORT.TXT");
         EXPECT_EQ(modem->dials("555-2222"), 1);
         const auto& beta = modem->transcript("Beta");
         if (diskFull) {
