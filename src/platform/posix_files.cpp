@@ -265,10 +265,9 @@ std::string PosixFiles::resolve(std::string_view name) {
 bool PosixFiles::exists(std::string_view pattern) {
     std::string_view last = lastPart(pattern);
     if (last.empty()) return false;
-    if (!hasWildcards(last)) {
-        std::string path = resolvePath(pattern);
-        return !isHidden(lastPart(path)) && isRegularFile(path);
-    }
+    // A name asked for exactly is there whatever it starts with; only what a
+    // wildcard turns up passes over hidden files.
+    if (!hasWildcards(last)) return isRegularFile(resolvePath(pattern));
     std::string_view dirPart = directoryPart(pattern);
     std::string dir = dirPart.empty() ? std::string(".") : resolvePath(dirPart);
     for (const std::string& entry : listDirectory(dir)) {
@@ -285,22 +284,44 @@ std::optional<std::uint64_t> PosixFiles::size(std::string_view name) {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+std::optional<FileStamp> PosixFiles::stamp(std::string_view name) {
+    struct stat st {};
+    std::string path = resolvePath(name);
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                         st.st_mtim.tv_nsec};
+}
+
 std::string PosixFiles::readAll(std::string_view name) {
     std::string path = resolvePath(name);
     if (path.empty()) fail(ENOENT, siteFileRead, name);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a FIFO's open returns at once and fstat can tell
+    // what it is; a regular file reads the same either way.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) fail(errno, siteFileRead, path);
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
         ::close(fd);
         fail(err, siteFileRead, path);
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode)) fail(EISDIR, siteFileRead, path);
+        throw ProgramError(errPathAccess, siteFileRead, path + ": " + notRegularText);
+    }
+    auto tooLarge = [&] {
+        ::close(fd);
+        throw ProgramError(errPathAccess, siteFileRead, path + ": " + tooLargeText);
+    };
+    if (static_cast<std::uint64_t>(st.st_size) > maxReadSize) tooLarge();
     std::string content;
     content.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0 && content.size() + static_cast<std::size_t>(n) > maxReadSize) tooLarge();
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;

@@ -112,7 +112,7 @@ TEST_F(PosixFilesTest, ExistsCountsOnlyVisibleOrdinaryFiles) {
         {"*.QWK", false},      // only a hidden file and a directory
         {"folder.qwk", false}, // a directory does not count
         {"folder.qwk/", false},
-        {".hidden.qwk", false},
+        {".hidden.qwk", true}, // asked for by name; only a pattern passes it over
         {"dangling.txt", false}, // a link to nowhere is no file
         {"*.txt", false},
         {"LINK.LNK", true}, // a link to a file is the file
