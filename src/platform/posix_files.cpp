@@ -1,9 +1,9 @@
 #include "platform/posix_files.h"
 
+#include "platform/directory_names.h"
 #include "platform/name_match.h"
 #include "platform/program_error.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,18 +89,10 @@ bool isRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The entries of a directory, sorted so that a choice between names that
-// differ only in case is always the same one.
-std::vector<std::string> listDirectory(const std::string& dir) {
-    std::vector<std::string> names;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return names;
-    while (const dirent* e = ::readdir(d)) {
-        std::string_view n = e->d_name;
-        if (n != "." && n != "..") names.emplace_back(n);
-    }
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
+// One for the process: what it knows of a directory holds for every user of
+// the file service.
+DirectoryNames& directoryNames() {
+    static DirectoryNames names;
     return names;
 }
 
@@ -117,10 +109,11 @@ std::string resolvePath(std::string_view name) {
     if (last.empty() || last == "." || last == ".." || hasWildcards(last))
         return dirPart.empty() ? std::string(last) : joinPath(dir, last);
 
-    for (const std::string& entry : listDirectory(dir.empty() ? "." : dir)) {
-        if (nameMatches(entry, last)) return dirPart.empty() ? entry : joinPath(dir, entry);
-    }
-    return dirPart.empty() ? std::string(last) : joinPath(dir, last);
+    // The name as given is not there (looked up first above, so that the
+    // usual case costs one call); an entry that differs only in case is.
+    std::string entry = directoryNames().find(dir.empty() ? "." : dir, last);
+    if (entry.empty()) entry = last;
+    return dirPart.empty() ? entry : joinPath(dir, entry);
 }
 
 int writeAll(int fd, std::string_view bytes) {
@@ -270,7 +263,7 @@ bool PosixFiles::exists(std::string_view pattern) {
     if (!hasWildcards(last)) return isRegularFile(resolvePath(pattern));
     std::string_view dirPart = directoryPart(pattern);
     std::string dir = dirPart.empty() ? std::string(".") : resolvePath(dirPart);
-    for (const std::string& entry : listDirectory(dir)) {
+    for (const std::string& entry : directoryNames().all(dir)) {
         if (!isHidden(entry) && nameMatches(entry, last) && isRegularFile(joinPath(dir, entry)))
             return true;
     }
