@@ -80,8 +80,11 @@ std::string packetIdProblem(const BoardRecord& record, int number) {
                           : id.find('\0') != std::string::npos ? "holds a NUL byte"
                                                                : nullptr;
     if (!problem) return {};
+    std::string shown; // a message is a C string: a NUL is written out
+    for (char c : id)
+        shown += c == '\0' ? std::string("\\0") : std::string(1, c);
     return std::string(directoryFileName) + ": record " + std::to_string(number) + " (" +
-           record.name() + "): packetId \"" + id + "\" " + problem +
+           record.name() + "): packetId \"" + shown + "\" " + problem +
            "; it must be a plain file name";
 }
 
