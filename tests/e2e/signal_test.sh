@@ -55,7 +55,8 @@ wait_until 20 grep -qx Connected "$dir/out.txt" || fail "no connection: $(cat "$
 sleep 0.3
 kill -TERM "$PROGRAM_PID"
 program_exit 20
-check_aborted_end 'Beta\r\nGamma\r\n' kept.nr
+# Alpha had answered, but its call was cut: it is saved with the rest.
+check_aborted_end 'Alpha\r\nBeta\r\nGamma\r\n' kept.nr
 grep -qx "Disconnecting Aborted" "$dir/out.txt" || fail "no 'Disconnecting Aborted'"
 grep -q "^Session Name:TEST.SES Completed at " "$dir/out.txt" || fail "no report line"
 check_hangups "$modem" 1 0.05
@@ -77,7 +78,7 @@ program_exit 20
 wait_until 2 group_gone "$child" ||
     fail "the transfer command's process group still runs: $(ps -o pid,stat,cmd -p "$(pgrep -d, -g "$child")")"
 [ ! -e "$dir/after.txt" ] || fail "the transfer command was not stopped"
-check_aborted_end 'Beta\r\n' downloaded.nr
+check_aborted_end 'Alpha\r\nBeta\r\n' downloaded.nr
 check_hangups "$modem" 1 0.05
 
 echo "the terminal goes away under the program (SIGHUP)"
@@ -93,7 +94,7 @@ E2E_PIDS+=("$PROGRAM_PID")
 tmux_do kill-server
 wait_until 30 program_gone || fail "the program still runs without its terminal"
 PROGRAM_STATUS=3 # nobody is left to hear it
-check_aborted_end 'Beta\r\nGamma\r\n' kept.nr
+check_aborted_end 'Alpha\r\nBeta\r\nGamma\r\n' kept.nr
 check_hangups "$modem" 1
 unset SESSION_ID
 
@@ -119,7 +120,7 @@ used=$(($(cpu_ticks) - before))
 kill -TERM "$PROGRAM_PID"
 wait_until 20 program_gone || fail "the program still runs after SIGTERM"
 PROGRAM_STATUS=3
-check_aborted_end 'Beta\r\n' kept.nr
+check_aborted_end 'Alpha\r\nBeta\r\n' kept.nr
 unset SESSION_ID
 
 echo "termination signals end the session properly"
