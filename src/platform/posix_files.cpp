@@ -289,11 +289,15 @@ std::optional<FileStamp> PosixFiles::stamp(std::string_view name) {
 std::string PosixFiles::readAll(std::string_view name) {
     std::string path = resolvePath(name);
     if (path.empty()) fail(ENOENT, siteFileRead, name);
-    // Non-blocking, so that a FIFO's open returns at once and fstat can tell
+    // A device is not even opened: opening some has effects of its own (a
+    // serial port's raises its lines). The open is non-blocking all the same,
+    // so that a FIFO put in place meanwhile returns at once and fstat tells
     // what it is; a regular file reads the same either way.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        throw ProgramError(errPathAccess, siteFileRead, path + ": " + notRegularText);
     int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) fail(errno, siteFileRead, path);
-    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         int err = errno;
         ::close(fd);
