@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The user's own files, each in a form that must not hurt the run: a FIFO or a
 # link to /dev/zero where a data file should be and a file past 16 MB are
-# refused at start-up at once; a packet ID with a folder part is refused
+# refused at start-up at once (a session file that is a FIFO is not found);
+# a packet ID with a folder part is refused
 # naming its record; a bbsinfo.nr edited while the session runs is left as
 # the user made it, with the session's version beside it as bbsinfo.nr.new;
 # values longer than 255 characters come through the rewrite whole.
@@ -43,6 +44,16 @@ setup zero
 rm bbsinfo.nr
 ln -s /dev/zero bbsinfo.nr
 refused "bbsinfo.nr links to /dev/zero" "nrover: bbsinfo.nr: not a regular file"
+
+# A session file that is a FIFO is no file to run: not found, and not opened.
+setup fifo-session
+rm test.ses
+mkfifo test.ses
+nrover_status=0
+NROVER_COM1=telnet timeout 10 "${FAST[@]}" "$NROVER_BIN" test.ses > out.txt 2> err.txt || nrover_status=$?
+[ "$nrover_status" = 2 ] || fail "a FIFO as session file: exit status $nrover_status"
+grep -q "Not found!" out.txt || fail "a FIFO as session file: $(cat out.txt)"
+echo "a FIFO as session file: not found"
 
 setup big
 truncate -s 17M test.ses
