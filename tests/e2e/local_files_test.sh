@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The user's own files, each in a form that must not hurt the run: a FIFO or a
 # link to /dev/zero where a data file should be and a file past 16 MB are
-# refused at start-up at once (a session file that is a FIFO is not found);
-# a packet ID with a folder part is refused
-# naming its record; a bbsinfo.nr edited while the session runs is left as
-# the user made it, with the session's version beside it as bbsinfo.nr.new;
-# values longer than 255 characters come through the rewrite whole.
+# refused at start-up at once (a session file that is a FIFO is not found); a
+# packet ID with a folder part is refused naming its record; a bbsinfo.nr
+# edited while the session runs is left as the user made it, with the
+# session's version beside it as bbsinfo.nr.new; values longer than 255
+# characters come through the rewrite whole. A call cut after the board
+# answered is saved in s-i-p.ses: see signal_test.sh.
 source "$NROVER_SRC/tests/e2e/board_lib.sh"
 
 # setup NAME [FIELD=VALUE...]: a run directory with settings, the simulated
