@@ -425,6 +425,46 @@ class Bench:
                           "faked figures, and the 1-board session is also run at real speed without it."
                           % many)
 
+    # ---- 5: cost flat in the directory's size ------------------------------
+
+    def directory_size_rows(self):
+        """Per-board CPU of a session in an empty working directory and in one
+        holding 5,000 other files (ten log generations of 500 boards): every
+        existence test of a call looks names up without regard to case."""
+        boards_per_session = 5 if self.quick else 20
+        log("directory size: %d boards with 0 and with 5000 files beside them" % boards_per_session)
+        preload = glob.glob("/usr/lib/*/faketime/libfaketime.so.1")
+        if not preload:
+            raise RuntimeError("libfaketime is not installed")
+        faked = {"LD_PRELOAD": preload[0], "FAKETIME": "+0 x20", "NROVER_COM1": "telnet"}
+        per_board = {}
+        for extra in (0, 5000):
+            runs = []
+            for attempt in range(3):
+                work = self.work("dirsize-%d-%d" % (extra, attempt))
+                for i in range(extra):
+                    open(os.path.join(work, "OTHER%03d.%d" % (i // 10, i % 10)), "w").close()
+                names = ["Size%02d" % i for i in range(1, boards_per_session + 1)]
+                conf = "".join(h.board_config(n, "127.0.0.1:1") for n in names)
+                with h.Boards(self.board, work, conf) as boards:
+                    h.write_directory(work, [h.directory_record(n, boards.address[n]) for n in names])
+                    h.write_session(work, "size.ses", names)
+                    with h.Program(self.nrover, work, ["size.ses"], env=faked,
+                                   rusage_of=self.rusage_of) as p:
+                        if p.wait(900) is None or os.waitstatus_to_exitcode(p.status) != 0:
+                            raise RuntimeError("directory size: the session did not complete; see "
+                                               + work)
+                        runs.append(p.cpu() / boards_per_session)
+            per_board[extra] = statistics.median(runs)
+        empty, full = per_board[0], per_board[5000]
+        self.row("5", "Per-board CPU with 0 and 5,000 files in the working directory, %d boards"
+                 % boards_per_session, "%.1f ms with 5,000 files (%.2fx)" % (full * 1000, full / empty),
+                 "<= 1.2x the empty directory", "empty directory: %.1f ms" % (empty * 1000),
+                 full <= empty * 1.2)
+        self.notes.append("Directory size: the CPU time of whole sessions (getrusage() of the "
+                          "program) divided by the boards called, the median of three sessions, "
+                          "under libfaketime (x20) so that the hang-up pauses do not take minutes.")
+
     # ---- the table -----------------------------------------------------------
 
     def table(self):
@@ -490,6 +530,7 @@ def main():
         bench.flood_rows()
         bench.startup_rows()
         bench.memory_rows()
+        bench.directory_size_rows()
     except Exception:
         keep = True
         log("failed; the scratch files are kept in " + bench.scratch)

@@ -34,6 +34,10 @@ void readValuesAndLines(std::string_view bytes) {
         const std::string value = values.readValue();
         require(values.position() > before, "every value read moves the reader on");
         require(value.size() <= maxValueLength, "a value holds at most 255 characters");
+        const std::string_view full = values.fullValue();
+        require(full.substr(0, value.size()) == value &&
+                    (full.size() == value.size() || value.size() == maxValueLength),
+                "a value is the first 255 characters of its full text");
     }
     ValueReader lines(bytes);
     while (!lines.atEnd()) {
@@ -69,6 +73,9 @@ void loadDirectoryFrom(std::string_view bytes) {
         require(startsWith(error.what(), "bbsinfo.nr: "), "a directory error names bbsinfo.nr");
         return;
     }
+    for (std::size_t i = 0; i < directory.records().size(); ++i)
+        require(packetIdProblem(directory.records()[i], static_cast<int>(i) + 1).empty(),
+                "a loaded record's packet ID is a plain file name");
     require(directory.records().size() <= static_cast<std::size_t>(maxBoards),
             "the table holds at most 50 records");
     for (const BoardRecord& record : directory.records())
@@ -99,8 +106,7 @@ void loadSessionFrom(std::string_view bytes, const std::string& fileName) {
     files.put(fileName, std::string(bytes));
     const SessionTable table = SessionTable::load(files, fileName);
     require(table.numbersToCall() <= maxEntries, "at most 50 names are held");
-    require(files.has(fileName) == (fileName != givenUpFileName),
-            "only ZOZEDED.SES is deleted after loading");
+    require(files.has(fileName), "loading keeps the session file");
 
     int named = 0;
     for (int i = 1; i <= maxEntries; ++i) {
@@ -117,6 +123,11 @@ void loadSessionFrom(std::string_view bytes, const std::string& fileName) {
     for (int i = 1; i <= table.numbersToCall(); ++i)
         require(saved.entry(i).boardName == table.entry(i).boardName,
                 "s-i-p.ses loads back to the names it was written from");
+
+    // Nothing was given up again: a given-up session leaves no ZOZEDED.SES.
+    table.finishGivenUp(files);
+    require(files.has(fileName) == (fileName != givenUpFileName),
+            "only ZOZEDED.SES goes at the end, when nothing was given up again");
 }
 
 } // namespace

@@ -14,6 +14,7 @@ public:
     std::string resolve(std::string_view name) override { return inner_.resolve(name); }
     std::optional<std::uint64_t> size(std::string_view name) override { return inner_.size(name); }
     std::string readAll(std::string_view name) override { return inner_.readAll(name); }
+    std::optional<FileStamp> stamp(std::string_view name) override { return inner_.stamp(name); }
 
     // Writing is refused; deleting and renaming are passed over.
     std::unique_ptr<OutputFile> openOutput(std::string_view name) override;

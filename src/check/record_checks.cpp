@@ -24,10 +24,10 @@ enum Field : int {
     packetIdField = 55,
 };
 
-// A packetId names files in the current directory (logs, packets): a name
-// with a folder part or a wildcard would name other files, and one that
-// begins with a dot would be hidden from the file tests.
-constexpr std::string_view notInPlainName = "/\\*?";
+// A packetId names files in the current directory (logs, packets). One with
+// a folder part is refused when the directory is loaded; a wildcard would
+// make the tests for its logs match other files.
+constexpr std::string_view wildcards = "\\*?";
 
 std::string label(int number, const BoardRecord& board, int field) {
     return recordLabel(number, board) + " " + fieldLabel(field) + " " + isValue(board.field(field));
@@ -49,10 +49,12 @@ void checkName(Findings& findings, const BbsDirectory& directory, int number) {
 
 void checkPacketId(Findings& findings, const BoardRecord& board, int number) {
     const std::string& id = board.packetId();
-    if (!id.empty() && id[0] != '.' && id.find_first_of(notInPlainName) == std::string::npos)
-        return;
-    findings.error(label(number, board, packetIdField) +
-                   ": must be a plain file name (no folder, no wildcard, no leading dot)");
+    if (id.find_first_of(wildcards) != std::string::npos)
+        findings.error(label(number, board, packetIdField) +
+                       ": must be a plain file name (no wildcard)");
+    else if (id.empty() || id[0] == '.')
+        findings.warning(label(number, board, packetIdField) +
+                         ": the board's capture logs and packets are hidden files");
 }
 
 void checkMessageFile(Findings& findings, const BoardRecord& board, int number, Files& files) {

@@ -47,13 +47,18 @@ void hangUpPath(Run& run) {
     guarded(run, [&] { run.report.close(); });
     guarded(run, [&] { run.capture.close(); });
     run.lineBuffer.clear();
-    if (run.disconnectReason == reasonAborted) guarded(run, [&] { saveSessionInProgress(run); });
+    // The board being called goes into s-i-p.ses even when it had answered:
+    // its call was cut short, so its mail may never have come.
+    if (run.disconnectReason == reasonAborted) {
+        run.cutEntry = run.entryIndex;
+        guarded(run, [&] { saveSessionInProgress(run, run.entryIndex); });
+    }
 }
 
-void saveSessionInProgress(Run& run) {
+void saveSessionInProgress(Run& run, int cutEntry) {
     showPopup(run.platform.screen, savingInProgress1, savingInProgress2);
     pause(run.platform, savingPauseMs);
-    run.table.saveInProgress(run.platform.files);
+    run.table.saveInProgress(run.platform.files, cutEntry);
 }
 
 } // namespace nrover

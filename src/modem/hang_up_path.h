@@ -9,7 +9,8 @@ struct Run;
 // An error inside the path gives the call up; what must still happen (files
 // and port closed, the session in progress saved) happens all the same.
 void hangUpPath(Run& run);
-// The pop-up, two seconds, and "s-i-p.ses" with the entries not yet done.
-void saveSessionInProgress(Run& run);
+// The pop-up, two seconds, and "s-i-p.ses" with the entries not yet done and
+// entry cutEntry (0: none), the one whose call the abort cut short.
+void saveSessionInProgress(Run& run, int cutEntry = 0);
 
 } // namespace nrover

@@ -21,6 +21,18 @@ struct FolderEntry {
     bool operator==(const FolderEntry&) const = default;
 };
 
+// The program's data files are small; one bigger than this is a mistake.
+inline constexpr std::uint64_t maxReadSize = 16 * 1024 * 1024;
+inline constexpr const char* tooLargeText = "larger than 16 MB";
+inline constexpr const char* notRegularText = "not a regular file";
+
+// What tells one version of a file from another without reading it.
+struct FileStamp {
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0; // modification time, nanoseconds since the epoch
+    bool operator==(const FileStamp&) const = default;
+};
+
 // A file open for writing. Writes are buffered; close() (or the destructor)
 // flushes. A failed write or close throws ProgramError.
 class OutputFile {
@@ -36,16 +48,21 @@ public:
     virtual ~Files() = default;
 
     // True when at least one ordinary file matches; "*" and "?" are wildcards in
-    // the last part of the name. Directories, hidden files (a leading dot) and
-    // anything that is not a regular file do not count. Changes nothing.
+    // the last part of the name. Directories and anything that is not a regular
+    // file do not count, nor do hidden files (a leading dot) that only a
+    // wildcard matches: ".0" asked for by name exists. Changes nothing.
     virtual bool exists(std::string_view pattern) = 0;
     // The name of the existing file that matches without regard to case, or the
     // name unchanged when none does.
     virtual std::string resolve(std::string_view name) = 0;
     // The size of a file, or nothing when it does not exist.
     virtual std::optional<std::uint64_t> size(std::string_view name) = 0;
+    // Size and modification time of a regular file, or nothing when there is none.
+    virtual std::optional<FileStamp> stamp(std::string_view name) = 0;
 
-    // The whole content of a file.
+    // The whole content of a regular file of at most maxReadSize bytes. Anything
+    // else (a FIFO, a device, a directory, a bigger file) is refused with
+    // ProgramError 75 without blocking and without reading it.
     virtual std::string readAll(std::string_view name) = 0;
     // Opens for output, replacing an existing file.
     virtual std::unique_ptr<OutputFile> openOutput(std::string_view name) = 0;
@@ -55,7 +72,8 @@ public:
     // either the old or the new content: a temporary file beside it, flushed
     // and renamed over it, with the old file's permissions. On failure the old
     // file is untouched; after a crash at most a hidden temporary file (its
-    // name begins with a dot, so exists() passes over it) is left beside it.
+    // name begins with a dot, so no wildcard search turns it up) is left
+    // beside it.
     virtual void replaceAtomically(std::string_view name, std::string_view content) = 0;
 
     virtual void remove(std::string_view name) = 0;

@@ -1,9 +1,9 @@
 #include "platform/posix_files.h"
 
+#include "platform/directory_names.h"
 #include "platform/name_match.h"
 #include "platform/program_error.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -89,18 +89,10 @@ bool isRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The entries of a directory, sorted so that a choice between names that
-// differ only in case is always the same one.
-std::vector<std::string> listDirectory(const std::string& dir) {
-    std::vector<std::string> names;
-    DIR* d = ::opendir(dir.c_str());
-    if (!d) return names;
-    while (const dirent* e = ::readdir(d)) {
-        std::string_view n = e->d_name;
-        if (n != "." && n != "..") names.emplace_back(n);
-    }
-    ::closedir(d);
-    std::sort(names.begin(), names.end());
+// One for the process: what it knows of a directory holds for every user of
+// the file service.
+DirectoryNames& directoryNames() {
+    static DirectoryNames names;
     return names;
 }
 
@@ -117,10 +109,11 @@ std::string resolvePath(std::string_view name) {
     if (last.empty() || last == "." || last == ".." || hasWildcards(last))
         return dirPart.empty() ? std::string(last) : joinPath(dir, last);
 
-    for (const std::string& entry : listDirectory(dir.empty() ? "." : dir)) {
-        if (nameMatches(entry, last)) return dirPart.empty() ? entry : joinPath(dir, entry);
-    }
-    return dirPart.empty() ? std::string(last) : joinPath(dir, last);
+    // The name as given is not there (looked up first above, so that the
+    // usual case costs one call); an entry that differs only in case is.
+    std::string entry = directoryNames().find(dir.empty() ? "." : dir, last);
+    if (entry.empty()) entry = last;
+    return dirPart.empty() ? entry : joinPath(dir, entry);
 }
 
 int writeAll(int fd, std::string_view bytes) {
@@ -265,13 +258,12 @@ std::string PosixFiles::resolve(std::string_view name) {
 bool PosixFiles::exists(std::string_view pattern) {
     std::string_view last = lastPart(pattern);
     if (last.empty()) return false;
-    if (!hasWildcards(last)) {
-        std::string path = resolvePath(pattern);
-        return !isHidden(lastPart(path)) && isRegularFile(path);
-    }
+    // A name asked for exactly is there whatever it starts with; only what a
+    // wildcard turns up passes over hidden files.
+    if (!hasWildcards(last)) return isRegularFile(resolvePath(pattern));
     std::string_view dirPart = directoryPart(pattern);
     std::string dir = dirPart.empty() ? std::string(".") : resolvePath(dirPart);
-    for (const std::string& entry : listDirectory(dir)) {
+    for (const std::string& entry : directoryNames().all(dir)) {
         if (!isHidden(entry) && nameMatches(entry, last) && isRegularFile(joinPath(dir, entry)))
             return true;
     }
@@ -285,22 +277,48 @@ std::optional<std::uint64_t> PosixFiles::size(std::string_view name) {
     return static_cast<std::uint64_t>(st.st_size);
 }
 
+std::optional<FileStamp> PosixFiles::stamp(std::string_view name) {
+    struct stat st {};
+    std::string path = resolvePath(name);
+    if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(st.st_size),
+                     static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                         st.st_mtim.tv_nsec};
+}
+
 std::string PosixFiles::readAll(std::string_view name) {
     std::string path = resolvePath(name);
     if (path.empty()) fail(ENOENT, siteFileRead, name);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) fail(errno, siteFileRead, path);
+    // A device is not even opened: opening some has effects of its own (a
+    // serial port's raises its lines). The open is non-blocking all the same,
+    // so that a FIFO put in place meanwhile returns at once and fstat tells
+    // what it is; a regular file reads the same either way.
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        throw ProgramError(errPathAccess, siteFileRead, path + ": " + notRegularText);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) fail(errno, siteFileRead, path);
+    if (::fstat(fd, &st) != 0) {
+        int err = errno;
         ::close(fd);
         fail(err, siteFileRead, path);
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (S_ISDIR(st.st_mode)) fail(EISDIR, siteFileRead, path);
+        throw ProgramError(errPathAccess, siteFileRead, path + ": " + notRegularText);
+    }
+    auto tooLarge = [&] {
+        ::close(fd);
+        throw ProgramError(errPathAccess, siteFileRead, path + ": " + tooLargeText);
+    };
+    if (static_cast<std::uint64_t>(st.st_size) > maxReadSize) tooLarge();
     std::string content;
     content.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
         ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0 && content.size() + static_cast<std::size_t>(n) > maxReadSize) tooLarge();
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;

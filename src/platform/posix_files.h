@@ -14,6 +14,7 @@ public:
     bool exists(std::string_view pattern) override;
     std::string resolve(std::string_view name) override;
     std::optional<std::uint64_t> size(std::string_view name) override;
+    std::optional<FileStamp> stamp(std::string_view name) override;
 
     std::string readAll(std::string_view name) override;
     std::unique_ptr<OutputFile> openOutput(std::string_view name) override;

@@ -139,6 +139,12 @@ bool endSession(Run& run) {
     bool saved = true;
     showPopup(p.screen, pleaseWaitText, "");
     try {
+        run.table.finishGivenUp(p.files);
+    } catch (const ProgramError& error) {
+        p.screen.note(std::string("nrover: ") + givenUpFileName +
+                      " keeps its earlier names too: " + error.what());
+    }
+    try {
         run.directory.save(p.files);
     } catch (const ProgramError& error) {
         saved = false;

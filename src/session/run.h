@@ -44,6 +44,7 @@ struct Run {
     bool interactive = true;  // false without a terminal: nobody can type a session name
     std::string closingError; // why the session could not be closed properly
     std::string summary;      // how the session ended, one line for standard output
+    int cutEntry = 0;         // the entry whose call an abort cut short (0: none)
 
     // The call's derived values.
     std::string portDescription;

@@ -40,7 +40,11 @@ SessionOutcome tallySession(const Run& run, bool aborted) {
     for (int i = 1; i <= maxEntries; ++i) {
         const SessionEntry& e = run.table.entry(i);
         if (e.boardName.empty()) continue;
-        if (e.done())
+        if (e.done() && i == run.cutEntry) {
+            // It answered, but the abort cut its call: it waits in "s-i-p.ses".
+            ++o.unfinished;
+            --o.connected;
+        } else if (e.done())
             ++done;
         else if (aborted && i <= run.table.numbersToCall())
             ++o.unfinished; // as "s-i-p.ses" holds them

@@ -43,12 +43,18 @@ void SessionReport::markEntry() {
     keepGoing([&] {
         out_ = files_->openAppend(fileName_);
         out_->write(entryMarker);
+        out_->flush();
     });
 }
 
 void SessionReport::writeActivity(std::string_view hhmmss, std::string_view text) {
     if (!out_) return;
-    keepGoing([&] { out_->write(" " + std::string(hhmmss) + "  " + std::string(text) + lineEnd); });
+    // On disk as soon as it is shown: a run killed outright still leaves its
+    // report whole up to that moment.
+    keepGoing([&] {
+        out_->write(" " + std::string(hhmmss) + "  " + std::string(text) + lineEnd);
+        out_->flush();
+    });
 }
 
 void SessionReport::writeNote(std::string_view hhmmss, std::string_view text) {

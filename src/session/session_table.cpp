@@ -47,7 +47,7 @@ SessionTable SessionTable::load(Files& files, const std::string& fileName) {
         ++read;
     }
     // Boards given up in an earlier session that fail again are collected anew.
-    if (upperCase(fileName) == givenUpFileName) files.remove(fileName);
+    table.collectingGivenUpAnew_ = upperCase(fileName) == givenUpFileName;
     return table;
 }
 
@@ -62,16 +62,26 @@ bool SessionTable::countFailedAttempt(int i, std::string_view status,
     return true;
 }
 
-void SessionTable::appendToGivenUp(Files& files, int i) const {
+void SessionTable::appendToGivenUp(Files& files, int i) {
+    const std::string line = plainValue(entry(i).boardName) + lineEnd;
+    givenUpThisRun_ += line;
     auto out = files.openAppend(givenUpFileName);
-    out->write(plainValue(entry(i).boardName) + lineEnd);
+    out->write(line);
     out->close();
 }
 
-void SessionTable::saveInProgress(Files& files) const {
+void SessionTable::finishGivenUp(Files& files) const {
+    if (!collectingGivenUpAnew_) return;
+    if (!givenUpThisRun_.empty())
+        files.replaceAtomically(givenUpFileName, givenUpThisRun_);
+    else if (files.exists(givenUpFileName))
+        files.remove(givenUpFileName);
+}
+
+void SessionTable::saveInProgress(Files& files, int cutEntry) const {
     auto out = files.openOutput(inProgressFileName);
     for (int i = 1; i <= numbersToCall_; ++i)
-        if (!entry(i).done()) out->write(plainValue(entry(i).boardName) + lineEnd);
+        if (!entry(i).done() || i == cutEntry) out->write(plainValue(entry(i).boardName) + lineEnd);
     out->close();
 }
 

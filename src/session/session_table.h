@@ -38,8 +38,9 @@ public:
     // Non-empty names read beyond the 50th, which are not used.
     int unusedNames() const { return unusedNames_; }
 
-    // Loads the session file; deletes it afterwards when it is "ZOZEDED.SES".
-    // Throws ProgramError when it cannot be read.
+    // Loads the session file. Throws ProgramError when it cannot be read.
+    // When it is "ZOZEDED.SES" the boards that fail again are collected anew:
+    // the file is replaced by them at finishGivenUp.
     static SessionTable load(Files& files, const std::string& fileName);
 
     // Counts a failed attempt ("Busy" or "NoCa"); returns true when the redial
@@ -47,12 +48,21 @@ public:
     bool countFailedAttempt(int i, std::string_view status, std::string_view redialLimit);
     void markDone(int i) { entry(i).status = statusDone; }
     // Appends the entry's name to "ZOZEDED.SES".
-    void appendToGivenUp(Files& files, int i) const;
-    // Writes "s-i-p.ses": entries 1 to numbersToCall that are not "OK".
-    void saveInProgress(Files& files) const;
+    void appendToGivenUp(Files& files, int i);
+    // At the end of a session run from "ZOZEDED.SES": the file becomes the
+    // boards given up in this run (none: it is deleted). Until then it keeps
+    // what it held, with this run's boards appended, so that a run killed at
+    // any moment loses none of them. Nothing to do for any other session.
+    void finishGivenUp(Files& files) const;
+    // Writes "s-i-p.ses": entries 1 to numbersToCall that are not "OK", and
+    // entry cutEntry (0: none) whatever its status, the board whose call was
+    // cut short by the abort, so that its mail is fetched when the rest is.
+    void saveInProgress(Files& files, int cutEntry = 0) const;
 
 private:
     std::array<SessionEntry, maxEntries> entries_{};
+    bool collectingGivenUpAnew_ = false;
+    std::string givenUpThisRun_; // the names given up, as the file holds them
     int numbersToCall_ = 0;
     int unusedNames_ = 0;
 };

@@ -40,18 +40,22 @@ std::string ValueReader::readValue() {
 
     if (!atEnd() && text_[pos_] == quote) {
         ++pos_;
+        fullStart_ = pos_;
         while (!atEnd() && text_[pos_] != quote) {
             if (isLineEnd(text_[pos_])) quoteCrossedLine_ = true;
             keep(text_[pos_++]);
         }
+        fullLength_ = pos_ - fullStart_;
         quoteUnclosed_ = atEnd();
         if (!atEnd()) ++pos_; // the closing quote
         // Whatever stands between the closing quote and the separator is dropped.
         while (!atEnd() && text_[pos_] != comma && !isLineEnd(text_[pos_]))
             ++pos_;
     } else {
+        fullStart_ = pos_;
         while (!atEnd() && text_[pos_] != comma && !isLineEnd(text_[pos_]))
             keep(text_[pos_++]);
+        fullLength_ = pos_ - fullStart_;
     }
 
     valueEnd_ = pos_;

@@ -25,6 +25,9 @@ public:
     std::size_t position() const { return pos_; }
     // Byte offset just after the last value read, where its separator began.
     std::size_t valueEnd() const { return valueEnd_; }
+    // The whole text of the last value read, however long (without its quotes
+    // and anything dropped after the closing one); readValue keeps 255 of it.
+    std::string_view fullValue() const { return text_.substr(fullStart_, fullLength_); }
     // True when the last value read opened a double quote that the text never
     // closed, so that it ran to the end of the text.
     bool quoteUnclosed() const { return quoteUnclosed_; }
@@ -38,6 +41,8 @@ private:
     std::string_view text_;
     std::size_t pos_ = 0;
     std::size_t valueEnd_ = 0;
+    std::size_t fullStart_ = 0;
+    std::size_t fullLength_ = 0;
     bool quoteUnclosed_ = false;
     bool quoteCrossedLine_ = false;
 };

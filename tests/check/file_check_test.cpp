@@ -149,10 +149,19 @@ const Row rows[] = {
      "(dialPrefix) the modem dials 1.example.org (a leading T or P chooses tone or pulse "
      "dialling)",
      0},
+    // Refused when the directory is read, as a run refuses it.
     {"packetId with a folder", [](Fixture& f) { f.records[0].field(55) = "../ALPHA"; },
-     "bbsinfo.nr: record 1 (Alpha) field 55 (packetId) is ../ALPHA: must be a plain file name "
-     "(no folder, no wildcard, no leading dot)",
+     "bbsinfo.nr: record 1 (Alpha): packetId \"../ALPHA\" has a folder part; it must be a plain "
+     "file name",
      1},
+    {"packetId with a wildcard", [](Fixture& f) { f.records[0].field(55) = "ALP*"; },
+     "bbsinfo.nr: record 1 (Alpha) field 55 (packetId) is ALP*: must be a plain file name "
+     "(no wildcard)",
+     1},
+    {"packetId empty", [](Fixture& f) { f.records[0].field(55) = ""; },
+     "warning: bbsinfo.nr: record 1 (Alpha) field 55 (packetId) is empty: the board's capture "
+     "logs and packets are hidden files",
+     0},
     {"message file missing", [](Fixture& f) { f.records[0].field(7) = "alpha.msg"; },
      "warning: bbsinfo.nr: record 1 (Alpha) field 7 (messageFile) is alpha.msg: no such file, "
      "so no messages are posted",

@@ -58,12 +58,13 @@ wait_until 20 has_line Connected || fail "no connection: $(cat "$dir/out.txt")"
 sleep 0.3
 kill -TERM "$PROGRAM_PID"
 program_exit 20
-check_aborted_end 'Beta\r\nGamma\r\n' kept.nr
+# Alpha had answered, but its call was cut: it is saved with the rest.
+check_aborted_end 'Alpha\r\nBeta\r\nGamma\r\n' kept.nr
 has_line "Disconnecting Aborted" || fail "no 'Disconnecting Aborted'"
 grep -q "^Session Name:TEST.SES Completed at " <(plain_lines "$dir/out.txt") || fail "no report line"
 # The last line tells the truth about the run.
 last=$(tail -1 "$dir/out.txt")
-[ "$last" = "nrover: TEST.SES aborted: 3 boards, 1 connected, 2 unfinished (s-i-p.ses)" ] ||
+[ "$last" = "nrover: TEST.SES aborted: 3 boards, 0 connected, 3 unfinished (s-i-p.ses)" ] ||
     fail "last line: $last"
 check_hangups "$modem" 1 0.05
 
@@ -85,7 +86,7 @@ program_exit 20
 wait_until 2 group_gone "$child" ||
     fail "the transfer command's process group still runs: $(ps -o pid,stat,cmd -p "$(pgrep -d, -g "$child")")"
 [ ! -e "$dir/after.txt" ] || fail "the transfer command was not stopped"
-check_aborted_end 'Beta\r\n' kept.nr
+check_aborted_end 'Alpha\r\nBeta\r\n' kept.nr
 check_hangups "$modem" 1 0.05
 
 echo "the terminal goes away under the program (SIGHUP)"
@@ -101,7 +102,7 @@ E2E_PIDS+=("$PROGRAM_PID")
 tmux_do kill-server
 wait_until 30 program_gone || fail "the program still runs without its terminal"
 PROGRAM_STATUS=3 # nobody is left to hear it
-check_aborted_end 'Beta\r\nGamma\r\n' kept.nr
+check_aborted_end 'Alpha\r\nBeta\r\nGamma\r\n' kept.nr
 check_hangups "$modem" 1
 unset SESSION_ID
 
@@ -127,7 +128,7 @@ used=$(($(cpu_ticks) - before))
 kill -TERM "$PROGRAM_PID"
 wait_until 20 program_gone || fail "the program still runs after SIGTERM"
 PROGRAM_STATUS=3
-check_aborted_end 'Beta\r\n' kept.nr
+check_aborted_end 'Alpha\r\nBeta\r\n' kept.nr
 unset SESSION_ID
 
 echo "termination signals end the session properly"

@@ -109,7 +109,7 @@ colour 5 2-79: yellow on blue
 EOF
 status=$(tmux_wait_status "$run")
 [ "$status" = 3 ] || fail "exit status $status after Esc, not 3"
-cmp -s "$run/s-i-p.ses" <(printf 'Beta\r\nGamma\r\n') || fail "s-i-p.ses: $(cat -A "$run/s-i-p.ses")"
+cmp -s "$run/s-i-p.ses" <(printf 'alpha\r\nBeta\r\nGamma\r\n') || fail "s-i-p.ses: $(cat -A "$run/s-i-p.ses")"
 grep -q "Disconnecting Aborted" "$run/report.txt" || fail "no 'Disconnecting Aborted' in the session report"
 modem_received "$modem" | grep -q $'ATH0\r' || fail "the modem was not hung up"
 

@@ -112,7 +112,7 @@ TEST_F(PosixFilesTest, ExistsCountsOnlyVisibleOrdinaryFiles) {
         {"*.QWK", false},      // only a hidden file and a directory
         {"folder.qwk", false}, // a directory does not count
         {"folder.qwk/", false},
-        {".hidden.qwk", false},
+        {".hidden.qwk", true},   // asked for by name; only a pattern passes it over
         {"dangling.txt", false}, // a link to nowhere is no file
         {"*.txt", false},
         {"LINK.LNK", true}, // a link to a file is the file
@@ -265,6 +265,71 @@ TEST_F(PosixFilesTest, CopyIntoDirectoryOrOntoName) {
     EXPECT_EQ(listing("Mail"), (std::set<std::string>{"abc.qwk", "renamed.bin"}));
     EXPECT_EQ(files.size("Mail/renamed.bin"), packet.size());
     EXPECT_EQ(ScratchDir::content("ABC.QWK"), packet); // the source is untouched
+}
+
+TEST_F(PosixFilesTest, NamesFoundWithoutRegardToCaseFollowChangesMadeElsewhere) {
+    // The names of a directory are remembered between questions; what another
+    // program does to it in between must still be seen at once.
+    ScratchDir::put("Upgrade", "1");
+    EXPECT_EQ(files.resolve("UPGRADE"), "Upgrade");
+    EXPECT_FALSE(files.exists("NOTE.TXT"));
+
+    ScratchDir::put("note.txt", "n"); // created behind the file service's back
+    EXPECT_TRUE(files.exists("NOTE.TXT"));
+    fs::rename("Upgrade", "upgrade");
+    EXPECT_EQ(files.resolve("UPGRADE"), "upgrade");
+    fs::remove("note.txt");
+    EXPECT_FALSE(files.exists("NOTE.TXT"));
+    EXPECT_FALSE(files.exists("*.TXT"));
+    ScratchDir::put("Note.Txt", "n");
+    EXPECT_TRUE(files.exists("n*.txt"));
+
+    // The same name, ".", in another directory: nothing carries over.
+    {
+        ScratchDir other;
+        EXPECT_FALSE(files.exists("UPGRADE"));
+        ScratchDir::put("UpGrade", "2");
+        EXPECT_EQ(files.readAll("upgrade"), "2");
+    }
+    EXPECT_EQ(files.readAll("UPGRADE"), "1");
+
+    // A directory that is removed and made again under the same name.
+    fs::create_directory("Mail");
+    ScratchDir::put("Mail/ABC.QWK", "q");
+    EXPECT_TRUE(files.exists("mail/abc.qwk"));
+    fs::remove_all("Mail");
+    fs::create_directory("Mail");
+    EXPECT_FALSE(files.exists("mail/abc.qwk"));
+    ScratchDir::put("Mail/Abc.Qwk", "q");
+    EXPECT_EQ(files.resolve("mail/ABC.QWK"), "Mail/Abc.Qwk");
+}
+
+TEST_F(PosixFilesTest, ReadsOnlyRegularFilesOfAtMost16MegabytesAndNeverBlocks) {
+    ASSERT_EQ(::mkfifo("pipe.cfg", 0600), 0);
+    fs::create_symlink("/dev/zero", "zero.nr");
+    ScratchDir::put("big.ses", "");
+    fs::resize_file("big.ses", maxReadSize + 1);
+    ScratchDir::put("edge.ses", "");
+    fs::resize_file("edge.ses", maxReadSize);
+    const struct {
+        const char* name;
+        const char* problem;
+    } cases[] = {
+        {"pipe.cfg", "pipe.cfg: not a regular file"}, // no writer: open would block
+        {"ZERO.NR", "zero.nr: not a regular file"},   // endless
+        {"big.ses", "big.ses: larger than 16 MB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            files.readAll(c.name);
+            ADD_FAILURE() << "read";
+        } catch (const ProgramError& e) {
+            EXPECT_EQ(e.number(), errPathAccess);
+            EXPECT_EQ(std::string(e.what()), c.problem);
+        }
+    }
+    EXPECT_EQ(files.readAll("edge.ses").size(), maxReadSize);
 }
 
 } // namespace

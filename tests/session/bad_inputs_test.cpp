@@ -585,6 +585,32 @@ TEST(RealFileInputs, DirectoryInPlaceOfAFileAndOddBytes) {
         startUpOnRealFiles(c);
 }
 
+TEST(RealFileInputs, FilesThatAreNotRegularOrTooLargeAreRefusedWithoutBlocking) {
+    namespace fs = std::filesystem;
+    auto replaceBy = [](const char* name, const std::function<void()>& make) {
+        fs::remove(name);
+        make();
+    };
+    const RealFileCase cases[] = {
+        // A FIFO with no writer: a plain open would wait for one for ever.
+        {"settings file is a FIFO",
+         [&] { replaceBy("nrover.cfg", [] { ::mkfifo("nrover.cfg", 0600); }); },
+         "nrover.cfg: not a regular file"},
+        {"directory file is a link to /dev/zero",
+         [&] { replaceBy("bbsinfo.nr", [] { fs::create_symlink("/dev/zero", "bbsinfo.nr"); }); },
+         "bbsinfo.nr: not a regular file"},
+        {"directory file of 16 MB and a byte",
+         [] { fs::resize_file("bbsinfo.nr", maxReadSize + 1); }, "bbsinfo.nr: larger than 16 MB"},
+        // The report is started before the session is read, as in every run.
+        {"session file of 16 MB and a byte",
+         [] { fs::resize_file("test.ses", maxReadSize + 1); },
+         "test.ses: larger than 16 MB",
+         {"REPORT.TXT"}},
+    };
+    for (const auto& c : cases)
+        startUpOnRealFiles(c);
+}
+
 TEST(RealFileInputs, FilesWithoutReadPermission) {
     if (::geteuid() == 0) GTEST_SKIP() << "root reads whatever the permissions say";
     using std::filesystem::perms;

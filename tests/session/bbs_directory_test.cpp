@@ -258,5 +258,61 @@ TEST(BbsDirectory, EveryValueSurvivesTheRewrite) {
     }
 }
 
+TEST(BbsDirectory, PacketIdMustBeAPlainFileName) {
+    // The packet ID names the board's logs and packets: a folder part would
+    // put them anywhere. Every record is checked, not only those called.
+    auto withPacketId = [](const std::string& id) {
+        std::string text = layoutRecord("Alpha");
+        text.replace(text.find("\"v55\""), 5, "\"" + id + "\"");
+        return records(1) + text;
+    };
+    const struct {
+        std::string id;
+        std::string message;
+    } cases[] = {
+        {"../../tmp/x", "bbsinfo.nr: record 2 (Alpha): packetId \"../../tmp/x\" has a folder part; "
+                        "it must be a plain file name"},
+        {"/etc/x", "bbsinfo.nr: record 2 (Alpha): packetId \"/etc/x\" has a folder part; "
+                   "it must be a plain file name"},
+        {"MAIL/", "bbsinfo.nr: record 2 (Alpha): packetId \"MAIL/\" has a folder part; "
+                  "it must be a plain file name"},
+        {std::string("A\0B", 3), "bbsinfo.nr: record 2 (Alpha): packetId \"A\\0B\" holds a NUL "
+                                 "byte; it must be a plain file name"},
+        {"", "(loaded)"}, // its logs are ".0" to ".9"
+        {"..", "(loaded)"},
+        {"ALPHA.X", "(loaded)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(loadFailure(withPacketId(c.id)), c.message);
+    }
+}
+
+TEST(BbsDirectory, ValuesLongerThan255AreUsedCutAndRewrittenWhole) {
+    const std::string longPlain(300, 'p');
+    const std::string longQuoted = std::string(250, 'q') + ", and more after the comma";
+    std::string text = layoutRecord("Alpha");
+    text.replace(text.find("\"v6\""), 4, longPlain);                // read unquoted
+    text.replace(text.find("\"v5\""), 4, "\"" + longQuoted + "\""); // quoted, with a comma
+    text.replace(text.find("\"v10\""), 5, "\"" + std::string(260, 'd') + "\"");
+    FakeFiles files;
+    files.put(directoryFileName, text);
+    BbsDirectory dir = BbsDirectory::load(files);
+    BoardRecord& alpha = dir.records()[0];
+    EXPECT_EQ(alpha.readArguments(), longPlain.substr(0, 255));
+    EXPECT_EQ(alpha.bulletins(), longQuoted.substr(0, 255));
+
+    // A field the session changed is written as it now is.
+    alpha.clearDownload(1);
+    dir.save(files);
+    std::string expected = layoutRecord("Alpha");
+    expected.replace(expected.find("\"v6\""), 4, "\"" + longPlain + "\"");
+    expected.replace(expected.find("\"v5\""), 4, "\"" + longQuoted + "\"");
+    expected.replace(expected.find("\"v10\""), 5, "\"\"");
+    EXPECT_EQ(files.content(directoryFileName), expected);
+    // And it reads back the same as the first time.
+    EXPECT_EQ(BbsDirectory::load(files).records()[0].readArguments(), alpha.readArguments());
+}
+
 } // namespace
 } // namespace nrover

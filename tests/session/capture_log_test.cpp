@@ -1,9 +1,12 @@
 #include "session/capture_log.h"
 
+#include "platform/posix_files.h"
+#include "platform/scratch_dir.h"
 #include "support/fake_files.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -57,6 +60,28 @@ TEST(CaptureLog, RenumberingShiftsGenerationsAndDropsTheOldest) {
             got[name] = content;
         EXPECT_EQ(got, expected);
     }
+}
+
+TEST(CaptureLog, EmptyPacketIdKeepsTenDotGenerationsOnTheRealFileService) {
+    // A board with no packet ID keeps ".0" to ".9": names that begin with a
+    // dot must be found, or the second call's rename fails on ".0".
+    test::ScratchDir dir;
+    PosixFiles files;
+    CaptureLog log(files);
+    for (int call = 1; call <= 11; ++call) {
+        SCOPED_TRACE(call);
+        log.open();
+        log.writeLine("call " + std::to_string(call));
+        log.close();
+        ASSERT_NO_THROW(log.renumberAs(""));
+    }
+    std::map<std::string, std::string> expected;
+    for (int g = 0; g <= 9; ++g)
+        expected["." + std::to_string(g)] = "call " + std::to_string(11 - g) + "\r\n";
+    std::map<std::string, std::string> got;
+    for (const auto& e : std::filesystem::directory_iterator("."))
+        got[e.path().filename().string()] = test::ScratchDir::content(e.path().string());
+    EXPECT_EQ(got, expected);
 }
 
 } // namespace

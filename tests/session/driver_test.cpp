@@ -6,6 +6,7 @@
 #include "session/startup_error.h"
 #include "support/run_fixture.h"
 
+#include <functional>
 #include <map>
 
 namespace nrover {
@@ -34,16 +35,20 @@ protected:
         fake.files.put("bbsinfo.nr", directoryFile);
     }
 
-    // Outcomes: 'c' connects and logs off, 'b' is busy, 'a' is aborted with Esc,
-    // 's' is skipped with "-" while dialling, 't' connects and a transfer fails,
-    // 'n' names no board of the directory.
-    int runWith(const std::string& session, std::map<std::string, std::string> outcomes) {
-        return runOn(run, session, std::move(outcomes));
+    // Outcomes: 'c' connects and logs off, 'b' is busy, 'a' is aborted with Esc
+    // while dialling, 'o' is aborted once connected, 's' is skipped with "-"
+    // while dialling, 't' connects and a transfer fails, 'n' names no board of
+    // the directory. duringCall, when set, runs in every call once the board
+    // has answered or been found busy.
+    int runWith(const std::string& session, std::map<std::string, std::string> outcomes,
+                const std::string& sessionFile = "TEST.SES") {
+        return runOn(run, session, std::move(outcomes), sessionFile);
     }
     int runOn(nrover::Run& target, const std::string& session,
-              std::map<std::string, std::string> outcomes) {
-        fake.files.put("TEST.SES", session);
-        return runSession(target, "test.ses", [this, outcomes](nrover::Run& r) mutable {
+              std::map<std::string, std::string> outcomes,
+              const std::string& sessionFile = "TEST.SES") {
+        fake.files.put(sessionFile, session);
+        return runSession(target, sessionFile, [this, outcomes](nrover::Run& r) mutable {
             const std::string name = r.currentEntry().boardName;
             calls.push_back(name);
             std::string& plan = outcomes[name];
@@ -52,6 +57,7 @@ protected:
             r.board = r.directory.find(name);
             r.capture.open();
             r.captureOn = false;
+            if (duringCall) duringCall(r);
             if (outcome == 'b') failDialAttempt(r, DialResult::busy, reasonBusy);
             if (outcome == 'a') {
                 r.disconnectReason = reasonAborted;
@@ -69,6 +75,11 @@ protected:
             ++r.counters.connected;
             if (outcome == 't') ++r.counters.failedTransfers;
             r.captureOn = true;
+            r.capture.writeLine("call " + std::to_string(calls.size()));
+            if (outcome == 'o') {
+                r.disconnectReason = reasonAborted;
+                throw CallEnded{};
+            }
             r.disconnectReason = reasonLoggedOff;
             throw CallEnded{};
         });
@@ -76,6 +87,7 @@ protected:
 
     std::string directoryFile;
     std::vector<std::string> calls;
+    std::function<void(nrover::Run&)> duringCall;
 };
 
 TEST_F(DriverTest, AllBoardsConnectInOnePass) {
@@ -224,6 +236,95 @@ TEST_F(DriverTest, UnwritableDirectoryKeepsTheOldFile) {
     EXPECT_EQ(runWith("Alpha\r\n", {{"Alpha", "c"}}), exitStartupError);
     EXPECT_EQ(fake.files.content("bbsinfo.nr"), directoryFile);
     EXPECT_NE(fake.screen.rowText(8).find("Session Report"), std::string::npos);
+}
+
+TEST_F(DriverTest, DotNamesAreFoundAndAnEmptyPacketIdKeepsTenGenerations) {
+    // A report and a session whose names begin with a dot, and a board whose
+    // logs are ".0" to ".9": eleven calls keep the last ten, each whole.
+    std::string cfg = fake.files.content("nrover.cfg");
+    cfg.replace(cfg.find("REPORT.TXT"), 10, ".report");
+    fake.files.put("nrover.cfg", cfg);
+    fake.files.put(".report", "last session's report\r\n");
+    BbsDirectory dir = BbsDirectory::load(fake.files);
+    dir.records()[0].field(55) = "";
+    fake.files.put("bbsinfo.nr", dir.serialize());
+    std::string session;
+    for (int i = 0; i < 11; ++i)
+        session += "Alpha\r\n";
+
+    EXPECT_EQ(runWith(session, {{"Alpha", "c"}}, ".weekly.ses"), exitCompleted);
+    EXPECT_EQ(calls.size(), 11u);
+    for (int g = 0; g <= 9; ++g) {
+        SCOPED_TRACE(g);
+        EXPECT_EQ(fake.files.content("." + std::to_string(g)),
+                  "call " + std::to_string(11 - g) + "\r\n");
+    }
+    EXPECT_FALSE(fake.files.exists("LOG"));
+    const std::string report = fake.files.content(".report");
+    EXPECT_EQ(report.find("last session"), std::string::npos);
+    std::size_t disconnects = 0;
+    for (auto at = report.find("Disconnecting"); at != std::string::npos;
+         at = report.find("Disconnecting", at + 1))
+        ++disconnects;
+    EXPECT_EQ(disconnects, 11u);
+}
+
+TEST_F(DriverTest, CallCutAfterTheBoardAnsweredStaysInTheSessionInProgress) {
+    // Beta answered ("OK") and was cut by Esc before its mail came: resuming
+    // must call it again. Alpha, done in full, is left out.
+    EXPECT_EQ(runWith("Alpha\r\nBeta\r\nGamma\r\n", {{"Alpha", "c"}, {"Beta", "o"}}), exitAborted);
+    EXPECT_EQ(run.table.entry(2).status, "OK");
+    EXPECT_EQ(fake.files.content("s-i-p.ses"), "Beta\r\nGamma\r\n");
+    EXPECT_EQ(run.summary,
+              "nrover: TEST.SES aborted: 3 boards, 1 connected, 2 unfinished (s-i-p.ses)");
+}
+
+TEST_F(DriverTest, GivenUpSessionLosesNoNameToAKillAndEndsWithThisRunsOnly) {
+    // Run as "ZOZEDED.SES": Alpha fails again up to the limit, Beta answers.
+    // At every moment of the run the file holds at least what it held.
+    const std::string before = "Alpha\r\nBeta\r\n";
+    std::vector<std::string> seen;
+    duringCall = [&](nrover::Run&) { seen.push_back(fake.files.content("ZOZEDED.SES")); };
+    EXPECT_EQ(runWith(before, {{"Alpha", "b"}, {"Beta", "c"}}, "ZOZEDED.SES"), exitIncomplete);
+    ASSERT_EQ(seen.size(), 3u); // Alpha, Beta, Alpha again
+    for (const std::string& content : seen)
+        EXPECT_EQ(content.substr(0, before.size()), before);
+    EXPECT_EQ(fake.files.content("ZOZEDED.SES"), "Alpha\r\n");
+}
+
+TEST_F(DriverTest, GivenUpSessionWithNothingGivenUpAgainIsGone) {
+    EXPECT_EQ(runWith("Alpha\r\n", {{"Alpha", "c"}}, "ZOZEDED.SES"), exitCompleted);
+    EXPECT_FALSE(fake.files.exists("ZOZEDED.SES"));
+}
+
+TEST_F(DriverTest, DirectoryEditedDuringTheSessionIsLeftAloneAndTheSessionsVersionPutBeside) {
+    // The user adds a record while the session runs: the rewrite must not
+    // lose it, and the session's own change (a cleared download) is kept.
+    BbsDirectory dir = BbsDirectory::load(fake.files);
+    dir.records()[0].field(10) = "FILE.ZIP";
+    fake.files.put("bbsinfo.nr", dir.serialize());
+    BoardRecord added;
+    added.field(1) = "Delta";
+    const std::string edited = [&] {
+        BbsDirectory withDelta = dir;
+        withDelta.records().push_back(added);
+        return withDelta.serialize();
+    }();
+    duringCall = [&](nrover::Run& r) {
+        r.board->clearDownload(1);
+        fake.files.put("bbsinfo.nr", edited);
+    };
+    EXPECT_EQ(runWith("Alpha\r\n", {{"Alpha", "c"}}), exitStartupError);
+    EXPECT_EQ(fake.files.content("bbsinfo.nr"), edited);
+    dir.records()[0].field(10) = "";
+    EXPECT_EQ(fake.files.content("bbsinfo.nr.new"), dir.serialize());
+    EXPECT_NE(run.closingError.find("bbsinfo.nr.new"), std::string::npos) << run.closingError;
+}
+
+TEST_F(DriverTest, DirectoryWrittenAnewWithTheSameContentCountsAsChanged) {
+    duringCall = [&](nrover::Run&) { fake.files.put("bbsinfo.nr", directoryFile); };
+    EXPECT_EQ(runWith("Alpha\r\n", {{"Alpha", "c"}}), exitStartupError);
+    EXPECT_TRUE(fake.files.exists("bbsinfo.nr.new"));
 }
 
 } // namespace

@@ -53,6 +53,19 @@ TEST_F(SessionReportTest, ActivitiesFollowTheEntryMarker) {
     EXPECT_EQ(files.openFiles(), 0);
 }
 
+TEST_F(SessionReportTest, EveryLineIsOnDiskOnceWritten) {
+    // A run killed outright keeps what its report showed: nothing may wait in
+    // a buffer until the report is closed.
+    files.bufferWrites();
+    report.start("mail.ses", time12, clock.date());
+    report.markEntry();
+    EXPECT_EQ(files.content("report.txt"), header("MAIL.SES") + "*RECYCLE:");
+    report.writeActivity(clock.timeOfDay(), "Initializing modem");
+    EXPECT_EQ(files.content("report.txt"),
+              header("MAIL.SES") + "*RECYCLE: 14:05:09  Initializing modem\r\n");
+    EXPECT_TRUE(report.isOpen());
+}
+
 TEST_F(SessionReportTest, ActivityIsWrittenOnlyWhileOpenButNotesAlways) {
     report.start("s", time12, clock.date());
     report.writeActivity("14:05:09", "lost");

@@ -69,21 +69,39 @@ TEST(SessionTable, HoldsFiftyNamesAndCountsTheRest) {
     EXPECT_EQ(table.unusedNames(), 3);
 }
 
-TEST(SessionTable, GivenUpSessionIsDeletedOnceLoaded) {
+TEST(SessionTable, GivenUpSessionIsCollectedAnewWithoutLosingItsNamesBeforeTheEnd) {
     const struct {
         const char* name;
-        bool deleted;
+        bool anew;
     } cases[] = {
         {"ZOZEDED.SES", true}, {"zozeded.ses", true}, {"Zozeded.Ses", true},
         {"ZOZEDED", false},    {"s-i-p.ses", false},  {"old/ZOZEDED.SES", false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        FakeFiles files;
-        files.makeDirectory("old");
-        const SessionTable table = loadFrom(files, "Alpha\r\nBeta\r\n", c.name);
-        EXPECT_EQ(names(table, 2), (std::vector<std::string>{"Alpha", "Beta"}));
-        EXPECT_EQ(files.has(c.name), !c.deleted);
+        for (bool failsAgain : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (failsAgain ? ", Beta fails again" : ""));
+            FakeFiles files;
+            files.makeDirectory("old");
+            SessionTable table = loadFrom(files, "Alpha\r\nBeta\r\n", c.name);
+            EXPECT_EQ(names(table, 2), (std::vector<std::string>{"Alpha", "Beta"}));
+            // Until the session ends a kill may come at any moment: the file
+            // still holds every name it held, and those given up since.
+            EXPECT_EQ(files.content(c.name), "Alpha\r\nBeta\r\n");
+            if (failsAgain) {
+                table.appendToGivenUp(files, 2);
+                if (c.anew) {
+                    EXPECT_EQ(files.content(c.name), "Alpha\r\nBeta\r\nBeta\r\n");
+                }
+            }
+            table.finishGivenUp(files);
+            if (!c.anew)
+                EXPECT_EQ(files.content(c.name), "Alpha\r\nBeta\r\n");
+            else if (failsAgain)
+                EXPECT_EQ(files.content(c.name), "Beta\r\n");
+            else
+                EXPECT_FALSE(files.exists(c.name));
+            EXPECT_EQ(files.openFiles(), 0);
+        }
     }
 }
 
@@ -184,6 +202,11 @@ TEST(SessionTable, InProgressFileListsUnfinishedEntriesUpToNumbersToCall) {
         if (c.done) table.markDone(c.done);
         table.saveInProgress(files);
         EXPECT_EQ(files.content(inProgressFileName), c.expected);
+        // The entry whose call the abort cut is kept even when it is "OK".
+        if (c.done == 1) {
+            table.saveInProgress(files, 1);
+            EXPECT_EQ(files.content(inProgressFileName), std::string("A\r\n") + c.expected);
+        }
         EXPECT_EQ(files.openFiles(), 0);
     }
 }

@@ -18,9 +18,7 @@ public:
     FakeOutputFile(FakeFiles& files, std::string name) : files_(files), name_(std::move(name)) {
         ++files_.openFiles_;
     }
-    ~FakeOutputFile() override {
-        if (open_) --files_.openFiles_;
-    }
+    ~FakeOutputFile() override { close(); }
     void write(std::string_view bytes) override {
         if (!open_) throw ProgramError(errBadFileMode, siteFileWrite, name_ + ": file not open");
         if (files_.diskRoom_ >= 0) {
@@ -28,17 +26,26 @@ public:
                 throw ProgramError(errDiskFull, siteFileWrite, name_ + ": disk full");
             files_.diskRoom_ -= static_cast<std::int64_t>(bytes.size());
         }
-        files_.files_[name_] += bytes;
+        pending_ += bytes;
+        if (!files_.bufferWrites_) flush();
     }
-    void flush() override {}
+    void flush() override {
+        if (pending_.empty()) return;
+        files_.touch(name_);
+        files_.files_[name_] += pending_;
+        pending_.clear();
+    }
     void close() override {
-        if (open_) --files_.openFiles_;
+        if (!open_) return;
+        flush();
+        --files_.openFiles_;
         open_ = false;
     }
 
 private:
     FakeFiles& files_;
     std::string name_;
+    std::string pending_;
     bool open_ = true;
 };
 
@@ -53,9 +60,10 @@ std::map<std::string, std::string>::iterator FakeFiles::findFile(std::string_vie
 
 bool FakeFiles::exists(std::string_view pattern) {
     if (lastPart(pattern).empty()) return false;
+    const bool wildcards = hasWildcards(lastPart(pattern));
     for (const auto& [name, _] : files_) {
         std::string_view last = lastPart(name);
-        if (last.empty() || last[0] == '.') continue;
+        if (last.empty() || (wildcards && last[0] == '.')) continue;
         if (directoryPart(name) == directoryPart(pattern) && nameMatches(last, lastPart(pattern)))
             return true;
     }
@@ -77,6 +85,12 @@ std::optional<std::uint64_t> FakeFiles::size(std::string_view name) {
     return it->second.size();
 }
 
+std::optional<FileStamp> FakeFiles::stamp(std::string_view name) {
+    auto it = findFile(name);
+    if (it == files_.end()) return std::nullopt;
+    return FileStamp{it->second.size(), modified_[it->first]};
+}
+
 std::string FakeFiles::content(std::string_view name) const {
     return const_cast<FakeFiles*>(this)->size(name)
                ? const_cast<FakeFiles*>(this)->findFile(name)->second
@@ -91,6 +105,8 @@ std::string FakeFiles::readAll(std::string_view name) {
         throw ProgramError(errFileNotFound, siteFileRead, str(name) + ": file not found");
     if (unreadable_.count(it->first))
         throw ProgramError(errPathAccess, siteFileRead, str(name) + ": permission denied");
+    if (it->second.size() > maxReadSize)
+        throw ProgramError(errPathAccess, siteFileRead, it->first + ": " + tooLargeText);
     return it->second;
 }
 
@@ -103,7 +119,10 @@ std::unique_ptr<OutputFile> FakeFiles::openFor(std::string_view name, bool appen
     if (!dir.empty() && !dirs_.count(dir))
         throw ProgramError(errPathAccess, append ? siteFileOpenAppend : siteFileOpenOutput,
                            target + ": no such directory");
-    if (!append || !files_.count(target)) files_[target].clear();
+    if (!append || !files_.count(target)) {
+        files_[target].clear();
+        touch(target);
+    }
     return std::make_unique<FakeOutputFile>(*this, target);
 }
 
@@ -121,6 +140,7 @@ void FakeFiles::replaceAtomically(std::string_view name, std::string_view conten
     if (diskRoom_ >= 0 && static_cast<std::int64_t>(content.size()) > diskRoom_)
         throw ProgramError(errDiskFull, siteFileReplace, target + ": disk full");
     files_[target] = str(content);
+    touch(target);
 }
 
 void FakeFiles::remove(std::string_view name) {
@@ -139,6 +159,7 @@ void FakeFiles::rename(std::string_view from, std::string_view to) {
     std::string content = std::move(it->second);
     files_.erase(it);
     files_[str(to)] = std::move(content);
+    touch(str(to));
 }
 
 void FakeFiles::copy(std::string_view from, std::string_view to) {
@@ -150,7 +171,9 @@ void FakeFiles::copy(std::string_view from, std::string_view to) {
     std::string dir = str(directoryPart(target));
     if (!dir.empty() && !dirs_.count(dir))
         throw ProgramError(errPathAccess, siteFileCopy, target + ": no such directory");
-    files_[resolve(target)] = it->second;
+    const std::string copied = resolve(target);
+    files_[copied] = it->second;
+    touch(copied);
 }
 
 // Private folders.

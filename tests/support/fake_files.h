@@ -16,6 +16,8 @@ public:
     bool exists(std::string_view pattern) override;
     std::string resolve(std::string_view name) override;
     std::optional<std::uint64_t> size(std::string_view name) override;
+    // The modification time is a count of changes made to the fake's files.
+    std::optional<FileStamp> stamp(std::string_view name) override;
     std::string readAll(std::string_view name) override;
     std::unique_ptr<OutputFile> openOutput(std::string_view name) override;
     std::unique_ptr<OutputFile> openAppend(std::string_view name) override;
@@ -36,7 +38,10 @@ public:
     bool hasDirectory(const std::string& name) const { return dirs_.count(name) != 0; }
 
     // Test side.
-    void put(const std::string& name, std::string content) { files_[name] = std::move(content); }
+    void put(const std::string& name, std::string content) {
+        files_[name] = std::move(content);
+        touch(name);
+    }
     void makeDirectory(const std::string& name) { dirs_.insert(name); }
     bool has(const std::string& exactName) const { return files_.count(exactName) != 0; }
     // Content of the file matching the name without regard to case ("" if none).
@@ -48,12 +53,16 @@ public:
     // Writes fail with "disk full" once this many more bytes have been written.
     void fillDiskAfter(std::int64_t bytes) { diskRoom_ = bytes; }
     int openFiles() const { return openFiles_; }
+    // From now on writes wait in the open file until flush or close, as a
+    // buffered file's do; content() then shows what is on disk.
+    void bufferWrites() { bufferWrites_ = true; }
 
 private:
     friend class FakeOutputFile;
     std::map<std::string, std::string>::iterator findFile(std::string_view name);
     std::string newName(std::string_view name);
     std::unique_ptr<OutputFile> openFor(std::string_view name, bool append);
+    void touch(const std::string& name) { modified_[name] = ++changes_; }
 
     std::map<std::string, std::string> files_;
     std::set<std::string> dirs_;
@@ -62,8 +71,11 @@ private:
     std::set<std::string> unwritable_;
     std::set<std::string> unreadable_;
     bool failCopies_ = false;
+    bool bufferWrites_ = false;
     std::int64_t diskRoom_ = -1;
     int openFiles_ = 0;
+    std::map<std::string, std::int64_t> modified_;
+    std::int64_t changes_ = 0;
 };
 
 } // namespace nrover::test
