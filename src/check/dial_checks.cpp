@@ -50,15 +50,8 @@ std::string_view afterDial(std::string_view prefix) {
     return d == std::string::npos ? std::string_view() : prefix.substr(d + 1);
 }
 
-// The address the virtual modem reads from the dial command: blanks are
-// dropped as a modem drops them from a number, and a leading T or P is the
-// tone or pulse modifier.
 std::string dialledAddress(std::string_view prefix, std::string_view phone) {
-    std::string s;
-    for (char c : std::string(afterDial(prefix)) + std::string(phone))
-        if (c != ' ') s += c;
-    if (!s.empty() && (upperCase(s[0]) == 'T' || upperCase(s[0]) == 'P')) s.erase(0, 1);
-    return s;
+    return dialStringAddress(std::string(afterDial(prefix)) + std::string(phone));
 }
 
 } // namespace

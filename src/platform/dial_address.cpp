@@ -18,6 +18,14 @@ DialAddressReading refuse(const char* problem) {
 
 } // namespace
 
+std::string dialStringAddress(std::string_view dialString) {
+    std::string s;
+    for (char c : dialString)
+        if (c != ' ') s += c;
+    if (!s.empty() && (s[0] == 'T' || s[0] == 't' || s[0] == 'P' || s[0] == 'p')) s.erase(0, 1);
+    return s;
+}
+
 DialAddressReading readDialAddress(std::string_view text, int defaultPort, bool allowUser) {
     std::string_view s = text;
     DialAddressReading r;

@@ -19,6 +19,11 @@ struct DialAddressReading {
     std::string problem; // when not ok: why, in a few words ("port is not a number")
 };
 
+// The address in what follows a modem's D command: blanks are dropped as a
+// modem drops them from a number, and a leading T or P is the tone or pulse
+// modifier, not part of the address.
+std::string dialStringAddress(std::string_view dialString);
+
 // Reads text as it stands (no blanks dropped, no T/P prefix). A missing port
 // is defaultPort; a port is 1 to 65535. "user@" is taken only when allowUser.
 DialAddressReading readDialAddress(std::string_view text, int defaultPort, bool allowUser = false);

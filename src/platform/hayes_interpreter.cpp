@@ -257,11 +257,7 @@ void HayesInterpreter::executeLine(HayesOutput& out) {
 // dropped as a modem drops them from a number. A string that is no address
 // is refused with ERROR at once, and the reason names it as it was read.
 std::string HayesInterpreter::parseDial(std::string_view rest, ModemAction& action) const {
-    std::string s;
-    for (char c : rest)
-        if (c != ' ') s += c;
-    if (!s.empty() && (upper(s[0]) == 'T' || upper(s[0]) == 'P')) s.erase(0, 1);
-
+    const std::string s = dialStringAddress(rest);
     DialAddressReading reading = readDialAddress(s, defaultPort);
     if (!reading.ok) return badAddressStart + s + badAddressEnd + reading.problem;
     action.host = reading.address.host;

@@ -48,5 +48,15 @@ TEST(DialAddress, ReadsOrNamesTheProblem) {
     }
 }
 
+// What follows a modem's D: blanks dropped, one leading T or P taken as the
+// dialling modifier and only then.
+TEST(DialAddress, DialStringDropsBlanksAndTheToneOrPulseModifier) {
+    EXPECT_EQ(dialStringAddress("T 127.0.0.1 : 2323"), "127.0.0.1:2323");
+    EXPECT_EQ(dialStringAddress("pbbs.example.org"), "bbs.example.org");
+    EXPECT_EQ(dialStringAddress("TTbbs"), "Tbbs");
+    EXPECT_EQ(dialStringAddress("bbs"), "bbs");
+    EXPECT_EQ(dialStringAddress(""), "");
+}
+
 } // namespace
 } // namespace nrover
