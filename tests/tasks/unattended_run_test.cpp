@@ -63,13 +63,21 @@ TEST_F(UnattendedRunTest, EveryFaultOnceStillEndsTheSession) {
     addSimBoard("TimedOut", "555-0007");
     addSimBoard("Beta", "555-2222");
     run.settings.redialLimit = "2";
+    // Beta asks for a file, and the download command fails: for the mail
+    // door's packet and for the file.
+    BoardRecord& beta = record("Beta");
+    beta.field(9) = "D";
+    beta.field(10) = "NEWS.TXT";
+    fake.commands.action = [this](const std::string& command) {
+        return command == run.settings.downloadCommand ? 1 : 0;
+    };
 
     const int status = runMail({"Alpha", "Silent", "Erring", "BadAddress", "Busy", "Nowhere",
                                 "Unresolved", "Refused", "TimedOut", "Beta"});
 
     EXPECT_EQ(status, exitIncomplete) << fake.files.content("REPORT.TXT");
     EXPECT_EQ(run.summary, "nrover: TEST.SES completed: 10 boards, 2 connected, 7 given up "
-                           "(ZOZEDED.SES), 1 not in bbsinfo.nr");
+                           "(ZOZEDED.SES), 1 not in bbsinfo.nr, 2 transfers failed");
     // Each fault was dialled up to the limit and given up in the second pass.
     EXPECT_EQ(fake.files.content("ZOZEDED.SES"),
               "Silent\r\nErring\r\nBadAddress\r\nBusy\r\nUnresolved\r\nRefused\r\nTimedOut\r\n");
@@ -83,6 +91,8 @@ TEST_F(UnattendedRunTest, EveryFaultOnceStillEndsTheSession) {
     // The directory was rewritten and still reads back whole.
     EXPECT_EQ(fake.files.content("bbsinfo.nr"), directoryWritten);
     EXPECT_EQ(BbsDirectory::load(fake.files).records().size(), 9u);
+    // The failed download is asked for again next time.
+    EXPECT_EQ(BbsDirectory::load(fake.files).find("Beta")->field(10), "NEWS.TXT");
     EXPECT_FALSE(fake.files.exists("s-i-p.ses"));
 
     // The report tells each failure by its own reason, twice.
@@ -94,6 +104,8 @@ TEST_F(UnattendedRunTest, EveryFaultOnceStillEndsTheSession) {
           unresolved, refused, timedOut})
         EXPECT_EQ(told[reason], 2) << reason;
     EXPECT_EQ(told["No such BBS: Nowhere"], 1);
+    EXPECT_EQ(told["Download of BET.QWK failed"], 1);
+    EXPECT_EQ(told["Download of NEWS.TXT failed"], 1);
 }
 
 } // namespace
