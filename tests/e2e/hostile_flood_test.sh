@@ -11,8 +11,13 @@ set -euo pipefail
 source "$NROVER_SRC/tests/e2e/lib.sh"
 
 HOSTILE="$NROVER_SRC/tests/e2e/hostile_board.py"
-FLOOD_BYTES=${NROVER_FLOOD_BYTES:-$((1 << 30))}
 PEAK_LIMIT_KB=$((32 * 1024))
+# Under the sanitizers memory and time are theirs: the floods shrink to a
+# little over twice the capture log's cap (raw 0xFF bytes are half data), and
+# the memory bound is not checked.
+SANITIZED=0
+! ldd "$NROVER_BIN" | grep -q libasan || SANITIZED=1
+FLOOD_BYTES=${NROVER_FLOOD_BYTES:-$((SANITIZED ? 144 << 20 : 1 << 30))}
 CAPTURE_LIMIT=$((64 << 20))
 CUT_LINE="*** Capture log cut here: it reached its limit of 64 MB ***"
 
@@ -43,7 +48,7 @@ peak_kb() {
 check_peak() {
     local peak
     peak=$(peak_kb)
-    [ "$peak" -lt "$PEAK_LIMIT_KB" ] || fail "$1: peak memory $peak kB"
+    [ "$SANITIZED" = 1 ] || [ "$peak" -lt "$PEAK_LIMIT_KB" ] || fail "$1: peak memory $peak kB"
     echo "$1: peak memory $peak kB"
 }
 
