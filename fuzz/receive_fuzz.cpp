@@ -107,7 +107,7 @@ void checkState(Run& run, const TextScreen& screen) {
     require(run.rawLine.find('\r') == std::string::npos, "the raw line holds no CR");
     require(line.size() <= LineBuffer::keptHead + 2 * LineBuffer::keptTail,
             "the current line is bounded");
-    require(run.rawLine.size() <= 4096 + maxBatch, "the raw line is bounded");
+    require(run.rawLine.size() <= rawLineKeep + maxBatch, "the raw line is bounded");
     // The raw line is the line since its CR, or, once a long line went to the
     // capture log, its first character and what came since.
     const bool whole = run.lineBuffer.size() == line.size();

@@ -24,9 +24,6 @@ constexpr const char* skipKey = "-";
 constexpr const char* modeKey = "+";
 constexpr int recentTextRow = 21;
 constexpr int recentTextCol = 3;
-// A line longer than this goes to the capture log in pieces as it comes, so
-// that a board sending without CR cannot make the program hold it all.
-constexpr std::size_t rawLineKeep = 4096;
 
 enum class PassEnd { done, restart };
 

@@ -127,7 +127,7 @@ TEST_F(ReceiveStepTest, LongLineGoesToTheCaptureLogAsItComes) {
         sent += static_cast<char>('a' + i % 26);
     for (std::size_t at = 0; at < sent.size(); at += 255) {
         pass(sent.substr(at, 255));
-        ASSERT_LE(run.rawLine.size(), 4096u + 255u);
+        ASSERT_LE(run.rawLine.size(), rawLineKeep + maxBatch);
     }
     EXPECT_LT(fake.files.content("LOG").size(), sent.size());
     EXPECT_GT(fake.files.content("LOG").size(), 0u); // written while the line runs
