@@ -8,12 +8,14 @@ flood. It never reads what the caller sends unless told to.
 KIND: negotiate (IAC DO x / IAC WILL x over every option, without end),
 text (letters without CR), nul, ff (raw 0xFF bytes), sub (IAC SB 24 and a
 body that never ends), lines (CR-terminated lines), quiet (the greeting
-only). With --bytes the flood stops after N bytes, then the board writes
+only), late (agrees to binary only after LATE_SECONDS, then records what the
+caller sends to --record for RECORD_SECONDS). With --bytes the flood stops after N bytes, then the board writes
 --done once the caller has taken everything from the socket, sends the
 closing text of the kind and stays on the line, silent.
 """
 import argparse
 import fcntl
+import os
 import socket
 import struct
 import sys
@@ -24,6 +26,8 @@ IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 BINARY, TTYPE = 0, 24
 GREETING = b"\r\nHostile board\r\nWELCOME-MARK\r\n"
 SB_BODY = b"SBJUNK"
+LATE_SECONDS = 0.5  # well within the two seconds the caller waits for the answer
+RECORD_SECONDS = 1.0
 
 
 def block(kind):
@@ -52,6 +56,7 @@ def main():
     p.add_argument("--kind", required=True)
     p.add_argument("--bytes", type=int, default=0)
     p.add_argument("--done")
+    p.add_argument("--record")
     a = p.parse_args()
 
     server = socket.socket()
@@ -60,10 +65,21 @@ def main():
     server.listen(1)
     with open(a.port_file + ".tmp", "w") as f:
         f.write(str(server.getsockname()[1]))
-    import os
     os.rename(a.port_file + ".tmp", a.port_file)
     conn, _ = server.accept()
+    if a.kind == "late":
+        time.sleep(LATE_SECONDS)
     conn.sendall(bytes([IAC, DO, BINARY, IAC, WILL, BINARY]) + GREETING)
+    if a.kind == "late":
+        got, end = b"", time.monotonic() + RECORD_SECONDS
+        while time.monotonic() < end:
+            conn.settimeout(max(end - time.monotonic(), 0.01))
+            try:
+                got += conn.recv(4096)
+            except socket.timeout:
+                pass
+        with open(a.record, "wb") as f:
+            f.write(got)
     if a.kind == "sub":
         conn.sendall(bytes([IAC, SB, TTYPE]))
     piece = block(a.kind)

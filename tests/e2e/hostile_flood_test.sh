@@ -5,8 +5,9 @@
 # each kind of line without CR (text, NUL, raw 0xFF) and an endless
 # subnegotiation, FLOOD_BYTES each (1 GB). Each row measures the program's
 # peak memory (VmHWM), and ends the call with SIGTERM, which must be acted on
-# within 2 s. A last row kills the program with SIGKILL: the capture log,
-# made afresh beside a planted link, already holds what the board sent.
+# within 2 s. A board that agrees to binary late must get the first CR as
+# binary. A last row kills the program with SIGKILL: the capture log, made
+# afresh beside a planted link, already holds what the board sent.
 set -euo pipefail
 source "$NROVER_SRC/tests/e2e/lib.sh"
 
@@ -22,21 +23,26 @@ CAPTURE_LIMIT=$((64 << 20))
 CUT_LINE="*** Capture log cut here: it reached its limit of 64 MB ***"
 
 # call_board NAME KIND [BYTES]: the hostile board of KIND (stopping after
-# BYTES, then writing $dir/done) and the program calling it, headless and
-# fast. Sets dir and PROGRAM_PID.
+# BYTES, then writing $dir/done) and the program calling it, headless, at the
+# SPEED given (fast unless set). Sets dir and PROGRAM_PID.
+SPEED=("${FAST[@]}")
 call_board() {
     dir=$E2E_WORK/$1
     mkdir -p "$dir"
     local bounded=()
     [ -z "${3:-}" ] || bounded=(--bytes "$3" --done "$dir/done")
-    python3 "$HOSTILE" --port-file "$dir/port" --kind "$2" "${bounded[@]}" 2> "$dir/board.log" &
+    python3 "$HOSTILE" --port-file "$dir/port" --kind "$2" --record "$dir/record" "${bounded[@]}" \
+        2> "$dir/board.log" &
     E2E_PIDS+=($!)
     wait_until 10 test -s "$dir/port" || fail "$1: the board did not start"
     write_cfg "$dir"
     record Hostile "127.0.0.1:$(cat "$dir/port")" pw
     record_layout > "$dir/bbsinfo.nr"
     printf 'Hostile\r\n' > "$dir/test.ses"
-    MODEM_TTY=telnet start_program "$dir" test.ses
+    (cd "$dir" && NROVER_COM1=telnet exec setsid "${SPEED[@]}" "$NROVER_BIN" test.ses \
+        > out.txt 2> err.txt) &
+    PROGRAM_PID=$!
+    E2E_PIDS+=("$PROGRAM_PID")
     wait_until 20 grep -qx Connected "$dir/out.txt" ||
         fail "$1: no connection: $(cat "$dir/out.txt" "$dir/err.txt")"
 }
@@ -96,6 +102,19 @@ for kind in text nul ff sub; do
             fail "$kind: the capture log does not end with the cut line"
     fi
 done
+
+echo "a board that agrees to binary late gets the first CR as binary, without NUL"
+SPEED=(env) # on the real clock: the two seconds CONNECT may wait are real
+call_board late late
+wait_until 10 test -e "$dir/record" || fail "late: the board recorded nothing"
+python3 - "$dir/record" <<'PY' || fail "late: the program's first line went out wrong"
+import sys
+got = open(sys.argv[1], "rb").read()
+assert b"\r" in got, f"no CR reached the board: {got!r}"
+assert b"\r\0" not in got, f"a NUL followed the CR: {got!r}"
+PY
+stop_call late
+SPEED=("${FAST[@]}")
 
 echo "SIGKILL: the capture log holds what came, and was not written through a link"
 dir=$E2E_WORK/kill
