@@ -5,9 +5,10 @@
 // bit 0 noise filter on, bit 1 terminal view, bit 2 single-key commands, bit 3
 // pieces handed over whole (no slow-line cutting), bit 4 capture off, bits 5-7
 // pick the target of the waits. The timer byte is the seconds after which the
-// per-call time limit fires (0: never). An event starts with a byte b: below 0xF0 it is a piece of
-// b bytes that follow; 0xF0-0xFE a key, the next byte (0 then a scan code for an extended key);
-// 0xFF a receive error on the line.
+// per-call time limit fires (0: never). An event starts with a byte b: below 0xEF it is a piece of
+// b bytes that follow; 0xEF and a byte r repeat the last piece r times more, which makes the long
+// lines that the current line and the capture log keep bounded; 0xF0-0xFE a key, the next byte (0
+// then a scan code for an extended key); 0xFF a receive error on the line.
 //
 // First every event is taken by receive passes of its own, with the state
 // checked after each; then the pieces come again, spread out in time, while
@@ -21,6 +22,7 @@
 #include "session/call_ended.h"
 #include "session/disconnect_reasons.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -33,6 +35,7 @@ namespace {
 using namespace nrover;
 using fuzz::require;
 
+constexpr std::uint8_t repeatEvent = 0xEF;
 constexpr std::uint8_t keyEvent = 0xF0;
 constexpr std::uint8_t lineErrorEvent = 0xFF;
 constexpr std::int64_t pieceSpacingMs = 300;
@@ -65,6 +68,15 @@ std::vector<Event> parse(std::string_view in) {
         const auto b = static_cast<std::uint8_t>(in[i++]);
         if (b == lineErrorEvent) {
             events.push_back({Event::lineError, {}});
+        } else if (b == repeatEvent) {
+            if (i >= in.size()) break;
+            const int times = static_cast<std::uint8_t>(in[i++]);
+            auto last = std::find_if(events.rbegin(), events.rend(),
+                                     [](const Event& e) { return e.kind == Event::piece; });
+            if (last == events.rend()) continue;
+            const Event copy = *last;
+            for (int k = 0; k < times; ++k)
+                events.push_back(copy);
         } else if (b >= keyEvent) {
             if (i >= in.size()) break;
             std::string key(1, in[i++]);
@@ -85,20 +97,44 @@ std::string upper(std::string text) {
     return text;
 }
 
+bool endsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
+}
+
 void checkState(Run& run, const TextScreen& screen) {
     const std::string& line = run.lineBuffer.text();
     require(line.find('\r') == std::string::npos, "the current line holds no CR");
     require(run.rawLine.find('\r') == std::string::npos, "the raw line holds no CR");
-    require(line.size() <= run.rawLine.size() &&
-                upper(run.rawLine.substr(run.rawLine.size() - line.size())) == line,
-            "the current line is the upper-cased end of the raw line");
+    require(line.size() <= LineBuffer::keptHead + 2 * LineBuffer::keptTail,
+            "the current line is bounded");
+    require(run.rawLine.size() <= rawLineKeep + maxBatch, "the raw line is bounded");
+    // The raw line is the line since its CR, or, once a long line went to the
+    // capture log, its first character and what came since.
+    const bool whole = run.lineBuffer.size() == line.size();
+    if (whole && line.size() <= run.rawLine.size()) {
+        require(upper(run.rawLine.substr(run.rawLine.size() - line.size())) == line,
+                "the current line is the upper-cased end of the raw line");
+    } else if (!run.rawLine.empty()) {
+        std::string rest = upper(run.rawLine.substr(1));
+        if (!whole && rest.size() > LineBuffer::keptTail)
+            rest.erase(0, rest.size() - LineBuffer::keptTail);
+        require(endsWith(line, rest), "the raw line's end is the current line's end");
+    }
     require(run.recentText.size() <= static_cast<std::size_t>(recentTextLength),
             "recentText holds at most 70 characters");
     for (char c : run.recentText)
         require(static_cast<unsigned char>(c) > 31, "recentText holds only printable characters");
-    for (std::string_view p : probes)
-        require(run.lineBuffer.contains(p) == (line.find(p) != std::string::npos),
+    // Of a long line only its start and end are kept, as two pieces: what is
+    // in either must be found; whole lines must agree exactly.
+    const std::string_view head = std::string_view(line).substr(0, LineBuffer::keptHead);
+    const std::string_view tail = std::string_view(line).substr(head.size());
+    for (std::string_view p : probes) {
+        const bool kept =
+            whole ? line.find(p) != std::string::npos
+                  : head.find(p) != std::string::npos || tail.find(p) != std::string::npos;
+        require(whole ? run.lineBuffer.contains(p) == kept : !kept || run.lineBuffer.contains(p),
                 "contains() agrees with a plain search");
+    }
     const CursorPos at = screen.cursor();
     require(at.row >= 1 && at.row <= screenRows && at.col >= 1 && at.col <= screenCols,
             "the cursor stays on the screen");
@@ -106,6 +142,7 @@ void checkState(Run& run, const TextScreen& screen) {
 
 // Capture lines end in CR LF, and no CR or LF stands anywhere else.
 void checkCapture(const std::string& log) {
+    require(log.size() <= captureLimit, "the capture log is bounded");
     for (std::size_t i = 0; i < log.size(); ++i) {
         if (log[i] == '\r')
             require(i + 1 < log.size() && log[i + 1] == '\n', "a CR in the log ends a line");

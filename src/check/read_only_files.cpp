@@ -20,6 +20,10 @@ std::unique_ptr<OutputFile> ReadOnlyFiles::openAppend(std::string_view name) {
     refuse(name, siteFileOpenAppend);
 }
 
+std::unique_ptr<OutputFile> ReadOnlyFiles::openFresh(std::string_view name) {
+    refuse(name, siteFileOpenOutput);
+}
+
 void ReadOnlyFiles::replaceAtomically(std::string_view name, std::string_view) {
     refuse(name, siteFileReplace);
 }

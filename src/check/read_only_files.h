@@ -19,6 +19,7 @@ public:
     // Writing is refused; deleting and renaming are passed over.
     std::unique_ptr<OutputFile> openOutput(std::string_view name) override;
     std::unique_ptr<OutputFile> openAppend(std::string_view name) override;
+    std::unique_ptr<OutputFile> openFresh(std::string_view name) override;
     void replaceAtomically(std::string_view name, std::string_view content) override;
     void remove(std::string_view) override {}
     void rename(std::string_view, std::string_view) override {}

@@ -66,6 +66,10 @@ public:
     virtual std::string readAll(std::string_view name) = 0;
     // Opens for output, replacing an existing file.
     virtual std::unique_ptr<OutputFile> openOutput(std::string_view name) = 0;
+    // Creates the file afresh: whatever had its name goes first (a symbolic
+    // link itself, never the file it points to), and the new file is made so
+    // that it cannot be anything put in its place meanwhile.
+    virtual std::unique_ptr<OutputFile> openFresh(std::string_view name) = 0;
     // Opens for appending, creating a missing file.
     virtual std::unique_ptr<OutputFile> openAppend(std::string_view name) = 0;
     // Replaces a file the user keeps so that a crash at any moment leaves

@@ -233,12 +233,8 @@ private:
     std::string name_;
 };
 
-std::unique_ptr<OutputFile> openFor(std::string_view name, bool append) {
-    int site = append ? siteFileOpenAppend : siteFileOpenOutput;
-    std::string path = resolvePath(name);
-    if (path.empty()) fail(ENOENT, site, name);
-    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    int fd = ::open(path.c_str(), flags, 0666);
+// The file service's output over a descriptor just opened (or -1 and errno).
+std::unique_ptr<OutputFile> outputOn(int fd, const std::string& path, int site, bool append) {
     if (fd < 0) fail(errno, site, path);
     std::FILE* file = ::fdopen(fd, append ? "a" : "w");
     if (!file) {
@@ -247,6 +243,14 @@ std::unique_ptr<OutputFile> openFor(std::string_view name, bool append) {
         fail(err, site, path);
     }
     return std::make_unique<PosixOutputFile>(file, path);
+}
+
+std::unique_ptr<OutputFile> openFor(std::string_view name, bool append) {
+    int site = append ? siteFileOpenAppend : siteFileOpenOutput;
+    std::string path = resolvePath(name);
+    if (path.empty()) fail(ENOENT, site, name);
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    return outputOn(::open(path.c_str(), flags, 0666), path, site, append);
 }
 
 } // namespace
@@ -338,6 +342,14 @@ std::unique_ptr<OutputFile> PosixFiles::openOutput(std::string_view name) {
 
 std::unique_ptr<OutputFile> PosixFiles::openAppend(std::string_view name) {
     return openFor(name, true);
+}
+
+std::unique_ptr<OutputFile> PosixFiles::openFresh(std::string_view name) {
+    std::string path = resolvePath(name);
+    if (path.empty()) fail(ENOENT, siteFileOpenOutput, name);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno, siteFileOpenOutput, path);
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    return outputOn(::open(path.c_str(), flags, 0666), path, siteFileOpenOutput, false);
 }
 
 void PosixFiles::replaceAtomically(std::string_view name, std::string_view content) {

@@ -19,6 +19,8 @@ public:
     std::string readAll(std::string_view name) override;
     std::unique_ptr<OutputFile> openOutput(std::string_view name) override;
     std::unique_ptr<OutputFile> openAppend(std::string_view name) override;
+    // Unlinks the name, then creates it with O_EXCL and O_NOFOLLOW.
+    std::unique_ptr<OutputFile> openFresh(std::string_view name) override;
     // Keeps the old file's mode (and owner, where allowed); a new file gets
     // 0666 less the umask. A symbolic link is followed: the file it names is
     // replaced, the link stays.

@@ -1,130 +1,233 @@
 #include "platform/telnet_link.h"
 
-#include <libtelnet.h>
-
-#include <new>
+#include <cstring>
 
 namespace nrover {
 
 namespace {
 
-// What we agree to: BINARY and SGA both ways. Options missing here are refused
-// by the library with WONT/DONT.
-const telnet_telopt_t supportedOptions[] = {
-    {TELNET_TELOPT_BINARY, TELNET_WILL, TELNET_DO},
-    {TELNET_TELOPT_SGA, TELNET_WILL, TELNET_DO},
-    {-1, 0, 0},
-};
+constexpr unsigned char iac = 255, dont = 254, doVerb = 253, wont = 252, will = 251, sb = 250,
+                        se = 240;
+constexpr unsigned char optBinary = 0, optSga = 3;
+
+// What we agree to, both ways; every other option is refused.
+bool supported(unsigned char option) {
+    return option == optBinary || option == optSga;
+}
 
 } // namespace
 
-struct TelnetLink::State {
-    telnet_t* telnet = nullptr;
-    std::string outgoing;
-    std::string* data = nullptr; // where received data goes during receive()
-    bool binaryIn = false;
-    bool binaryOut = false;
-    bool afterCr = false; // the last data byte received was a CR
-
-    static void onEvent(telnet_t*, telnet_event_t* event, void* userData) {
-        static_cast<State*>(userData)->handle(*event);
-    }
-
-    void handle(const telnet_event_t& event) {
-        switch (event.type) {
-        case TELNET_EV_DATA:
-            takeData(event.data.buffer, event.data.size);
-            break;
-        case TELNET_EV_SEND:
-            outgoing.append(event.data.buffer, event.data.size);
-            break;
-        case TELNET_EV_WILL:
-            if (event.neg.telopt == TELNET_TELOPT_BINARY) binaryIn = true;
-            break;
-        case TELNET_EV_WONT:
-            if (event.neg.telopt == TELNET_TELOPT_BINARY) binaryIn = false;
-            break;
-        case TELNET_EV_DO:
-            if (event.neg.telopt == TELNET_TELOPT_BINARY) binaryOut = true;
-            break;
-        case TELNET_EV_DONT:
-            if (event.neg.telopt == TELNET_TELOPT_BINARY) binaryOut = false;
-            break;
-        default:
-            // Other commands, subnegotiations and protocol warnings carry nothing
-            // for the board's text; a broken sequence is dropped, not shown.
-            break;
-        }
-    }
-
-    // Appends the data in runs: a flooding board sends it by the megabyte.
-    void takeData(const char* bytes, std::size_t size) {
-        if (data == nullptr || size == 0) return;
-        std::size_t start = 0;
-        if (!binaryIn) {
-            for (std::size_t i = 0; i < size; ++i) {
-                const bool afterBareCr = i == 0 ? afterCr : bytes[i - 1] == '\r';
-                if (bytes[i] != '\0' || !afterBareCr) continue;
-                data->append(bytes + start, i - start);
-                start = i + 1;
-            }
-        }
-        data->append(bytes + start, size - start);
-        afterCr = bytes[size - 1] == '\r';
-    }
-};
-
-TelnetLink::TelnetLink() : state_(std::make_unique<State>()) {
-    state_->telnet = telnet_init(supportedOptions, &State::onEvent, 0, state_.get());
-    if (state_->telnet == nullptr) throw std::bad_alloc();
-}
-
-TelnetLink::~TelnetLink() {
-    telnet_free(state_->telnet);
-}
-
 void TelnetLink::start() {
-    telnet_negotiate(state_->telnet, TELNET_WILL, TELNET_TELOPT_BINARY);
-    telnet_negotiate(state_->telnet, TELNET_DO, TELNET_TELOPT_BINARY);
-    telnet_negotiate(state_->telnet, TELNET_WILL, TELNET_TELOPT_SGA);
-    telnet_negotiate(state_->telnet, TELNET_DO, TELNET_TELOPT_SGA);
+    for (unsigned char option : {optBinary, optSga}) {
+        askEnable(options_[option].us, will, option);
+        askEnable(options_[option].him, doVerb, option);
+    }
 }
 
 void TelnetLink::receive(std::string_view network, std::string& data) {
-    if (network.empty()) return;
-    state_->data = &data;
-    telnet_recv(state_->telnet, network.data(), network.size());
-    state_->data = nullptr;
+    while (!network.empty()) {
+        const auto byte = static_cast<unsigned char>(network.front());
+        switch (parse_) {
+        case Parse::data: {
+            // Data comes in runs, up to the next IAC: a flooding board sends it
+            // by the megabyte.
+            const void* found = std::memchr(network.data(), iac, network.size());
+            const std::size_t run =
+                found ? static_cast<std::size_t>(static_cast<const char*>(found) - network.data())
+                      : network.size();
+            takeData(network.substr(0, run), data);
+            network.remove_prefix(run);
+            if (!network.empty()) {
+                parse_ = Parse::iac;
+                network.remove_prefix(1);
+            }
+            continue;
+        }
+        case Parse::iac:
+            if (byte == iac) {
+                takeData(network.substr(0, 1), data); // IAC IAC is the data byte 255
+                parse_ = Parse::data;
+            } else if (byte >= will) {
+                verb_ = byte;
+                parse_ = Parse::verb;
+            } else {
+                // IAC SB starts a subnegotiation; every other command (NOP, GA,
+                // a stray SE) means nothing to us.
+                parse_ = byte == sb ? Parse::sub : Parse::data;
+            }
+            break;
+        case Parse::verb:
+            command(verb_, byte);
+            parse_ = Parse::data;
+            break;
+        case Parse::sub: {
+            // Skip to the next IAC at once: an endless subnegotiation costs no
+            // more than reading it.
+            const void* found = std::memchr(network.data(), iac, network.size());
+            if (!found) return;
+            network.remove_prefix(
+                static_cast<std::size_t>(static_cast<const char*>(found) - network.data()) + 1);
+            parse_ = Parse::subIac;
+            continue;
+        }
+        case Parse::subIac:
+            // Only IAC SE ends it; IAC IAC and anything malformed stay inside.
+            parse_ = byte == se ? Parse::data : Parse::sub;
+            break;
+        }
+        network.remove_prefix(1);
+    }
+}
+
+void TelnetLink::takeData(std::string_view bytes, std::string& data) {
+    if (bytes.empty()) return;
+    const bool endsInCr = bytes.back() == '\r';
+    if (!binaryIn()) {
+        std::size_t start = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const bool afterBareCr = i == 0 ? afterCr_ : bytes[i - 1] == '\r';
+            if (bytes[i] != '\0' || !afterBareCr) continue;
+            data.append(bytes.substr(start, i - start));
+            start = i + 1;
+        }
+        bytes.remove_prefix(start);
+    }
+    data.append(bytes);
+    afterCr_ = endsInCr;
+}
+
+void TelnetLink::command(unsigned char verb, unsigned char option) {
+    Option& o = options_[option];
+    switch (verb) {
+    case will:
+        onEnable(o.him, supported(option), doVerb, dont, option);
+        break;
+    case wont:
+        onDisable(o.him, doVerb, dont, option);
+        break;
+    case doVerb:
+        onEnable(o.us, supported(option), will, wont, option);
+        break;
+    case dont:
+        onDisable(o.us, will, wont, option);
+        break;
+    default:
+        break;
+    }
+}
+
+void TelnetLink::askEnable(Side& side, unsigned char verb, unsigned char option) {
+    switch (side.state) {
+    case Q::no:
+        side.state = Q::wantYes;
+        reply(verb, option);
+        break;
+    case Q::wantNo:
+        side.opposite = true;
+        break;
+    case Q::wantYes:
+        side.opposite = false;
+        break;
+    case Q::yes:
+        break;
+    }
+}
+
+// The peer asks for the option, or agrees to our asking for it.
+void TelnetLink::onEnable(Side& side, bool agreeable, unsigned char agree, unsigned char refuse,
+                          unsigned char option) {
+    switch (side.state) {
+    case Q::no:
+        if (agreeable) {
+            side.state = Q::yes;
+            reply(agree, option);
+        } else if (!side.refused) {
+            // The state stays "no", so a repeated request would be answered
+            // again and again: once is enough.
+            side.refused = true;
+            reply(refuse, option);
+        }
+        break;
+    case Q::yes:
+        break;
+    case Q::wantNo:
+        // Our refusal answered by an offer: the peer is confused; take it as no,
+        // unless we wanted it back meanwhile.
+        side.state = side.opposite ? Q::yes : Q::no;
+        side.opposite = false;
+        break;
+    case Q::wantYes:
+        if (side.opposite) {
+            side.state = Q::wantNo;
+            side.opposite = false;
+            reply(refuse, option);
+        } else {
+            side.state = Q::yes;
+        }
+        break;
+    }
+}
+
+// The peer refuses the option, or stops it.
+void TelnetLink::onDisable(Side& side, unsigned char agree, unsigned char refuse,
+                           unsigned char option) {
+    switch (side.state) {
+    case Q::no:
+        break;
+    case Q::yes:
+        side.state = Q::no;
+        reply(refuse, option);
+        break;
+    case Q::wantNo:
+        if (side.opposite) {
+            side.state = Q::wantYes;
+            side.opposite = false;
+            reply(agree, option);
+        } else {
+            side.state = Q::no;
+        }
+        break;
+    case Q::wantYes:
+        side.state = Q::no;
+        side.opposite = false;
+        break;
+    }
+}
+
+void TelnetLink::reply(unsigned char verb, unsigned char option) {
+    outgoing_ += static_cast<char>(iac);
+    outgoing_ += static_cast<char>(verb);
+    outgoing_ += static_cast<char>(option);
 }
 
 void TelnetLink::send(std::string_view data) {
-    if (state_->binaryOut) {
-        telnet_send(state_->telnet, data.data(), data.size());
-        return;
-    }
-    // Outside binary mode a bare CR goes out as CR NUL.
-    static const char nul = '\0';
-    std::size_t start = 0;
+    const bool binary = binaryOut();
+    outgoing_.reserve(outgoing_.size() + data.size());
     for (std::size_t i = 0; i < data.size(); ++i) {
-        if (data[i] != '\r' || (i + 1 < data.size() && data[i + 1] == '\n')) continue;
-        telnet_send(state_->telnet, data.data() + start, i + 1 - start);
-        telnet_send(state_->telnet, &nul, 1);
-        start = i + 1;
+        const char c = data[i];
+        outgoing_ += c;
+        if (static_cast<unsigned char>(c) == iac) outgoing_ += c;
+        // Outside binary mode a bare CR goes out as CR NUL.
+        if (c == '\r' && !binary && (i + 1 == data.size() || data[i + 1] != '\n'))
+            outgoing_ += '\0';
     }
-    if (start < data.size()) telnet_send(state_->telnet, data.data() + start, data.size() - start);
 }
 
 std::string TelnetLink::takeOutgoing() {
     std::string out;
-    out.swap(state_->outgoing);
+    out.swap(outgoing_);
     return out;
 }
 
 bool TelnetLink::binaryIn() const {
-    return state_->binaryIn;
+    return options_[optBinary].him.state == Q::yes;
 }
 bool TelnetLink::binaryOut() const {
-    return state_->binaryOut;
+    return options_[optBinary].us.state == Q::yes;
+}
+bool TelnetLink::settled() const {
+    const Option& binary = options_[optBinary];
+    return binary.us.state != Q::wantYes && binary.him.state != Q::wantYes;
 }
 
 } // namespace nrover

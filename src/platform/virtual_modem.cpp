@@ -28,10 +28,18 @@ namespace {
 constexpr std::size_t receiveCap = 64 * 1024;
 // What the relay holds in each direction while a transfer runs.
 constexpr std::size_t relayCap = 64 * 1024;
-// Output for a remote that has stopped reading; beyond this it is lost, as on a
-// stalled serial line.
+// Output for a remote that has stopped reading. Beyond this the program's data
+// is lost, as on a stalled serial line, and the network is not read until the
+// remote takes some: the answers to its telnet commands wait within it too.
 constexpr std::size_t sendCap = 1024 * 1024;
 constexpr std::size_t chunk = 4096;
+// What one look at the network takes, whether it held data or only telnet
+// commands, before control goes back to the program's receive loop: a board
+// that floods commands must not keep it from its keys and its clock.
+constexpr std::size_t networkBudget = 64 * 1024;
+// How long CONNECT waits for the board to answer our binary offers, so that the
+// program's first bytes go out in the mode both ends agreed.
+constexpr std::int64_t settleLimitMs = 2000;
 
 const long acceptedSpeeds[] = {75, 110, 150, 300, 600, 1200, 1800, 2400, 4800, 9600};
 
@@ -289,6 +297,7 @@ void VirtualModem::pump() {
     checkEscape();
     if (mode_ == Mode::dialing) progressDial();
     if (sock_ >= 0 && flushNetwork()) receiveNetwork(false);
+    if (settling()) settle();
     if (lossPending_) reportLoss();
     updateWatch();
 }
@@ -342,6 +351,7 @@ void VirtualModem::abandonDial() {
         watchedFd_ = -1;
     }
     dial_.reset();
+    if (settling()) dropConnection(); // a line still agreeing its options is no call yet
     if (mode_ == Mode::dialing) mode_ = Mode::command;
 }
 
@@ -385,15 +395,32 @@ void VirtualModem::connected(int sock) {
     int on = 1;
     // Keystrokes go out one by one; do not hold them back for company.
     ::setsockopt(sock_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    mode_ = Mode::online;
     escape_.clear();
     if (telnet_) {
+        // Still dialling until the options settle: see settle().
         link_ = std::make_unique<TelnetLink>();
         link_->start();
         toNetwork_ += link_->takeOutgoing();
+        settleDeadline_ = now() + settleLimitMs;
+        flushNetwork();
+        return;
     }
-    toComputer(hayes_.result(ModemResult::connect, speed_));
+    goOnline();
     flushNetwork();
+}
+
+void VirtualModem::settle() {
+    if (link_ && !link_->settled() && now() < settleDeadline_) return;
+    goOnline();
+}
+
+void VirtualModem::goOnline() {
+    mode_ = Mode::online;
+    escape_.clear();
+    toComputer(hayes_.result(ModemResult::connect, speed_));
+    // What the board sent while the options were agreed comes after CONNECT.
+    if (portOpen_) received_ += held_;
+    held_.clear();
 }
 
 void VirtualModem::dropConnection() {
@@ -401,11 +428,13 @@ void VirtualModem::dropConnection() {
         ::epoll_ctl(epoll_, EPOLL_CTL_DEL, sock_, nullptr);
         watchedFd_ = -1;
     }
+    const bool wasSettling = settling();
     closeFd(sock_);
     link_.reset();
     toNetwork_.clear();
+    held_.clear();
     escape_.clear();
-    if (mode_ == Mode::online) mode_ = Mode::command;
+    if (mode_ == Mode::online || wasSettling) mode_ = Mode::command;
 }
 
 void VirtualModem::reportLoss() {
@@ -413,19 +442,27 @@ void VirtualModem::reportLoss() {
     toComputer(hayes_.result(ModemResult::noCarrier));
 }
 
+bool VirtualModem::roomForNetwork(bool toChild) const {
+    if (toNetwork_.size() >= sendCap) return false;
+    if (toChild) return relay_.wantsLineData();
+    return (settling() ? held_.size() : received_.size() - receivedHead_) < receiveCap;
+}
+
 void VirtualModem::receiveNetwork(bool toChild) {
     char buffer[chunk];
-    while (sock_ >= 0) {
-        if (toChild ? !relay_.wantsLineData() : received_.size() - receivedHead_ >= receiveCap)
-            break;
+    std::size_t taken = 0;
+    while (sock_ >= 0 && taken < networkBudget && roomForNetwork(toChild)) {
         ssize_t n = ::recv(sock_, buffer, sizeof buffer, MSG_DONTWAIT);
         if (n > 0) {
+            taken += static_cast<std::size_t>(n);
             std::string data;
             decode(std::string_view(buffer, static_cast<std::size_t>(n)), data);
             if (toChild)
                 relay_.fromLine(data);
             else if (mode_ == Mode::online)
                 received_ += data; // in command mode the remote's text has nowhere to go
+            else if (settling())
+                held_ += data;
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -490,7 +527,7 @@ void VirtualModem::updateWatch() {
         events = EPOLLOUT;
     } else if (sock_ >= 0 && !childActive_) {
         fd = sock_;
-        if (received_.size() - receivedHead_ < receiveCap) events |= EPOLLIN | EPOLLRDHUP;
+        if (roomForNetwork(false)) events |= EPOLLIN | EPOLLRDHUP;
         if (!toNetwork_.empty()) events |= EPOLLOUT;
     }
     if (watchedFd_ >= 0 && (watchedFd_ != fd || events == 0)) {
@@ -511,7 +548,7 @@ void VirtualModem::updateWatch() {
     }
 
     std::int64_t deadline = -1;
-    if (mode_ == Mode::dialing) deadline = dialDeadline_;
+    if (mode_ == Mode::dialing) deadline = settling() ? settleDeadline_ : dialDeadline_;
     if (mode_ == Mode::online) deadline = escape_.deadline(hayes_.guardTimeMs());
     if (deadline == timerDeadline_) return;
     itimerspec timeout{};

@@ -3,7 +3,9 @@
 // host[:port] (port 23 when none is given) over TCP, through telnet or raw.
 //
 // What the computer gets, framed as a modem frames it: "CONNECT" and the
-// port's speed once the connection is up; "BUSY" when the host refuses it;
+// port's speed once the connection is up and, over telnet, the board has
+// answered our binary offers either way (or two seconds have passed), so that
+// the first bytes sent go out in the agreed mode; "BUSY" when the host refuses it;
 // "NO CARRIER" when it is not reached within S7 seconds, when the name does not
 // resolve, and whenever the remote closes the connection; "ERROR" at once for
 // an empty or malformed dial string. A failed dial also leaves its reason, in
@@ -94,6 +96,8 @@ public:
     void endChild() override;
 
     bool hasConnection() const { return sock_ >= 0; }
+    // Bytes waiting for the network: telnet answers and the program's data.
+    std::size_t queuedForNetwork() const { return toNetwork_.size(); }
 
 private:
     enum class Mode { command, dialing, online };
@@ -106,6 +110,11 @@ private:
     void failDial(ModemResult result, std::string reason);
     void execute(const ModemAction& action);
     void connected(int sock);
+    // Connected, but CONNECT waits for the telnet options to settle.
+    bool settling() const { return mode_ == Mode::dialing && sock_ >= 0; }
+    void settle();
+    void goOnline();
+    bool roomForNetwork(bool toChild) const;
     void dropConnection();
     void reportLoss();
     void receiveNetwork(bool toChild);
@@ -131,6 +140,8 @@ private:
     std::string reason_;
     int sock_ = -1;
     std::unique_ptr<TelnetLink> link_;
+    std::int64_t settleDeadline_ = 0;
+    std::string held_; // what the board sent before CONNECT
     bool lossPending_ = false;
 
     std::string received_; // the receive queue, from receivedHead_ on

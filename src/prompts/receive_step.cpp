@@ -50,9 +50,15 @@ void keepRecentText(std::string& recent, std::string_view batch) {
     if (recent.size() > recentTextLength) recent.erase(0, recent.size() - recentTextLength);
 }
 
-// Appends to the current line, in capitals, a piece of line without CR.
+// Appends to the current line, in capitals, a piece of line without CR. The
+// raw line keeps its first character, which the capture log leaves out, and
+// hands the rest over when it grows long (dropped while capture is off).
 void extendLine(Run& run, std::string_view piece) {
     run.rawLine.append(piece);
+    if (run.rawLine.size() > rawLineKeep) {
+        if (run.captureOn) run.capture.writePart(std::string_view(run.rawLine).substr(1));
+        run.rawLine.resize(1);
+    }
     char upper[maxBatch + 1];
     while (!piece.empty()) {
         const std::size_t n = std::min(piece.size(), sizeof upper);
@@ -125,6 +131,7 @@ PassEnd pass(Run& run, bool& active) {
     // The terminal view is separate state too: the screen takes the batch first.
     if (run.fullScreenMode) run.platform.screen.teletype(batch);
     takeBatch(run, batch);
+    run.capture.flush(); // a kill loses at most this pass's text
     if (!run.fullScreenMode)
         run.platform.screen.writeAt(recentTextRow, recentTextCol, run.recentText);
     applyAutomaticAnswers(run);

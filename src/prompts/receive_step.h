@@ -3,11 +3,16 @@
 // key, show and capture the text, keep the current line, apply the automatic
 // answers. A pass never waits. It may end the call (Esc, "-", the time limit,
 // a lost carrier) by throwing CallEnded.
+#include <cstddef>
+
 namespace nrover {
 
 struct Run;
 
 inline constexpr int recentTextLength = 70;
+// A line longer than this goes to the capture log in pieces as it comes, so
+// that a board sending without CR cannot make the program hold it all.
+inline constexpr std::size_t rawLineKeep = 4096;
 
 // Returns whether the pass had anything to do (a batch or a key); a wait that
 // gets false may idle before the next pass.

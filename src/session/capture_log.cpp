@@ -7,29 +7,68 @@
 namespace nrover {
 
 namespace {
-constexpr const char* lineEnd = "\r\n";
+constexpr std::string_view lineEnd = "\r\n";
 constexpr int generations = 10;
+constexpr const char* cutTextStart = "*** Capture log cut here: it reached its limit of ";
+constexpr const char* cutTextEnd = " MB ***";
 
 std::string generationName(std::string_view packetId, int g) {
     return std::string(packetId) + "." + static_cast<char>('0' + g);
 }
 } // namespace
 
+std::string CaptureLog::cutLine() {
+    return cutTextStart + std::to_string(captureLimit >> 20) + cutTextEnd;
+}
+
 void CaptureLog::open() {
     close();
-    out_ = files_->openOutput(captureFileName);
+    out_ = files_->openFresh(captureFileName);
+    written_ = 0;
+    lineOpen_ = false;
+    dirty_ = false;
+    cut_ = false;
 }
 
 void CaptureLog::writeHeader(std::string_view time12, std::string_view date) {
-    if (!out_) return;
     const std::string rule(79, static_cast<char>(205));
-    out_->write(rule + lineEnd);
-    out_->write("Connected at:" + std::string(time12) + " on " + std::string(date) + lineEnd);
-    out_->write(rule + lineEnd);
+    put(rule + std::string(lineEnd));
+    put("Connected at:" + std::string(time12) + " on " + std::string(date) + std::string(lineEnd));
+    put(rule + std::string(lineEnd));
 }
 
 void CaptureLog::writeLine(std::string_view text) {
-    if (out_) out_->write(std::string(text) + lineEnd);
+    put(std::string(text) + std::string(lineEnd));
+}
+
+void CaptureLog::writePart(std::string_view text) {
+    put(text);
+}
+
+// Writes within the limit; what does not fit is replaced by the cut line, on a
+// line of its own, which the limit leaves room for.
+void CaptureLog::put(std::string_view bytes) {
+    if (!out_ || cut_ || bytes.empty()) return;
+    const std::string last = cutLine();
+    const std::uint64_t room = captureLimit - 2 * lineEnd.size() - last.size() - written_;
+    const bool fits = bytes.size() <= room;
+    if (!fits) bytes = bytes.substr(0, static_cast<std::size_t>(room));
+    if (!bytes.empty()) {
+        out_->write(bytes);
+        written_ += bytes.size();
+        lineOpen_ = bytes.back() != '\n';
+        dirty_ = true;
+    }
+    if (fits) return;
+    cut_ = true;
+    out_->write((lineOpen_ ? std::string(lineEnd) : std::string()) + last + std::string(lineEnd));
+    dirty_ = true;
+}
+
+void CaptureLog::flush() {
+    if (!out_ || !dirty_) return;
+    dirty_ = false;
+    out_->flush();
 }
 
 void CaptureLog::close() {

@@ -1,6 +1,11 @@
 #pragma once
 // The capture log of a call: "LOG" while the board is called, kept afterwards
 // as the board's packet ID with a generation digit, 0 newest to 9 oldest.
+//
+// One call's log holds at most captureLimit bytes: a board that floods the
+// line cannot fill the disk. The log then ends with one line that says it was
+// cut, and the call goes on unlogged.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,26 +16,41 @@ class Files;
 class OutputFile;
 
 inline constexpr const char* captureFileName = "LOG";
+inline constexpr std::uint64_t captureLimit = std::uint64_t{64} << 20;
 
 class CaptureLog {
 public:
     explicit CaptureLog(Files& files) : files_(&files) {}
 
     bool isOpen() const { return out_ != nullptr; }
-    // Opens "LOG" for output, replacing an earlier one.
+    // Creates "LOG" afresh; an earlier one (or a link of that name) is removed.
     void open();
     // The connection header: two rules of 79 code-205 bytes around
     // "Connected at:" + time12 + " on " + date.
     void writeHeader(std::string_view time12, std::string_view date);
+    // A line received, with its line end.
     void writeLine(std::string_view text);
+    // Part of a line that has not ended yet: a long one is written as it comes.
+    void writePart(std::string_view text);
+    // Puts what was written on disk; the receive step calls it once per pass.
+    void flush();
     void close();
     // Moves generations 0-8 of packetId up by one (9 is dropped) and renames
     // "LOG" to generation 0. The log must be closed.
     void renumberAs(std::string_view packetId);
 
+    // The last line of a log that reached captureLimit, without its line end.
+    static std::string cutLine();
+
 private:
+    void put(std::string_view bytes);
+
     Files* files_;
     std::unique_ptr<OutputFile> out_;
+    std::uint64_t written_ = 0;
+    bool lineOpen_ = false; // the last byte written did not end a line
+    bool dirty_ = false;    // written since the last flush
+    bool cut_ = false;
 };
 
 } // namespace nrover

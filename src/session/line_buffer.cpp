@@ -13,16 +13,28 @@ LineBuffer::LineBuffer() {
 void LineBuffer::append(char c) {
     text_ += c;
     step(static_cast<unsigned char>(c));
+    dropMiddle();
 }
 
 void LineBuffer::append(std::string_view text) {
     text_.append(text);
     for (unsigned char c : text)
         step(c);
+    dropMiddle();
+}
+
+// Lets the end grow to twice what is kept before cutting it back, so that the
+// cost of the cut is spread over the characters appended since the last one.
+void LineBuffer::dropMiddle() {
+    if (text_.size() <= keptHead + 2 * keptTail) return;
+    const std::size_t cut = text_.size() - keptHead - keptTail;
+    text_.erase(keptHead, cut);
+    dropped_ += cut;
 }
 
 void LineBuffer::clear() {
     text_.clear();
+    dropped_ = 0;
     state_ = 0;
     std::fill(seen_.begin(), seen_.end(), 0);
     seenCount_ = 0;
@@ -33,8 +45,11 @@ void LineBuffer::replay() {
     state_ = 0;
     std::fill(seen_.begin(), seen_.end(), 0);
     seenCount_ = 0;
-    for (unsigned char c : text_)
-        step(c);
+    for (std::size_t i = 0; i < text_.size(); ++i) {
+        // No match may run across the dropped middle.
+        if (i == keptHead && dropped_ > 0) state_ = 0;
+        step(static_cast<unsigned char>(text_[i]));
+    }
 }
 
 int LineBuffer::learn(std::string_view pattern, bool buildNow) {

@@ -4,6 +4,13 @@
 // state carried across appends: a board that sends a megabyte without a CR
 // costs time in proportion to its bytes. A pattern is learnt the first time it
 // is asked for; from then on each appended byte costs one automaton step.
+//
+// Memory is bounded whatever arrives: of a long line only its start and its
+// end are kept (the middle is dropped), which is all that the tests on the
+// line look at. The answers stay exact: contains() comes from the automaton,
+// which saw every byte; startsAtSecond() looks at the start and endsWith() at
+// the end, both far shorter than what is kept. Only a pattern learnt while a
+// long line is held is looked for in the kept text alone.
 #include <cstdint>
 #include <span>
 #include <string>
@@ -19,9 +26,15 @@ public:
     void append(char c);
     void append(std::string_view text);
     void clear();
+    // What is kept of the line: all of it while it is short; of a long line its
+    // first keptHead characters and at least its last keptTail.
     const std::string& text() const { return text_; }
-    std::size_t size() const { return text_.size(); }
-    bool empty() const { return text_.empty(); }
+    // The length of the whole line, the dropped middle included.
+    std::size_t size() const { return text_.size() + dropped_; }
+    bool empty() const { return size() == 0; }
+
+    static constexpr std::size_t keptHead = 256;
+    static constexpr std::size_t keptTail = 4096;
 
     bool contains(std::string_view pattern);
     // For a caller that asks about one list of fixed texts on every pass (the
@@ -50,6 +63,7 @@ private:
                 }
     }
     void replay();
+    void dropMiddle();
 
     // The automaton of every pattern learnt: for each state and byte the next
     // state, with a flag when some pattern ends there. One table lookup per byte.
@@ -57,6 +71,7 @@ private:
     static constexpr std::uint32_t nodeMask = 0x7fffffffu;
 
     std::string text_;
+    std::size_t dropped_ = 0; // characters dropped after the first keptHead
     std::vector<std::string> patterns_;
     // The program asks for its fixed texts again and again: remember where each
     // one's characters live, so the common lookup compares one pattern only.

@@ -114,6 +114,12 @@ plain_lines() {
     sed -E 's/^[0-9]{2}:[0-9]{2}:[0-9]{2} ([^:]*: )?//' "$1"
 }
 
+# has_line TEXT: the headless output in $dir/out.txt holds TEXT as an
+# activity line of its own, past its time and board.
+has_line() {
+    grep -qxF "$1" <(plain_lines "$dir/out.txt")
+}
+
 # What the program sent to the modem and the board, as one text.
 modem_received() {
     python3 -c 'import sys

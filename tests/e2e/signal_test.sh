@@ -29,11 +29,6 @@ setup() {
     printf '%s\r\n' "$@" > "$dir/test.ses"
 }
 
-# has_line TEXT: the headless output holds TEXT as an activity line of its own.
-has_line() {
-    grep -qxF "$1" <(plain_lines "$dir/out.txt")
-}
-
 # The end every termination signal must lead to.
 # check_aborted_end SIP EXPECTED: the s-i-p.ses text and the rewrite expected.
 check_aborted_end() {

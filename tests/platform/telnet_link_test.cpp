@@ -107,3 +107,87 @@ TEST(TelnetLink, CarriageReturnOutsideBinary) {
 
 } // namespace
 } // namespace nrover
+
+namespace nrover {
+namespace {
+
+// What the link answers to a peer's negotiation, from a given start: the Q
+// method answers only a change of state, and a refusal only once.
+TEST(TelnetLink, AnswersEachChangeOfStateOnce) {
+    struct Case {
+        const char* what;
+        bool started; // our offers went out first
+        std::string fromPeer;
+        std::string replies;
+        bool binaryIn, binaryOut, settled;
+    };
+    const Case cases[] = {
+        {"a refused request repeated", false,
+         bytes({iac, doCmd, optEcho, iac, doCmd, optEcho, iac, will, optEcho, iac, will, optEcho}),
+         bytes({iac, wont, optEcho, iac, dont, optEcho}), false, false, true},
+        {"binary asked for by the peer", false,
+         bytes({iac, will, optBinary, iac, will, optBinary, iac, doCmd, optBinary}),
+         bytes({iac, doCmd, optBinary, iac, will, optBinary}), true, true, true},
+        {"our offers refused", true, bytes({iac, dont, optBinary, iac, wont, optBinary}), "", false,
+         false, true},
+        {"only one offer answered", true, bytes({iac, doCmd, optBinary}), "", false, true, false},
+        {"agreed, then dropped and taken up again", true,
+         bytes({iac, doCmd, optBinary, iac, will, optBinary, iac, wont, optBinary, iac, will,
+                optBinary, iac, will, optBinary}),
+         bytes({iac, dont, optBinary, iac, doCmd, optBinary}), true, true, true},
+        {"a stop for an option never on", false, bytes({iac, wont, optEcho, iac, dont, optNaws}),
+         "", false, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TelnetLink link;
+        if (c.started) link.start();
+        link.takeOutgoing();
+        EXPECT_FALSE(c.started && link.settled());
+        std::string data;
+        link.receive(c.fromPeer, data);
+        EXPECT_EQ(data, "");
+        EXPECT_EQ(link.takeOutgoing(), c.replies);
+        EXPECT_EQ(link.binaryIn(), c.binaryIn);
+        EXPECT_EQ(link.binaryOut(), c.binaryOut);
+        EXPECT_EQ(link.settled(), c.settled);
+    }
+}
+
+// A board that floods requests for every option gets one refusal for each.
+TEST(TelnetLink, NegotiationFloodCostsNoOutput) {
+    TelnetLink link;
+    agreeAll(link);
+    std::string flood;
+    for (int round = 0; round < 200; ++round)
+        for (int option = 0; option < 256; ++option)
+            flood += bytes({iac, round % 2 ? doCmd : will, option});
+    std::string data;
+    link.receive(flood, data);
+    EXPECT_EQ(data, "");
+    // two refusals for each option but the two agreed, which need no answer
+    EXPECT_EQ(link.outgoingSize(), 254u * 2 * 3);
+}
+
+// Nothing from IAC SB to its IAC SE is data, however long it runs; IAC IAC
+// and stray commands inside do not end it.
+TEST(TelnetLink, SubnegotiationIsDroppedUpToItsEnd) {
+    const std::string body(100000, 'x');
+    const std::string stream = "a" + bytes({iac, sb, optTtype}) + body +
+                               bytes({iac, iac, iac, will, optEcho, 'y', iac, se}) + "b" +
+                               bytes({iac, sb, optNaws}) + body;
+    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, stream.size()}) {
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
+        TelnetLink link;
+        std::string data;
+        for (std::size_t at = 0; at < stream.size(); at += piece)
+            link.receive(std::string_view(stream).substr(at, piece), data);
+        EXPECT_EQ(data, "ab");
+        EXPECT_EQ(link.takeOutgoing(), ""); // the WILL inside was not a command
+        link.receive(bytes({iac, se}) + "c", data);
+        EXPECT_EQ(data, "abc");
+    }
+}
+
+} // namespace
+} // namespace nrover

@@ -25,6 +25,7 @@
 namespace nrover {
 namespace {
 
+using namespace std::string_literals;
 using Clock = std::chrono::steady_clock;
 constexpr int patienceMs = 5000;
 const std::string portCom1 = "COM1:2400,N,8,1";
@@ -132,6 +133,10 @@ std::string loopback(int port) {
     return "127.0.0.1:" + std::to_string(port);
 }
 
+// The board's answers to our binary offers, and our offers as they travel.
+const std::string agreeBinary = "\xFF\xFD\x00\xFF\xFB\x00"s;
+const std::string binaryOffers = "\xFF\xFB\x00\xFF\xFD\x00"s;
+
 // A connected modem and the board's end of the line.
 struct Call {
     Listener listener;
@@ -143,9 +148,10 @@ struct Call {
         modem.open(portCom1);
         modem.send("ATE0\r");
         modem.send(dialCommand(loopback(listener.port())));
-        readUntil(modem, "CONNECT 2400\r\n");
         peer = listener.accept();
         EXPECT_GE(peer, 0);
+        if (telnet) peerSend(peer, agreeBinary); // else CONNECT waits two seconds for it
+        readUntil(modem, "CONNECT 2400\r\n");
     }
     ~Call() {
         if (peer >= 0) ::close(peer);
@@ -183,7 +189,8 @@ TEST(VirtualModem, DialResults) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        VirtualModem modem(true);
+        // Raw: the board here never answers telnet, whose CONNECT is tested below.
+        VirtualModem modem(false);
         modem.open(c.port);
         std::string command = dialCommand(c.target);
         modem.send(command);
@@ -601,6 +608,136 @@ TEST(VirtualModem, ZmodemTransferThroughTelnet) {
     EXPECT_EQ(got.size(), content.size());
     EXPECT_TRUE(got == content);
     fs::remove_all(root);
+}
+
+// What the modem hands out within ms milliseconds, idling on readinessFd().
+std::string readFor(SerialPort& modem, int ms) {
+    std::string got;
+    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (msLeft(deadline) > 0) {
+        if (std::size_t n = modem.available()) {
+            got += modem.read(n);
+            continue;
+        }
+        pollfd p{modem.readinessFd(), POLLIN, 0};
+        ::poll(&p, 1, msLeft(deadline));
+    }
+    return got;
+}
+
+// A board that answers our binary offers late: CONNECT (and what the board
+// sent meanwhile) waits for both answers, so the first CR goes out binary,
+// without the NUL that a board in binary would take as data.
+TEST(VirtualModem, ConnectWaitsForTheBinaryAnswers) {
+    std::int64_t nowMs = 0; // held still: only the answers can settle it
+    Listener board;
+    VirtualModem modem(true, connectTcp, [&] { return nowMs; });
+    modem.open(portCom1);
+    modem.send("ATE0DT" + loopback(board.port()) + "\r");
+    EXPECT_EQ(modem.read(modem.available()), "ATE0DT" + loopback(board.port()) + "\r");
+    int peer = board.accept();
+    ASSERT_GE(peer, 0);
+    EXPECT_NE(peerReadUntil(peer, binaryOffers).find(binaryOffers), std::string::npos);
+    peerSend(peer, "Welcome" + agreeBinary.substr(0, 3));
+    EXPECT_EQ(readFor(modem, 200), "");
+    peerSend(peer, agreeBinary.substr(3));
+    EXPECT_EQ(readUntil(modem, "Welcome"), "\r\nCONNECT 2400\r\nWelcome");
+    modem.send("JOHN\r|");
+    EXPECT_NE(peerReadUntil(peer, "JOHN\r|").find("JOHN\r|"), std::string::npos);
+    ::close(peer);
+}
+
+// A board that never answers gets CONNECT after two seconds, and the rules for
+// a line that is not binary.
+TEST(VirtualModem, ConnectAfterTwoSecondsWithoutAnswers) {
+    std::int64_t nowMs = 0;
+    Listener board;
+    VirtualModem modem(true, connectTcp, [&] { return nowMs; });
+    modem.open(portCom1);
+    modem.send("ATE0DT" + loopback(board.port()) + "\r");
+    modem.read(modem.available());
+    int peer = board.accept();
+    ASSERT_GE(peer, 0);
+    peerReadUntil(peer, binaryOffers);
+    nowMs = 1999;
+    EXPECT_EQ(modem.available(), 0u);
+    nowMs = 2000;
+    EXPECT_EQ(modem.read(modem.available()), "\r\nCONNECT 2400\r\n");
+    modem.send("\r|");
+    EXPECT_NE(peerReadUntil(peer, "\r\0|"s).find("\r\0|"s), std::string::npos);
+    ::close(peer);
+}
+
+// A board that sends telnet commands without end: every look at the line is
+// bounded, so the program gets control back while the flood goes on, and the
+// requests it refuses are answered once.
+TEST(VirtualModem, NegotiationFloodHandsControlBack) {
+    Call call;
+    peerReadUntil(call.peer, binaryOffers);
+    constexpr std::size_t floodBytes = 8 << 20;
+    std::thread flood([peer = call.peer] {
+        std::string block;
+        while (block.size() < 60000)
+            block += "\xFF\xFD\x01\xFF\xFB\x01\xFF\xFA\x18\x01\xFF\xF0"s;
+        for (std::size_t sent = 0; sent < floodBytes; sent += block.size())
+            if (::send(peer, block.data(), block.size(), MSG_NOSIGNAL) < 0) return;
+        ::send(peer, "X", 1, MSG_NOSIGNAL);
+    });
+    std::string got;
+    int looks = 0;
+    auto longest = Clock::duration::zero();
+    auto deadline = Clock::now() + std::chrono::seconds(20);
+    while (got.find('X') == std::string::npos && Clock::now() < deadline) {
+        auto start = Clock::now();
+        std::size_t n = call.modem.available();
+        longest = std::max(longest, Clock::now() - start);
+        ++looks;
+        if (n) got += call.modem.read(n);
+        pollfd p{call.modem.readinessFd(), POLLIN, 0};
+        ::poll(&p, 1, 10);
+    }
+    flood.join();
+    EXPECT_EQ(got, "X");
+    EXPECT_GE(looks, static_cast<int>(floodBytes / (64 * 1024)));
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 100);
+    EXPECT_EQ(peerReadUntil(call.peer, "\xFF\xFE\x01"s), "\xFF\xFC\x01\xFF\xFE\x01"s);
+}
+
+// A board that never reads but keeps asking for changes the modem must
+// answer: the answers wait within the output cap, and the modem stops reading
+// the board, so the board's sending stalls instead of our memory growing.
+TEST(VirtualModem, AnswersWaitWithinTheOutputCap) {
+    Call call;
+    int small = 64 * 1024;
+    ::setsockopt(call.peer, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    std::atomic<bool> stalled{false};
+    std::thread flood([&, peer = call.peer] {
+        std::string block;
+        while (block.size() < 60000)
+            block += "\xFF\xFC\x00\xFF\xFB\x00"s; // WONT BINARY, WILL BINARY: two answers
+        auto deadline = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < deadline) {
+            pollfd p{peer, POLLOUT, 0};
+            if (::poll(&p, 1, 500) != 1) {
+                stalled = true;
+                return;
+            }
+            if (::send(peer, block.data(), block.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0 &&
+                errno != EAGAIN)
+                return;
+        }
+    });
+    const std::size_t cap = (1 << 20) + 64 * 1024; // the cap, and one look's answers
+    while (!stalled) {
+        call.modem.available();
+        if (call.modem.queuedForNetwork() > cap) break;
+        pollfd p{call.modem.readinessFd(), POLLIN, 0};
+        ::poll(&p, 1, 10);
+    }
+    EXPECT_LE(call.modem.queuedForNetwork(), cap);
+    flood.join();
+    EXPECT_TRUE(stalled);
+    EXPECT_GT(call.modem.queuedForNetwork(), 0u);
 }
 
 } // namespace

@@ -119,5 +119,21 @@ TEST_F(ReceiveStepTest, TimeLimitEndsTheCallBeforeReading) {
     EXPECT_EQ(run.rawLine, "");
 }
 
+// A board that never sends CR: the raw line stays short, and the capture log
+// still gets every byte of the line once it ends.
+TEST_F(ReceiveStepTest, LongLineGoesToTheCaptureLogAsItComes) {
+    std::string sent = "\n";
+    for (int i = 0; sent.size() < 100000; ++i)
+        sent += static_cast<char>('a' + i % 26);
+    for (std::size_t at = 0; at < sent.size(); at += 255) {
+        pass(sent.substr(at, 255));
+        ASSERT_LE(run.rawLine.size(), rawLineKeep + maxBatch);
+    }
+    EXPECT_LT(fake.files.content("LOG").size(), sent.size());
+    EXPECT_GT(fake.files.content("LOG").size(), 0u); // written while the line runs
+    pass("\r");
+    EXPECT_EQ(fake.files.content("LOG"), sent.substr(1) + "\r\n");
+}
+
 } // namespace
 } // namespace nrover

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -82,6 +83,61 @@ TEST(CaptureLog, EmptyPacketIdKeepsTenDotGenerationsOnTheRealFileService) {
     for (const auto& e : std::filesystem::directory_iterator("."))
         got[e.path().filename().string()] = test::ScratchDir::content(e.path().string());
     EXPECT_EQ(got, expected);
+}
+
+// The log stops at its limit with one line that says so, on a line of its own,
+// whether the limit falls inside a line or right after one; later writes add
+// nothing.
+TEST(CaptureLog, CutAtItsLimitWithOneLastLine) {
+    const std::string last = CaptureLog::cutLine() + "\r\n";
+    const std::uint64_t room = captureLimit - 2 - CaptureLog::cutLine().size() - 2;
+    struct Case {
+        const char* what;
+        bool endLineAtLimit;
+    };
+    for (const Case c : {Case{"inside a line", false}, Case{"after a line end", true}}) {
+        SCOPED_TRACE(c.what);
+        FakeFiles files;
+        CaptureLog log(files);
+        log.open();
+        const std::string part(1 << 20, 'x');
+        if (c.endLineAtLimit) {
+            log.writeLine(std::string(room - 2, 'y'));
+        } else {
+            for (std::uint64_t sent = 0; sent <= captureLimit; sent += part.size())
+                log.writePart(part);
+        }
+        log.writeLine("after the limit");
+        log.writePart(part);
+        log.close();
+        const std::string& got = files.content(captureFileName);
+        const std::string lineEndFirst = c.endLineAtLimit ? "" : "\r\n";
+        EXPECT_EQ(got.size(), room + lineEndFirst.size() + last.size());
+        EXPECT_EQ(got.substr(room), lineEndFirst + last);
+        EXPECT_EQ(got.find("after"), std::string::npos);
+    }
+}
+
+// "LOG" is made afresh: a link of that name is replaced, never written through.
+TEST(CaptureLog, NeverWritesThroughALink) {
+    test::ScratchDir dir;
+    PosixFiles files;
+    std::ofstream("victim") << "keep me";
+    std::filesystem::create_symlink("victim", "LOG");
+    CaptureLog log(files);
+    log.open();
+    log.writeLine("board text");
+    log.close();
+    EXPECT_EQ(files.readAll("victim"), "keep me");
+    EXPECT_FALSE(std::filesystem::is_symlink("LOG"));
+    EXPECT_EQ(files.readAll("LOG"), "board text\r\n");
+
+    std::filesystem::remove("LOG");
+    std::filesystem::create_symlink("planted", "LOG"); // a link to nothing yet
+    log.open();
+    log.close();
+    EXPECT_FALSE(std::filesystem::exists("planted"));
+    EXPECT_TRUE(std::filesystem::is_regular_file("LOG"));
 }
 
 } // namespace

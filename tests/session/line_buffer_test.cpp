@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace nrover {
 namespace {
 
@@ -104,6 +106,76 @@ TEST(LineBuffer, PatternsLearntBetweenAppendsKeepTheirPlace) {
     appendAll(line, "NEW");
     EXPECT_TRUE(line.contains("NEW"));
     EXPECT_FALSE(line.contains("AB"));
+}
+
+// A line without end keeps only a bounded start and end in memory, and the
+// answers for it are those of the whole line.
+TEST(LineBuffer, LongLineIsBoundedWithTheSameAnswers) {
+    LineBuffer line;
+    line.contains("NO CARRIER");
+    appendAll(line, " MAIN MENU");
+    const std::string junk(1 << 20, 'X');
+    for (int i = 0; i < 8; ++i) {
+        line.append(junk);
+        if (i == 3) appendAll(line, "NO CARRIER"); // deep in the dropped middle
+    }
+    appendAll(line, "SELECT: ");
+    EXPECT_LE(line.text().size(), LineBuffer::keptHead + 2 * LineBuffer::keptTail);
+    EXPECT_EQ(line.size(), 10 + 8 * junk.size() + 10 + 8);
+    EXPECT_FALSE(line.empty());
+    EXPECT_TRUE(line.contains("NO CARRIER"));
+    EXPECT_TRUE(line.startsAtSecond("MAIN MENU"));
+    EXPECT_TRUE(line.endsWith("SELECT: "));
+    EXPECT_TRUE(line.contains("SELECT:")); // learnt now: found in the kept end
+    line.clear();
+    EXPECT_TRUE(line.empty());
+    EXPECT_FALSE(line.contains("NO CARRIER"));
+    EXPECT_FALSE(line.startsAtSecond("MAIN MENU"));
+}
+
+// Random appends and clears, lines far longer than what is kept: every test on
+// the line agrees with the same test on the whole line held as a string.
+TEST(LineBuffer, AgreesWithTheWholeLineOverRandomAppends) {
+    const std::vector<std::string_view> patterns{"NO C",    "NO CARRIER", "MAIN MENU", "[Y/N/G]?",
+                                                 "SELECT:", "A",          "ABAB",      "BAA"};
+    const std::string_view alphabet = "AB NOCRIE[]/?:";
+    std::mt19937 random(20261224);
+    LineBuffer line;
+    line.containsWhich(patterns);
+    std::string whole;
+    for (int round = 0; round < 4000; ++round) {
+        const unsigned pick = random() % 100;
+        if (pick < 2) {
+            line.clear();
+            whole.clear();
+        } else if (pick < 20) {
+            std::string_view p = patterns[random() % patterns.size()];
+            p = p.substr(0, 1 + random() % p.size()); // whole or a prefix
+            line.append(p);
+            whole += p;
+        } else {
+            std::string piece(random() % 300, ' ');
+            for (char& c : piece)
+                c = alphabet[random() % alphabet.size()];
+            if (random() % 50 == 0) piece.assign(20000, 'B');
+            line.append(piece);
+            whole += piece;
+        }
+        std::uint64_t expected = 0;
+        for (std::size_t i = 0; i < patterns.size(); ++i) {
+            const bool found = whole.find(patterns[i]) != std::string::npos;
+            if (found) expected |= std::uint64_t{1} << i;
+            ASSERT_EQ(line.contains(patterns[i]), found) << round << " " << patterns[i];
+        }
+        ASSERT_EQ(line.containsWhich(patterns), expected) << round;
+        ASSERT_EQ(line.size(), whole.size());
+        for (std::string_view p : patterns) {
+            ASSERT_EQ(line.endsWith(p), whole.ends_with(p)) << round << " " << p;
+            ASSERT_EQ(line.startsAtSecond(p), whole.size() > 1 && whole.substr(1).starts_with(p))
+                << round << " " << p;
+        }
+        ASSERT_LE(line.text().size(), LineBuffer::keptHead + 2 * LineBuffer::keptTail);
+    }
 }
 
 } // namespace

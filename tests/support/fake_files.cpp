@@ -132,6 +132,10 @@ std::unique_ptr<OutputFile> FakeFiles::openOutput(std::string_view name) {
 std::unique_ptr<OutputFile> FakeFiles::openAppend(std::string_view name) {
     return openFor(name, true);
 }
+std::unique_ptr<OutputFile> FakeFiles::openFresh(std::string_view name) {
+    // No links here: a fresh file is an empty one.
+    return openFor(name, false);
+}
 
 void FakeFiles::replaceAtomically(std::string_view name, std::string_view content) {
     std::string target = newName(name);

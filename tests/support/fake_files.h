@@ -21,6 +21,7 @@ public:
     std::string readAll(std::string_view name) override;
     std::unique_ptr<OutputFile> openOutput(std::string_view name) override;
     std::unique_ptr<OutputFile> openAppend(std::string_view name) override;
+    std::unique_ptr<OutputFile> openFresh(std::string_view name) override;
     void replaceAtomically(std::string_view name, std::string_view content) override;
     void remove(std::string_view name) override;
     void rename(std::string_view from, std::string_view to) override;
