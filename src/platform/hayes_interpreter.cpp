@@ -20,7 +20,6 @@ constexpr char cr = '\r';
 constexpr char lf = '\n';
 constexpr char backspace = 8;
 constexpr std::size_t maxLine = 255;
-constexpr int defaultPort = 23;
 
 char upper(char c) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -194,21 +193,21 @@ void HayesInterpreter::executeLine(HayesOutput& out) {
             break;
         case 'H':
             if (!readNumber(line, i, n) || n > 1) return fail();
-            if (n == 0) out.actions.push_back({ModemAction::Kind::hangUp, {}, 0});
+            if (n == 0) out.actions.push_back({ModemAction::Kind::hangUp, {}, 0, {}});
             break;
         case 'Z':
             if (!readNumber(line, i, n) || n > 1) return fail();
             restoreDefaults();
-            out.actions.push_back({ModemAction::Kind::reset, {}, 0});
+            out.actions.push_back({ModemAction::Kind::reset, {}, 0, {}});
             // a real modem forgets the rest of the line after a reset
             out.text += result(ModemResult::ok);
             return;
         case 'O':
             if (!readNumber(line, i, n) || n > 1) return fail();
-            out.actions.push_back({ModemAction::Kind::online, {}, 0});
+            out.actions.push_back({ModemAction::Kind::online, {}, 0, {}});
             return;
         case 'D': {
-            ModemAction dial{ModemAction::Kind::dial, {}, 0};
+            ModemAction dial{ModemAction::Kind::dial, {}, 0, {}};
             if (!parseDial(std::string_view(line).substr(i), dial)) {
                 out.text += result(ModemResult::noDialtone);
                 return;
@@ -260,10 +259,11 @@ bool HayesInterpreter::parseDial(std::string_view rest, ModemAction& action) con
         if (c != ' ') s += c;
     if (!s.empty() && (upper(s[0]) == 'T' || upper(s[0]) == 'P')) s.erase(0, 1);
 
-    DialAddressReading reading = readDialAddress(s, defaultPort);
+    DialAddressReading reading = readDialAddress(s, defaultPort_, allowUser_);
     if (!reading.ok) return false;
     action.host = reading.address.host;
     action.port = reading.address.port;
+    action.user = reading.address.user;
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The virtual modem: a serial port with a Hayes modem behind it that "dials"
-// host[:port] (port 23 when none is given) over TCP, through telnet or raw.
+// host[:port] (port 23 when none is given) over TCP, through telnet or raw,
+// or [user@]host[:port] (port 22) over SSH.
 //
 // What the computer gets, framed as a modem frames it: "CONNECT" and the
 // port's speed once the connection is up; "BUSY" when the host refuses it;
@@ -37,10 +38,27 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace nrover {
 
 class TelnetLink;
+
+// What carries a call's data when it is more than the socket itself (SSH):
+// it reads and writes the socket on its own terms.
+class LineChannel {
+public:
+    virtual ~LineChannel() = default;
+    // Data bytes (>0), 0 once the line has ended, -1 when nothing waits now.
+    virtual long receive(char* buffer, std::size_t size) = 0;
+    // How many bytes it took (maybe none for now), -1 when the line has failed.
+    virtual long transmit(std::string_view data) = 0;
+    // Whether receive() has data although the socket shows nothing.
+    virtual bool holdsInput() = 0;
+    // Whether it holds output that waits for the socket to become writable.
+    virtual bool writePending() const = 0;
+    virtual void flush() = 0;
+};
 
 // One connection being made. The modem asks it, never blocking, how far it has got.
 class DialAttempt {
@@ -48,26 +66,51 @@ public:
     enum class State { pending, connected, refused, unreachable };
     virtual ~DialAttempt() = default;
     virtual State check() = 0;
-    // A descriptor that becomes writable when check() may have news, or -1.
+    // A descriptor that turns ready (for waitEvents(), poll's POLLIN and
+    // POLLOUT) when check() may have news, or -1.
     virtual int waitFd() const = 0;
+    virtual short waitEvents() const;
     // Once connected: the connected socket, from then on owned by the caller.
     virtual int takeSocket() = 0;
+    // Once connected: what carries the data, or nullptr for the socket itself.
+    virtual std::unique_ptr<LineChannel> takeChannel() { return nullptr; }
+    // Why it failed, in a few words, when it knows more than its state says.
+    virtual std::string reason() const { return {}; }
 };
 
-using Connector = std::function<std::unique_ptr<DialAttempt>(const std::string& host, int port)>;
+// What a dial asks for: the address of the dial string, and the password of
+// the board being called for a line that logs in itself.
+struct DialRequest {
+    std::string host;
+    int port = 0;
+    std::string user;
+    std::string password;
+};
+
+using Connector = std::function<std::unique_ptr<DialAttempt>(const DialRequest& request)>;
 using TimeSource = std::function<std::int64_t()>; // milliseconds, never going back
 
 // Starts a TCP connection to host:port without blocking on the connect (looking
 // the name up may block). Tries each address the name has; "refused" when a
 // host refused and none answered, "unreachable" when the name does not resolve
 // or no address could be reached.
-std::unique_ptr<DialAttempt> connectTcp(const std::string& host, int port);
+std::unique_ptr<DialAttempt> connectTcp(const DialRequest& request);
+
+// The kinds of line: telnet, the raw TCP line for boards behind a plain TCP
+// gateway, and SSH, whose dial string may name the user and whose port is 22
+// when it names none.
+enum class LineKind { telnet, raw, ssh };
+// The kind a port's word names ("telnet", "raw", "ssh"); raw for any other.
+LineKind lineKindFor(std::string_view word);
 
 class VirtualModem : public SerialPort {
 public:
-    // telnet false gives the raw line, for boards behind a plain TCP gateway.
-    // An empty nowMs reads the monotonic clock.
-    explicit VirtualModem(bool telnet, Connector connector = connectTcp, TimeSource nowMs = {});
+    // An empty connector dials the kind's way (TCP, or SSH over TCP); an empty
+    // nowMs reads the monotonic clock.
+    explicit VirtualModem(LineKind kind, Connector connector = {}, TimeSource nowMs = {});
+    explicit VirtualModem(bool telnet, Connector connector = connectTcp, TimeSource nowMs = {})
+        : VirtualModem(telnet ? LineKind::telnet : LineKind::raw, std::move(connector),
+                       std::move(nowMs)) {}
     ~VirtualModem() override;
     VirtualModem(const VirtualModem&) = delete;
     VirtualModem& operator=(const VirtualModem&) = delete;
@@ -81,6 +124,10 @@ public:
     std::size_t available() override;
     std::string read(std::size_t n) override;
     int readinessFd() const override;
+    std::string takeReason() override;
+    // Kept for the dials that follow, also over ATZ: a line that logs in
+    // itself (SSH) offers it; it is never shown.
+    void setLoginPassword(const std::string& password) override { password_ = password; }
 
     int beginChild() override;
     void serviceChild(int timeoutMs) override;
@@ -107,6 +154,9 @@ private:
     void decode(std::string_view network, std::string& data);
     void toComputer(const std::string& text);
     void updateWatch();
+    long receiveLine(char* buffer, std::size_t size);
+    long sendLine(std::string_view data);
+    bool lineHoldsOutput() const;
 
     bool telnet_;
     Connector connector_;
@@ -121,7 +171,10 @@ private:
     std::int64_t dialDeadline_ = 0;
     int sock_ = -1;
     std::unique_ptr<TelnetLink> link_;
+    std::unique_ptr<LineChannel> channel_;
     bool lossPending_ = false;
+    std::string password_;
+    std::string reason_;
 
     std::string received_; // the receive queue, from receivedHead_ on
     std::size_t receivedHead_ = 0;
@@ -138,6 +191,6 @@ private:
 };
 
 // The virtual modem on the real network and clock.
-std::unique_ptr<SerialPort> makeVirtualModem(bool telnet);
+std::unique_ptr<SerialPort> makeVirtualModem(LineKind kind);
 
 } // namespace nrover

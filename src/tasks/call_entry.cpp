@@ -72,6 +72,8 @@ void callEntry(Run& run) {
     initModem(run);
     showNoiseIndicator(run, false);
     showActivity(run, dialingText + entry.boardName);
+    // A line that logs in itself (ssh) does so with the board's password.
+    run.platform.serial.setLoginPassword(run.board->password());
     dial(run);
     run.errorTrapArmed = true;
     waitForResult(run);
