@@ -1,0 +1,141 @@
+# Real servers in front of nrover-board --stdio, for the end-to-end tests:
+# OpenSSH's sshd, inetutils telnetd, ser2net. Sourced by board_lib.sh. Each
+# server runs from a configuration of its own in srv/ of the scratch folder,
+# on a free port of 127.0.0.1, and is stopped when the test ends; nothing of
+# the machine's own servers is touched.
+#
+# A server that is not installed (or needs root to run) makes the test skip
+# with exit status 77, or fail under CI (CI=true).
+
+server_pids=()
+server_user=
+
+# need_server WHAT COMMAND...: skips the test unless COMMAND succeeds.
+need_server() {
+    local what=$1
+    shift
+    "$@" > /dev/null 2>&1 && return 0
+    if [ "${CI:-}" = true ]; then fail "cannot run $what"; fi
+    echo "SKIP: cannot run $what (install: $(bash "$NROVER_SRC/.ci/deps.sh" 2>&1 | tail -1 | sed 's/^ *//'))"
+    exit 77
+}
+
+is_root() { [ "$(id -u)" -eq 0 ]; }
+
+free_port() {
+    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
+port_open() {
+    python3 -c 'import socket, sys; socket.create_connection(("127.0.0.1", int(sys.argv[1])), 1)' "$1" 2> /dev/null
+}
+
+server_cleanup() {
+    local pid
+    for pid in "${server_pids[@]}"; do kill "$pid" 2> /dev/null || true; done
+    for pid in "${server_pids[@]}"; do wait "$pid" 2> /dev/null || true; done
+    server_pids=()
+    if [ -n "$server_user" ]; then
+        pkill -KILL -u "$server_user" 2> /dev/null || true
+        userdel "$server_user" 2> /dev/null || true
+        server_user=
+    fi
+}
+trap 'status=$?; server_cleanup; (exit $status); board_cleanup' EXIT
+
+# The folder the servers' files live in; readable by the user they run the
+# board as, as is the rest of the scratch folder.
+server_dir() {
+    mkdir -p "$E2E_WORK/srv"
+    chmod 755 "$E2E_WORK"
+    echo "$E2E_WORK/srv"
+}
+
+# The board's command line for a server to run: the one board of the config.
+stdio_board() {
+    echo "$BOARD_BIN --stdio --calls $PWD/calls $PWD/$1 $2"
+}
+
+# start_sshd CONFIG NAME: sshd on a free port, its host key made here, that
+# logs in one user made for the test with the password SSH_PASSWORD and runs
+# the board NAME of CONFIG as the forced command. Sets server_address
+# (user@127.0.0.1:port), server_port and server_known_hosts (empty: the
+# caller adds the key itself with ssh-keyscan).
+start_sshd() {
+    local config=$1 name=$2 srv
+    need_server "OpenSSH's sshd" test -x /usr/sbin/sshd
+    need_server "sshd as root" is_root
+    need_server "ssh-keyscan" command -v ssh-keyscan
+    srv=$(server_dir)
+    server_user="nrtest$$"
+    useradd -M -d "$srv" -s /bin/sh "$server_user" || fail "cannot make the test user"
+    echo "$server_user:$SSH_PASSWORD" | chpasswd || fail "cannot set the test user's password"
+    mkdir -p calls && chown "$server_user" calls
+    chmod -R a+rX "$E2E_WORK"
+    ssh-keygen -q -t ed25519 -N '' -f "$srv/host_key"
+    server_port=$(free_port)
+    cat > "$srv/sshd_config" << CONF
+Port $server_port
+ListenAddress 127.0.0.1
+HostKey $srv/host_key
+PidFile none
+UsePAM no
+PasswordAuthentication yes
+KbdInteractiveAuthentication no
+PubkeyAuthentication no
+AuthorizedKeysFile none
+PermitRootLogin no
+AllowUsers $server_user
+StrictModes no
+PermitTTY yes
+X11Forwarding no
+AllowTcpForwarding no
+AllowAgentForwarding no
+PermitUserEnvironment no
+ForceCommand $(stdio_board "$config" "$name")
+CONF
+    # sshd keeps its unprivileged part in here; an empty folder is all it needs.
+    mkdir -p /run/sshd
+    /usr/sbin/sshd -D -e -f "$srv/sshd_config" > "$srv/sshd.log" 2>&1 &
+    server_pids+=($!)
+    wait_until 10 port_open "$server_port" || fail "sshd did not listen: $(cat "$srv/sshd.log")"
+    server_address="$server_user@127.0.0.1:$server_port"
+    server_known_hosts="$srv/known_hosts"
+    : > "$server_known_hosts"
+}
+
+# trust_sshd: the step the program's reason asks for, to the test's file.
+trust_sshd() {
+    ssh-keyscan -p "$server_port" 127.0.0.1 >> "$server_known_hosts" 2> /dev/null
+    [ -s "$server_known_hosts" ] || fail "ssh-keyscan found no key"
+}
+
+is_server_mode() {
+    case $1 in ssh | telnetd | ser2net) return 0 ;; esac
+    return 1
+}
+
+# start_server MODE CONFIG: the mode's server in front of the config's first
+# board, trusted where it needs trust. Sets server_address (the phone field)
+# and server_com1 (the port word).
+start_server() {
+    local name
+    name=$(sed -n 's/^name *= *//p' "$2" | head -1)
+    case $1 in
+    ssh)
+        SSH_PASSWORD=$(sed -n 's/^password *= *//p' "$2" | head -1)
+        start_sshd "$2" "$name"
+        trust_sshd
+        export NROVER_KNOWN_HOSTS=$server_known_hosts
+        server_com1=ssh
+        ;;
+    telnetd)
+        start_telnetd "$2" "$name"
+        server_com1=telnet
+        ;;
+    ser2net)
+        start_ser2net "$2" "$name"
+        server_com1=telnet
+        ;;
+    esac
+}
