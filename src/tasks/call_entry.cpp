@@ -44,8 +44,11 @@ void waitForResult(Run& run) {
         result = testDialResult(run);
         return result != DialResult::none;
     });
-    if (result == DialResult::busy) failDialAttempt(run, result, reasonBusy);
-    if (result == DialResult::noCarrier) failDialAttempt(run, result, reasonNoCarrier);
+    // A virtual modem may know why (a host key it does not trust, say).
+    const std::string why = run.platform.serial.takeReason();
+    if (result == DialResult::busy) failDialAttempt(run, result, why.empty() ? reasonBusy : why);
+    if (result == DialResult::noCarrier)
+        failDialAttempt(run, result, why.empty() ? reasonNoCarrier : why);
     run.currentEntry().status = statusDone;
 }
 
