@@ -63,7 +63,7 @@ public:
     }
 
     State check() override {
-        if (stage_ == Stage::failed) return State::unreachable;
+        if (stage_ == Stage::failed) return State::rejected;
         if (stage_ == Stage::tcp) {
             State s = tcp_->check();
             if (s != State::connected) return s;
@@ -77,7 +77,7 @@ public:
         while (stage_ != Stage::online) {
             Progress p = advance();
             if (p == Progress::wait) return State::pending;
-            if (p == Progress::failed) return State::unreachable;
+            if (p == Progress::failed) return State::rejected;
         }
         return State::connected;
     }
@@ -90,7 +90,10 @@ public:
     std::unique_ptr<LineChannel> takeChannel() override {
         return session_ ? std::make_unique<SshChannel>(std::move(session_)) : nullptr;
     }
-    std::string reason() const override { return reason_; }
+    std::string problem() const override {
+        if (!reason_.empty() || !tcp_) return reason_;
+        return tcp_->problem();
+    }
 
 private:
     enum class Stage {
@@ -111,7 +114,7 @@ private:
         reason_ = prefixText + std::string(why);
         stage_ = Stage::failed;
         session_.reset();
-        return State::unreachable;
+        return State::rejected;
     }
     Progress failed(std::string_view why) {
         fail(why);

@@ -4,10 +4,11 @@
 // login and a shell on a pty ("ansi", 80 x 25), all before CONNECT; online,
 // the channel carries the data, 8 bits both ways.
 //
-// How a dial fails: a refused connection is "refused" (BUSY), everything
-// else "unreachable" (NO CARRIER) with a reason: a host key that is not
-// known or has changed (never accepted on its own: the reason says how to add
-// it), a login the server does not take, a server that is no SSH server.
+// How a dial fails: the TCP connection's failures are its own ("refused",
+// BUSY; "unreachable", NO CARRIER); once it is up, every failure is
+// "rejected" (NO CARRIER) with the reason as problem(): a host key that is
+// not known or has changed (never accepted on its own: the reason says how to
+// add it), a login the server does not take, a server that is no SSH server.
 //
 // The login tries the keys of the user's agent and ~/.ssh, then the board's
 // password, by "password" and then "keyboard-interactive". The user is the

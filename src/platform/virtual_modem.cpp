@@ -315,8 +315,10 @@ void VirtualModem::progressDial() {
         break;
     case DialAttempt::State::unreachable:
         break;
+    case DialAttempt::State::rejected:
+        reason_ = dial_->problem();
+        break;
     }
-    reason_ = dial_->reason();
     abandonDial();
     toComputer(hayes_.result(failure));
 }

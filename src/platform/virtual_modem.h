@@ -63,7 +63,9 @@ public:
 // One connection being made. The modem asks it, never blocking, how far it has got.
 class DialAttempt {
 public:
-    enum class State { pending, connected, refused, unreachable };
+    // rejected: the host answered, but the call was not let through (an SSH
+    // host key not trusted, a login refused); problem() says why.
+    enum class State { pending, connected, refused, unreachable, rejected };
     virtual ~DialAttempt() = default;
     virtual State check() = 0;
     // A descriptor that turns ready (for waitEvents(), poll's POLLIN and
@@ -74,8 +76,8 @@ public:
     virtual int takeSocket() = 0;
     // Once connected: what carries the data, or nullptr for the socket itself.
     virtual std::unique_ptr<LineChannel> takeChannel() { return nullptr; }
-    // Why it failed, in a few words, when it knows more than its state says.
-    virtual std::string reason() const { return {}; }
+    // After a failure: what went wrong, in a few words, or empty.
+    virtual std::string problem() const { return {}; }
 };
 
 // What a dial asks for: the address of the dial string, and the password of

@@ -139,3 +139,56 @@ start_server() {
         ;;
     esac
 }
+
+# start_telnetd CONFIG NAME: inetutils telnetd, one per connection from
+# socat's listener on a free port, running the board NAME of CONFIG in place
+# of login. Sets server_address (127.0.0.1:port).
+start_telnetd() {
+    local srv port
+    need_server "inetutils telnetd" test -x /usr/sbin/telnetd
+    need_server "socat" command -v socat
+    srv=$(server_dir)
+    printf '#!/bin/sh\nexec %s\n' "$(stdio_board "$1" "$2")" > "$srv/board.sh"
+    chmod 755 "$srv/board.sh"
+    mkdir -p calls
+    port=$(free_port)
+    # nofork: telnetd gets the connection itself, as from inetd.
+    socat "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr,fork" \
+        "EXEC:/usr/sbin/telnetd -h -E $srv/board.sh,nofork" 2> "$srv/socat.log" &
+    server_pids+=($!)
+    wait_until 10 port_open "$port" || fail "socat did not listen: $(cat "$srv/socat.log")"
+    server_address="127.0.0.1:$port"
+}
+
+# No NUL and no telnet command (IAC) among what the board read of a call.
+check_clean_units() {
+    ! grep -E '^>.*\\x(00|FF)' "calls/$1.transcript" ||
+        fail "the board read NULs or telnet commands"
+}
+
+# start_ser2net CONFIG NAME: ser2net on a free port, offering RFC 2217 on its
+# telnet side, in front of a pty whose other side is the board NAME of
+# CONFIG (socat holds the pty and starts the board once ser2net opens the
+# line). Sets server_address (127.0.0.1:port).
+start_ser2net() {
+    local srv port
+    need_server "ser2net" command -v ser2net
+    need_server "socat" command -v socat
+    srv=$(server_dir)
+    printf '#!/bin/sh\nexec %s\n' "$(stdio_board "$1" "$2")" > "$srv/board.sh"
+    chmod 755 "$srv/board.sh"
+    mkdir -p calls
+    socat "PTY,link=$srv/tty,rawer,wait-slave" "EXEC:$srv/board.sh" 2> "$srv/socat.log" &
+    server_pids+=($!)
+    wait_until 10 test -e "$srv/tty" || fail "socat made no pty: $(cat "$srv/socat.log")"
+    port=$(free_port)
+    cat > "$srv/ser2net.yaml" << CONF
+connection: &board
+  accepter: telnet(rfc2217),tcp,127.0.0.1,$port
+  connector: serialdev,$srv/tty,2400n81,local
+CONF
+    ser2net -n -u -c "$srv/ser2net.yaml" -P "$srv/ser2net.pid" > "$srv/ser2net.log" 2>&1 &
+    server_pids+=($!)
+    wait_until 10 port_open "$port" || fail "ser2net did not listen: $(cat "$srv/ser2net.log")"
+    server_address="127.0.0.1:$port"
+}
