@@ -7,6 +7,7 @@
 #include "sim/zmodem_transfer.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -58,6 +60,15 @@ private:
     termios saved_{};
     bool active_ = false;
 };
+
+// "a socket", or "a terminal TERM COLSxROWS": what the server outside made.
+std::string describeLine(int fd) {
+    winsize size{};
+    if (!::isatty(fd) || ::ioctl(fd, TIOCGWINSZ, &size) != 0) return "a socket";
+    const char* term = std::getenv("TERM");
+    return std::string("a terminal ") + (term ? term : "(no TERM)") + " " +
+           std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row);
+}
 
 // The first call number whose transcript is not in the directory yet: each
 // call is a process of its own, and none may overwrite another's record.
@@ -119,7 +130,7 @@ std::string serveStdioCall(BoardConfig config, int fd, const std::string& callDi
         return monotonicMs();
     };
     BoardCall call(board, monotonicMs(), hook);
-    log << toolName << name << ": call on standard input" << std::endl;
+    log << toolName << name << ": call on " << describeLine(fd) << std::endl;
 
     std::string how;
     while (how.empty()) {

@@ -134,7 +134,11 @@ public:
     }
 
     long read(char* buffer, std::size_t size) override {
-        int n = ssh_channel_read_nonblocking(channel_, buffer, static_cast<std::uint32_t>(size), 0);
+        const auto count = static_cast<std::uint32_t>(size);
+        int n = ssh_channel_read_nonblocking(channel_, buffer, count, 0);
+        // What the server puts on the error stream is shown as a terminal
+        // shows it; left unread it would hold the channel's window shut.
+        if (n == 0) n = ssh_channel_read_nonblocking(channel_, buffer, count, 1);
         if (n > 0) return n;
         // A failed session is a line that has gone, as an ended channel is.
         if (n == SSH_ERROR || n == SSH_EOF || ssh_channel_is_eof(channel_) ||
@@ -172,11 +176,15 @@ std::unique_ptr<SshSession> openLibsshSession(int socket, const SshTarget& targe
         return nullptr;
     }
     const int no = 0;
+    // Bounds what libssh may wait for on its own, saying good-bye to a
+    // server that has stopped reading, say.
+    const long waitSeconds = 2;
     const unsigned port = static_cast<unsigned>(target.port);
     bool ok = ssh_options_set(session, SSH_OPTIONS_HOST, target.host.c_str()) == 0 &&
               ssh_options_set(session, SSH_OPTIONS_PORT, &port) == 0 &&
               // The board's record says where to go, not the user's ssh config.
               ssh_options_set(session, SSH_OPTIONS_PROCESS_CONFIG, &no) == 0 &&
+              ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &waitSeconds) == 0 &&
               ssh_options_set(session, SSH_OPTIONS_KNOWNHOSTS, target.knownHosts.c_str()) == 0 &&
               // One file decides, so that what the user was told to edit is all there is.
               ssh_options_set(session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null") == 0 &&

@@ -126,6 +126,9 @@ start_server() {
         SSH_PASSWORD=$(sed -n 's/^password *= *//p' "$2" | head -1)
         start_sshd "$2" "$name"
         trust_sshd
+        # Known-hosts files are often hashed (HashKnownHosts): so is this one.
+        ssh-keygen -q -H -f "$server_known_hosts" > /dev/null 2>&1
+        grep -q '^|1|' "$server_known_hosts" || fail "the known hosts were not hashed"
         export NROVER_KNOWN_HOSTS=$server_known_hosts
         server_com1=ssh
         ;;
