@@ -26,8 +26,10 @@ free_port() {
     python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
+# Something listens on the port. Looked up, not connected to: a connection
+# would be a call (ser2net would open the line for it).
 port_open() {
-    python3 -c 'import socket, sys; socket.create_connection(("127.0.0.1", int(sys.argv[1])), 1)' "$1" 2> /dev/null
+    [ -n "$(ss -Hltn "sport = :$1")" ]
 }
 
 server_cleanup() {
@@ -193,5 +195,18 @@ CONF
     ser2net -n -u -c "$srv/ser2net.yaml" -P "$srv/ser2net.pid" > "$srv/ser2net.log" 2>&1 &
     server_pids+=($!)
     wait_until 10 port_open "$port" || fail "ser2net did not listen: $(cat "$srv/ser2net.log")"
-    server_address="127.0.0.1:$port"
+    # The caller reaches it through a tap that writes down the telnet talk.
+    tap_port=$(free_port)
+    socat -x "TCP-LISTEN:$tap_port,bind=127.0.0.1,reuseaddr,fork" "TCP:127.0.0.1:$port" \
+        2> "$srv/tap.log" &
+    server_pids+=($!)
+    wait_until 10 port_open "$tap_port" || fail "the tap did not listen"
+    server_address="127.0.0.1:$tap_port"
+}
+
+# tap_saw DIRECTION HEX: the tap saw the bytes HEX ("ff fc 2c") go from the
+# caller (>) or to it (<), within one of its hex lines.
+tap_saw() {
+    awk -v dir="$1" -v pat="$2" '/^[<>] /{d=$1; next} d==dir && $0 ~ pat {seen=1}
+        END {exit !seen}' "$E2E_WORK/srv/tap.log"
 }
