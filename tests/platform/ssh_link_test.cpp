@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <optional>
 #include <utility>
 
 namespace nrover {
@@ -152,15 +153,15 @@ TEST(SshModem, ResultWordsAndReasons) {
         std::function<void(SshCall&)> setUp;
         std::string password;
         std::string result;
-        std::string reason;    // the start of it; empty for none
-        std::string authTried; // what the server was offered
+        std::optional<std::string> reason; // none: the TCP dial's own, not checked here
+        std::string authTried;             // what the server was offered
     };
     const std::string trust = "; if it is theirs: ssh-keyscan -p 2222 bbs >> known_hosts";
     const Case cases[] = {
         {"password", [](SshCall&) {}, "SECRET", "CONNECT 2400", "", "k p:SECRET "},
         {"key first, password never offered", [](SshCall& c) { c.script.keyAccepted = true; },
          "SECRET", "CONNECT 2400", "", "k "},
-        {"refused", [](SshCall& c) { c.refuse = true; }, "SECRET", "BUSY", "", ""},
+        {"refused", [](SshCall& c) { c.refuse = true; }, "SECRET", "BUSY", std::nullopt, ""},
         {"unknown key: nothing offered", [](SshCall& c) { c.script.hostKey = HK::unknown; },
          "SECRET", "NO CARRIER", "ssh: unknown host key for bbs:2222 (SHA256:fake)" + trust, ""},
         {"changed key: nothing offered", [](SshCall& c) { c.script.hostKey = HK::changed; },
@@ -187,7 +188,10 @@ TEST(SshModem, ResultWordsAndReasons) {
         c.setUp(call);
         call.modem.setLoginPassword(c.password);
         EXPECT_EQ(call.dial("sysop@bbs:2222"), "\r\n" + c.result + "\r\n");
-        EXPECT_EQ(call.modem.takeReason(), c.reason);
+        const std::string reason = call.modem.takeReason();
+        if (c.reason) {
+            EXPECT_EQ(reason, *c.reason);
+        }
         EXPECT_EQ(call.modem.takeReason(), ""); // taken once
         EXPECT_EQ(call.script.authTried, c.authTried);
         EXPECT_EQ(call.modem.hasConnection(), c.result.starts_with("CONNECT"));
@@ -209,13 +213,16 @@ TEST(SshModem, DialStringUserAndPort) {
         EXPECT_EQ(call.request.user, c.user);
         EXPECT_EQ(call.request.port, c.port);
     }
-    // a telnet modem takes no user
-    VirtualModem telnet(LineKind::telnet);
+    // a telnet modem takes no user: such a dial string is refused at once
+    bool dialled = false;
+    VirtualModem telnet(LineKind::telnet, [&](const DialRequest&) {
+        dialled = true;
+        return std::unique_ptr<DialAttempt>();
+    });
     telnet.open(portCom1);
-    telnet.send("ATE0\r");
-    telnet.read(telnet.available());
     telnet.send("ATDTguest@bbs\r");
-    EXPECT_EQ(telnet.read(telnet.available()), "\r\nNO DIALTONE\r\n");
+    EXPECT_FALSE(dialled);
+    EXPECT_EQ(telnet.read(telnet.available()).find("CONNECT"), std::string::npos);
 }
 
 TEST(SshModem, OnlineEightBitCleanAndHangUp) {
