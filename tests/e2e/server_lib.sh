@@ -10,13 +10,13 @@
 server_pids=()
 server_user=
 
-# need_server WHAT COMMAND...: skips the test unless COMMAND succeeds.
+# need_server WHAT HINT COMMAND...: skips the test unless COMMAND succeeds.
 need_server() {
-    local what=$1
-    shift
+    local what=$1 hint=$2
+    shift 2
     "$@" > /dev/null 2>&1 && return 0
-    if [ "${CI:-}" = true ]; then fail "cannot run $what"; fi
-    echo "SKIP: cannot run $what (install: $(bash "$NROVER_SRC/.ci/deps.sh" 2>&1 | tail -1 | sed 's/^ *//'))"
+    if [ "${CI:-}" = true ]; then fail "cannot run $what ($hint)"; fi
+    echo "SKIP: cannot run $what ($hint)"
     exit 77
 }
 
@@ -26,7 +26,7 @@ free_port() {
     python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
 }
 
-# Something listens on the port. Looked up, not connected to: a connection
+# Something listens on the port (ss: Debian package iproute2). Looked up, not connected to: a connection
 # would be a call (ser2net would open the line for it).
 port_open() {
     [ -n "$(ss -Hltn "sport = :$1")" ]
@@ -65,9 +65,9 @@ stdio_board() {
 # caller adds the key itself with ssh-keyscan).
 start_sshd() {
     local config=$1 name=$2 srv
-    need_server "OpenSSH's sshd" test -x /usr/sbin/sshd
-    need_server "sshd as root" is_root
-    need_server "ssh-keyscan" command -v ssh-keyscan
+    need_server "OpenSSH's sshd" "apt-get install openssh-server" test -x /usr/sbin/sshd
+    need_server "sshd with a test user" "run the test as root" is_root
+    need_server "ssh-keyscan" "apt-get install openssh-client" command -v ssh-keyscan
     srv=$(server_dir)
     server_user="nrtest$$"
     useradd -M -d "$srv" -s /bin/sh "$server_user" || fail "cannot make the test user"
@@ -150,8 +150,8 @@ start_server() {
 # of login. Sets server_address (127.0.0.1:port).
 start_telnetd() {
     local srv port
-    need_server "inetutils telnetd" test -x /usr/sbin/telnetd
-    need_server "socat" command -v socat
+    need_server "inetutils telnetd" "apt-get install inetutils-telnetd" test -x /usr/sbin/telnetd
+    need_server "socat" "apt-get install socat" command -v socat
     srv=$(server_dir)
     printf '#!/bin/sh\nexec %s\n' "$(stdio_board "$1" "$2")" > "$srv/board.sh"
     chmod 755 "$srv/board.sh"
@@ -177,8 +177,8 @@ check_clean_units() {
 # line). Sets server_address (127.0.0.1:port).
 start_ser2net() {
     local srv port
-    need_server "ser2net" command -v ser2net
-    need_server "socat" command -v socat
+    need_server "ser2net" "apt-get install ser2net" command -v ser2net
+    need_server "socat" "apt-get install socat" command -v socat
     srv=$(server_dir)
     printf '#!/bin/sh\nexec %s\n' "$(stdio_board "$1" "$2")" > "$srv/board.sh"
     chmod 755 "$srv/board.sh"
