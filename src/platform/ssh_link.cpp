@@ -163,17 +163,19 @@ private:
     Progress checkHostKey() {
         std::string fingerprint;
         SshSession::HostKey key = session_->hostKey(fingerprint);
-        const std::string shownKey = fingerprint.empty() ? "" : " (" + fingerprint + ")";
+        // The step to take comes before the fingerprint, so that a cut
+        // activity line still shows it.
+        const std::string shownKey = fingerprint.empty() ? "" : " (key " + fingerprint + ")";
         switch (key) {
         case SshSession::HostKey::known:
             return skipTo(Stage::authNone);
         case SshSession::HostKey::unknown:
-            return failed(unknownKeyText + place(target_) + shownKey + toTrustText +
-                          keyscanCommand(target_, knownHostsShown_));
+            return failed(unknownKeyText + place(target_) + toTrustText +
+                          keyscanCommand(target_, knownHostsShown_) + shownKey);
         case SshSession::HostKey::changed:
-            return failed(changedKeyText + place(target_) + shownKey + toTrustText +
-                          "ssh-keygen -R '" + knownHostsName(target_) + "' -f " + knownHostsShown_ +
-                          "; " + keyscanCommand(target_, knownHostsShown_));
+            return failed(changedKeyText + place(target_) + toTrustText + "ssh-keygen -R '" +
+                          knownHostsName(target_) + "' -f " + knownHostsShown_ + "; " +
+                          keyscanCommand(target_, knownHostsShown_) + shownKey);
         case SshSession::HostKey::unreadable:
             break;
         }

@@ -156,18 +156,19 @@ TEST(SshModem, ResultWordsAndReasons) {
         std::optional<std::string> reason; // none: the TCP dial's own, not checked here
         std::string authTried;             // what the server was offered
     };
-    const std::string trust = "; if it is theirs: ssh-keyscan -p 2222 bbs >> known_hosts";
+    const std::string trust =
+        "; if it is theirs: ssh-keyscan -p 2222 bbs >> known_hosts (key SHA256:fake)";
     const Case cases[] = {
         {"password", [](SshCall&) {}, "SECRET", "CONNECT 2400", "", "k p:SECRET "},
         {"key first, password never offered", [](SshCall& c) { c.script.keyAccepted = true; },
          "SECRET", "CONNECT 2400", "", "k "},
         {"refused", [](SshCall& c) { c.refuse = true; }, "SECRET", "BUSY", std::nullopt, ""},
         {"unknown key: nothing offered", [](SshCall& c) { c.script.hostKey = HK::unknown; },
-         "SECRET", "NO CARRIER", "ssh: unknown host key for bbs:2222 (SHA256:fake)" + trust, ""},
+         "SECRET", "NO CARRIER", "ssh: unknown host key for bbs:2222" + trust, ""},
         {"changed key: nothing offered", [](SshCall& c) { c.script.hostKey = HK::changed; },
          "SECRET", "NO CARRIER",
-         "ssh: host key CHANGED for bbs:2222 (SHA256:fake); if it is theirs: ssh-keygen -R "
-         "'[bbs]:2222' -f known_hosts; ssh-keyscan -p 2222 bbs >> known_hosts",
+         "ssh: host key CHANGED for bbs:2222; if it is theirs: ssh-keygen -R '[bbs]:2222' -f "
+         "known_hosts; ssh-keyscan -p 2222 bbs >> known_hosts (key SHA256:fake)",
          ""},
         {"unreadable known hosts", [](SshCall& c) { c.script.hostKey = HK::unreadable; }, "SECRET",
          "NO CARRIER", "ssh: cannot read the known hosts file known_hosts", ""},
