@@ -74,7 +74,10 @@ std::string describeLine(int fd) {
 // call is a process of its own, and none may overwrite another's record.
 int nextCallNumber(const std::string& dir, const std::string& name) {
     int n = 1;
-    while (std::filesystem::exists(std::filesystem::path(dir) / CallRecord::fileName(name, n)))
+    auto transcript = [&](int k) {
+        return std::filesystem::path(dir) / (CallRecord::fileName(name, k) + ".transcript");
+    };
+    while (std::filesystem::exists(transcript(n)))
         ++n;
     return n;
 }
