@@ -48,6 +48,13 @@ public:
     const std::vector<Send>& sends() const { return sends_; }
     std::string sentText() const;
     const std::vector<std::string>& opens() const { return opens_; }
+    // The password the program handed over last, and how many sends came before it.
+    void setLoginPassword(const std::string& password) override {
+        loginPassword_ = password;
+        sendsBeforePassword_ = sends_.size();
+    }
+    const std::string& loginPassword() const { return loginPassword_; }
+    std::size_t sendsBeforePassword() const { return sendsBeforePassword_; }
     int closes() const { return closes_; }
     void clearRecord() { sends_.clear(); }
 
@@ -72,6 +79,8 @@ private:
     bool open_ = false;
     bool errorPending_ = false;
     bool failSends_ = false;
+    std::string loginPassword_;
+    std::size_t sendsBeforePassword_ = 0;
 };
 
 } // namespace nrover::test
