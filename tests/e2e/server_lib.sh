@@ -39,7 +39,7 @@ server_cleanup() {
     server_pids=()
     if [ -n "$server_user" ]; then
         pkill -KILL -u "$server_user" 2> /dev/null || true
-        userdel "$server_user" 2> /dev/null || true
+        wait_until 10 userdel "$server_user" 2> /dev/null || echo "could not remove user $server_user" >&2
         server_user=
     fi
 }
@@ -70,8 +70,11 @@ start_sshd() {
     need_server "ssh-keyscan" "apt-get install openssh-client" command -v ssh-keyscan
     srv=$(server_dir)
     server_user="nrtest$$"
-    useradd -M -d "$srv" -s /bin/sh "$server_user" || fail "cannot make the test user"
-    echo "$server_user:$SSH_PASSWORD" | chpasswd || fail "cannot set the test user's password"
+    # Tests running side by side may hold the user database's lock a moment.
+    wait_until 10 useradd -M -d "$srv" -s /bin/sh "$server_user" 2> /dev/null ||
+        fail "cannot make the test user"
+    set_password() { echo "$server_user:$SSH_PASSWORD" | chpasswd 2> /dev/null; }
+    wait_until 10 set_password || fail "cannot set the test user's password"
     mkdir -p calls && chown "$server_user" calls
     chmod -R a+rX "$E2E_WORK"
     ssh-keygen -q -t ed25519 -N '' -f "$srv/host_key"
