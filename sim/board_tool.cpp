@@ -6,6 +6,7 @@
 //
 //   nrover-board --telnet [PORT] [--calls DIR] [--stamps FILE] CONFIG
 //   nrover-board --pty [--calls DIR] CONFIG
+//   nrover-board --stdio [--calls DIR] CONFIG NAME
 //
 // --telnet serves each board on a port of 127.0.0.1 of its own. Without PORT
 // the port is the one in the board's phone (127.0.0.1:2323, localhost:2323 or
@@ -21,15 +22,23 @@
 // the slave's path as its first line; the program uses it as its serial device
 // (NROVER_COM1=/dev/pts/N) and the dial string chooses the board by its phone.
 //
+// --stdio serves the one board NAME on standard input and output, for a server
+// that has the line already: inetd, telnetd in place of login, sshd's forced
+// command. Standard input is the line (a socket or a terminal, also written
+// to); what the tool itself has to say goes to DIR/nrover-board.log instead of
+// standard error, which may be that very line. It ends with the call.
+//
 // It runs until SIGTERM, SIGINT or SIGHUP, then ends the calls still up.
 #include "sim/board_config.h"
 #include "sim/pty_boards.h"
+#include "sim/stdio_board.h"
 #include "sim/telnet_boards.h"
 
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -45,7 +54,9 @@ namespace {
 
 constexpr const char* usageText =
     "usage: nrover-board --telnet [PORT] [--calls DIR] [--stamps FILE] CONFIG\n"
-    "       nrover-board --pty [--calls DIR] CONFIG\n";
+    "       nrover-board --pty [--calls DIR] CONFIG\n"
+    "       nrover-board --stdio [--calls DIR] CONFIG NAME\n";
+constexpr const char* stdioLogName = "nrover-board.log";
 constexpr const char* toolName = "nrover-board: ";
 constexpr const char* loopbackHost = "127.0.0.1";
 constexpr int exitFailure = 1;
@@ -73,11 +84,12 @@ void installStopSignals() {
 }
 
 struct Options {
-    enum class Mode { none, telnet, pty } mode = Mode::none;
+    enum class Mode { none, telnet, pty, stdio } mode = Mode::none;
     std::optional<int> basePort;
     std::string callDir = ".";
     std::string stampFile;
     std::string config;
+    std::string board; // --stdio
 };
 
 std::optional<int> portNumber(const std::string& text) {
@@ -99,18 +111,24 @@ Options parseOptions(int argc, char** argv) {
             if (i + 1 < args.size() && portNumber(args[i + 1])) o.basePort = portNumber(args[++i]);
         } else if (a == "--pty") {
             o.mode = Options::Mode::pty;
+        } else if (a == "--stdio") {
+            o.mode = Options::Mode::stdio;
         } else if (a == "--calls" && i + 1 < args.size()) {
             o.callDir = args[++i];
         } else if (a == "--stamps" && i + 1 < args.size()) {
             o.stampFile = args[++i];
         } else if (!a.empty() && a[0] != '-' && o.config.empty()) {
             o.config = a;
+        } else if (!a.empty() && a[0] != '-' && o.mode == Options::Mode::stdio && o.board.empty()) {
+            o.board = a;
         } else {
             throw std::invalid_argument("unexpected argument: " + a);
         }
     }
     if (o.mode == Options::Mode::none || o.config.empty())
-        throw std::invalid_argument("say --telnet or --pty, and the config file");
+        throw std::invalid_argument("say --telnet, --pty or --stdio, and the config file");
+    if (o.mode == Options::Mode::stdio && o.board.empty())
+        throw std::invalid_argument("--stdio needs the name of the board to serve");
     if (!o.stampFile.empty() && o.mode != Options::Mode::telnet)
         throw std::invalid_argument("--stamps goes with --telnet");
     return o;
@@ -161,6 +179,21 @@ int servePty(const Options& o, std::vector<nrover::sim::BoardConfig> boards) {
     return 0;
 }
 
+int serveStdio(const Options& o, std::vector<nrover::sim::BoardConfig> boards) {
+    auto board = std::find_if(boards.begin(), boards.end(),
+                              [&](const auto& b) { return b.name == o.board; });
+    if (board == boards.end())
+        throw std::invalid_argument("no board " + o.board + " in " + o.config);
+    nrover::sim::requireLine(STDIN_FILENO);
+    std::string logPath = (std::filesystem::path(o.callDir) / stdioLogName).string();
+    int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (log < 0 || ::dup2(log, STDERR_FILENO) < 0)
+        throw std::runtime_error("cannot write " + logPath + ": " + std::strerror(errno));
+    ::close(log);
+    nrover::sim::serveStdioCall(std::move(*board), STDIN_FILENO, o.callDir, stopPipe[0], std::cerr);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -176,8 +209,14 @@ int main(int argc, char** argv) {
         auto boards = nrover::sim::loadBoardConfigs(options.config);
         if (boards.empty()) throw std::invalid_argument(options.config + ": no boards in it");
         std::filesystem::create_directories(options.callDir);
-        return options.mode == Options::Mode::telnet ? serveTelnet(options, std::move(boards))
-                                                     : servePty(options, std::move(boards));
+        switch (options.mode) {
+        case Options::Mode::telnet:
+            return serveTelnet(options, std::move(boards));
+        case Options::Mode::stdio:
+            return serveStdio(options, std::move(boards));
+        default:
+            return servePty(options, std::move(boards));
+        }
     } catch (const std::exception& e) {
         std::cerr << toolName << e.what() << std::endl;
         return exitFailure;

@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     PosixFiles files;
     TerminalKeyboard keyboard;
     SerialPortSwitch serial(
-        [](const std::string& word) { return makeVirtualModem(word == "telnet"); });
+        [](const std::string& word) { return makeVirtualModem(lineKindFor(word)); });
     PosixCommandRunner commands;
     Platform platform{clock, files, *screen, keyboard, serial, commands};
 

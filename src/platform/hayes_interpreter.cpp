@@ -23,7 +23,6 @@ constexpr char cr = '\r';
 constexpr char lf = '\n';
 constexpr char backspace = 8;
 constexpr std::size_t maxLine = 255;
-constexpr int defaultPort = 23;
 
 char upper(char c) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -197,21 +196,21 @@ void HayesInterpreter::executeLine(HayesOutput& out) {
             break;
         case 'H':
             if (!readNumber(line, i, n) || n > 1) return fail();
-            if (n == 0) out.actions.push_back({ModemAction::Kind::hangUp, {}, 0});
+            if (n == 0) out.actions.push_back({ModemAction::Kind::hangUp, {}, 0, {}});
             break;
         case 'Z':
             if (!readNumber(line, i, n) || n > 1) return fail();
             restoreDefaults();
-            out.actions.push_back({ModemAction::Kind::reset, {}, 0});
+            out.actions.push_back({ModemAction::Kind::reset, {}, 0, {}});
             // a real modem forgets the rest of the line after a reset
             out.text += result(ModemResult::ok);
             return;
         case 'O':
             if (!readNumber(line, i, n) || n > 1) return fail();
-            out.actions.push_back({ModemAction::Kind::online, {}, 0});
+            out.actions.push_back({ModemAction::Kind::online, {}, 0, {}});
             return;
         case 'D': {
-            ModemAction dial{ModemAction::Kind::dial, {}, 0};
+            ModemAction dial{ModemAction::Kind::dial, {}, 0, {}};
             out.reason = parseDial(std::string_view(line).substr(i), dial);
             if (!out.reason.empty()) return fail();
             out.actions.push_back(std::move(dial));
@@ -258,10 +257,11 @@ void HayesInterpreter::executeLine(HayesOutput& out) {
 // is refused with ERROR at once, and the reason names it as it was read.
 std::string HayesInterpreter::parseDial(std::string_view rest, ModemAction& action) const {
     const std::string s = dialStringAddress(rest);
-    DialAddressReading reading = readDialAddress(s, defaultPort);
+    DialAddressReading reading = readDialAddress(s, defaultPort_, allowUser_);
     if (!reading.ok) return badAddressStart + s + badAddressEnd + reading.problem;
     action.host = reading.address.host;
     action.port = reading.address.port;
+    action.user = reading.address.user;
     return {};
 }
 

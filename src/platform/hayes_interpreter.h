@@ -38,6 +38,7 @@ struct ModemAction {
     Kind kind;
     std::string host; // dial only
     int port = 0;     // dial only
+    std::string user; // dial only, when the dial form takes one
 };
 
 struct HayesOutput {
@@ -60,6 +61,13 @@ public:
     // A result as the modem frames it under the current V, Q and X settings;
     // speed is the line speed that CONNECT reports.
     std::string result(ModemResult r, long speed = 0) const;
+
+    // How the dial string reads: the port when it names none (23), and
+    // whether it may name a user ("user@host"). Kept over ATZ and AT&F.
+    void setDialForm(int defaultPort, bool allowUser) {
+        defaultPort_ = defaultPort;
+        allowUser_ = allowUser;
+    }
 
     int sRegister(int n) const { return n >= 0 && n < int(s_.size()) ? s_[n] : 0; }
     bool echo() const { return echo_; }
@@ -84,6 +92,8 @@ private:
     bool verbose_ = true;
     bool quiet_ = false;
     int resultSet_ = 4;
+    int defaultPort_ = 23;
+    bool allowUser_ = false;
     int speaker_ = 1;
     int volume_ = 1;
     std::array<int, 256> s_{};

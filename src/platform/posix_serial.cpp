@@ -33,7 +33,7 @@ constexpr const char* textStalled = "the device takes no data";
 constexpr const char* lineFormat = ",N,8,1";
 constexpr const char* deviceVariablePrefix = "NROVER_COM";
 constexpr const char* defaultDevices[] = {"/dev/ttyS0", "/dev/ttyS1"};
-constexpr const char* virtualModemWords[] = {"telnet", "raw"};
+constexpr const char* virtualModemWords[] = {"telnet", "raw", "ssh"};
 
 // How long a send may wait for a device that takes nothing before giving up.
 // At 75 bits per second a full line takes half a minute, but the driver

@@ -2,8 +2,8 @@
 // Serial ports on the real machine. A port description "COMn:SPEED,N,8,1"
 // names port 1 or 2 and one of the speeds 75 to 9600. The device behind each
 // port comes from the environment: NROVER_COM1 and NROVER_COM2 hold a device
-// path (default /dev/ttyS0 and /dev/ttyS1), or one of the words "telnet" and
-// "raw", which select the virtual modem instead.
+// path (default /dev/ttyS0 and /dev/ttyS1), or one of the words "telnet",
+// "raw" and "ssh", which select the virtual modem instead.
 #include "platform/serial_port.h"
 
 #include <functional>
@@ -98,7 +98,7 @@ private:
 // goes to the same object (the virtual modem keeps its connection that way).
 class SerialPortSwitch : public SerialPort {
 public:
-    // Makes the virtual modem for a word ("telnet" or "raw"); without one,
+    // Makes the virtual modem for a word ("telnet", "raw" or "ssh"); without one,
     // opening a port set to such a word fails with 68.
     using VirtualModemFactory = std::function<std::unique_ptr<SerialPort>(const std::string& word)>;
 
@@ -113,6 +113,9 @@ public:
     std::string read(std::size_t n) override;
     int readinessFd() const override { return backend_ ? backend_->readinessFd() : -1; }
     std::string takeReason() override { return backend_ ? backend_->takeReason() : std::string(); }
+    void setLoginPassword(const std::string& password) override {
+        if (backend_) backend_->setLoginPassword(password);
+    }
     int beginChild() override { return backend_ ? backend_->beginChild() : -1; }
     void serviceChild(int timeoutMs) override;
     void endChild() override;

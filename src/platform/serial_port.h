@@ -33,6 +33,10 @@ public:
     // knows more than its result word says (a virtual modem's bad address or
     // refused connection); empty otherwise. Taking it clears it.
     virtual std::string takeReason() { return {}; }
+    // The password of the board about to be dialled, for a port whose line
+    // logs in itself (an SSH virtual modem); the others ignore it. The port
+    // never shows or logs it.
+    virtual void setLoginPassword(const std::string& password) { (void)password; }
 
     // For an external transfer program: a descriptor to give the child as its
     // standard input and output, or -1 when the port cannot lend one. While the

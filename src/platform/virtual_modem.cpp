@@ -1,6 +1,7 @@
 #include "platform/virtual_modem.h"
 
 #include "platform/program_error.h"
+#include "platform/ssh_link.h"
 #include "platform/telnet_link.h"
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace nrover {
@@ -177,13 +179,27 @@ private:
 
 } // namespace
 
-std::unique_ptr<DialAttempt> connectTcp(const std::string& host, int port) {
-    return std::make_unique<TcpDialAttempt>(host, port);
+LineKind lineKindFor(std::string_view word) {
+    if (word == "telnet") return LineKind::telnet;
+    if (word == "ssh") return LineKind::ssh;
+    return LineKind::raw;
 }
 
-VirtualModem::VirtualModem(bool telnet, Connector connector, TimeSource nowMs)
-    : telnet_(telnet), connector_(connector ? std::move(connector) : Connector(connectTcp)),
+short DialAttempt::waitEvents() const {
+    return POLLOUT; // a connect in progress
+}
+
+std::unique_ptr<DialAttempt> connectTcp(const DialRequest& request) {
+    return std::make_unique<TcpDialAttempt>(request.host, request.port);
+}
+
+VirtualModem::VirtualModem(LineKind kind, Connector connector, TimeSource nowMs)
+    : telnet_(kind == LineKind::telnet),
+      connector_(connector               ? std::move(connector)
+                 : kind == LineKind::ssh ? Connector(connectSsh)
+                                         : Connector(connectTcp)),
       nowMs_(std::move(nowMs)) {
+    if (kind == LineKind::ssh) hayes_.setDialForm(sshDefaultPort, true);
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
     epoll_event ev{};
@@ -315,6 +331,7 @@ void VirtualModem::progressDial() {
     switch (state) {
     case DialAttempt::State::connected: {
         int sock = dial_->takeSocket();
+        channel_ = dial_->takeChannel();
         dial_.reset();
         connected(sock);
         return;
@@ -336,6 +353,8 @@ void VirtualModem::progressDial() {
                         cannotReachText + dialTarget_ +
                             (problem.empty() ? "" : problemSeparator + problem));
     }
+    case DialAttempt::State::rejected:
+        return failDial(ModemResult::noCarrier, dial_->problem());
     }
 }
 
@@ -382,7 +401,7 @@ void VirtualModem::execute(const ModemAction& action) {
         lossPending_ = false;
         reason_.clear();
         dialTarget_ = targetText(action.host, action.port);
-        dial_ = connector_(action.host, action.port);
+        dial_ = connector_(DialRequest{action.host, action.port, action.user, password_});
         dialDeadline_ = now() + std::int64_t{hayes_.carrierWaitSeconds()} * 1000;
         mode_ = Mode::dialing;
         progressDial();
@@ -429,6 +448,7 @@ void VirtualModem::dropConnection() {
         watchedFd_ = -1;
     }
     const bool wasSettling = settling();
+    channel_.reset(); // says good-bye on the socket while it is still there
     closeFd(sock_);
     link_.reset();
     toNetwork_.clear();
@@ -452,7 +472,7 @@ void VirtualModem::receiveNetwork(bool toChild) {
     char buffer[chunk];
     std::size_t taken = 0;
     while (sock_ >= 0 && taken < networkBudget && roomForNetwork(toChild)) {
-        ssize_t n = ::recv(sock_, buffer, sizeof buffer, MSG_DONTWAIT);
+        long n = receiveLine(buffer, sizeof buffer);
         if (n > 0) {
             taken += static_cast<std::size_t>(n);
             std::string data;
@@ -466,7 +486,7 @@ void VirtualModem::receiveNetwork(bool toChild) {
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && wouldBlock(errno)) break;
+        if (n < 0 && (channel_ || wouldBlock(errno))) break;
         // End of stream or a broken connection: the carrier is gone.
         dropConnection();
         lossPending_ = true;
@@ -476,18 +496,37 @@ void VirtualModem::receiveNetwork(bool toChild) {
 
 bool VirtualModem::flushNetwork() {
     while (sock_ >= 0 && !toNetwork_.empty()) {
-        ssize_t n =
-            ::send(sock_, toNetwork_.data(), toNetwork_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        long n = sendLine(toNetwork_);
         if (n > 0) {
             toNetwork_.erase(0, static_cast<std::size_t>(n));
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && wouldBlock(errno)) return true;
+        if (channel_ && n == 0) return true; // the server's window is closed for now
+        if (n < 0 && !channel_ && errno == EINTR) continue;
+        if (n < 0 && !channel_ && wouldBlock(errno)) return true;
         dropConnection();
         lossPending_ = true;
     }
+    if (channel_) channel_->flush();
     return sock_ >= 0;
+}
+
+long VirtualModem::receiveLine(char* buffer, std::size_t size) {
+    if (channel_) return channel_->receive(buffer, size);
+    return ::recv(sock_, buffer, size, MSG_DONTWAIT);
+}
+
+long VirtualModem::sendLine(std::string_view data) {
+    if (channel_) return channel_->transmit(data);
+    return ::send(sock_, data.data(), data.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+// Whether the socket is to be watched for output. Over SSH only the channel's
+// own backlog waits for the socket; data it has not taken waits for the
+// server's window, which comes as input.
+bool VirtualModem::lineHoldsOutput() const {
+    if (channel_) return channel_->writePending();
+    return !toNetwork_.empty();
 }
 
 void VirtualModem::sendData(std::string_view bytes) {
@@ -524,11 +563,13 @@ void VirtualModem::updateWatch() {
     std::uint32_t events = 0;
     if (mode_ == Mode::dialing && dial_) {
         fd = dial_->waitFd();
-        events = EPOLLOUT;
+        short wanted = dial_->waitEvents();
+        if (wanted & POLLIN) events |= EPOLLIN;
+        if (wanted & POLLOUT) events |= EPOLLOUT;
     } else if (sock_ >= 0 && !childActive_) {
         fd = sock_;
         if (roomForNetwork(false)) events |= EPOLLIN | EPOLLRDHUP;
-        if (!toNetwork_.empty()) events |= EPOLLOUT;
+        if (lineHoldsOutput()) events |= EPOLLOUT;
     }
     if (watchedFd_ >= 0 && (watchedFd_ != fd || events == 0)) {
         ::epoll_ctl(epoll_, EPOLL_CTL_DEL, watchedFd_, nullptr);
@@ -586,17 +627,20 @@ void VirtualModem::serviceChild(int timeoutMs) {
     fds[0].fd = relay_.relayFd();
     if (toNetwork_.size() < relayCap) fds[0].events |= POLLIN;
     if (relay_.holdsLineData()) fds[0].events |= POLLOUT;
+    // Data the channel already holds is not seen on the socket.
+    const bool held = channel_ && relay_.wantsLineData() && channel_->holdsInput();
     if (sock_ >= 0) {
         fds[1].fd = sock_;
-        if (relay_.wantsLineData()) fds[1].events |= POLLIN;
-        if (!toNetwork_.empty()) fds[1].events |= POLLOUT;
+        // Over SSH the server's window for what we hold comes as input too.
+        if (relay_.wantsLineData() || (channel_ && !toNetwork_.empty())) fds[1].events |= POLLIN;
+        if (lineHoldsOutput()) fds[1].events |= POLLOUT;
         count = 2;
     }
-    if (::poll(fds, count, timeoutMs) <= 0) return;
+    if (::poll(fds, count, held ? 0 : timeoutMs) <= 0 && !held) return;
 
     if (fds[0].revents & (POLLIN | POLLERR))
         encode(relay_.fromChild(relayCap - std::min(relayCap, toNetwork_.size())));
-    if (count == 2 && fds[1].revents != 0) receiveNetwork(true);
+    if (count == 2 && (fds[1].revents != 0 || held)) receiveNetwork(true);
     flushNetwork();
     relay_.flush();
     // Once the line is gone and the child has had what came before, it sees
@@ -619,8 +663,8 @@ void VirtualModem::endChild() {
     updateWatch();
 }
 
-std::unique_ptr<SerialPort> makeVirtualModem(bool telnet) {
-    return std::make_unique<VirtualModem>(telnet);
+std::unique_ptr<SerialPort> makeVirtualModem(LineKind kind) {
+    return std::make_unique<VirtualModem>(kind);
 }
 
 } // namespace nrover

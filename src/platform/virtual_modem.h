@@ -1,6 +1,7 @@
 #pragma once
 // The virtual modem: a serial port with a Hayes modem behind it that "dials"
-// host[:port] (port 23 when none is given) over TCP, through telnet or raw.
+// host[:port] (port 23 when none is given) over TCP, through telnet or raw,
+// or [user@]host[:port] (port 22) over SSH.
 //
 // What the computer gets, framed as a modem frames it: "CONNECT" and the
 // port's speed once the connection is up and, over telnet, the board has
@@ -41,40 +42,81 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <string_view>
 
 namespace nrover {
 
 class TelnetLink;
 
+// What carries a call's data when it is more than the socket itself (SSH):
+// it reads and writes the socket on its own terms.
+class LineChannel {
+public:
+    virtual ~LineChannel() = default;
+    // Data bytes (>0), 0 once the line has ended, -1 when nothing waits now.
+    virtual long receive(char* buffer, std::size_t size) = 0;
+    // How many bytes it took (maybe none for now), -1 when the line has failed.
+    virtual long transmit(std::string_view data) = 0;
+    // Whether receive() has data although the socket shows nothing.
+    virtual bool holdsInput() = 0;
+    // Whether it holds output that waits for the socket to become writable.
+    virtual bool writePending() const = 0;
+    virtual void flush() = 0;
+};
+
 // One connection being made. The modem asks it, never blocking, how far it has got.
 class DialAttempt {
 public:
-    enum class State { pending, connected, refused, unresolved, unreachable };
+    // rejected: the host answered, but the call was not let through (an SSH
+    // host key not trusted, a login refused); problem() says why.
+    enum class State { pending, connected, refused, unresolved, unreachable, rejected };
     virtual ~DialAttempt() = default;
     virtual State check() = 0;
-    // After a failure: what went wrong, in a few words ("Network is
-    // unreachable"), or empty.
-    virtual std::string problem() const { return {}; }
-    // A descriptor that becomes writable when check() may have news, or -1.
+    // A descriptor that turns ready (for waitEvents(), poll's POLLIN and
+    // POLLOUT) when check() may have news, or -1.
     virtual int waitFd() const = 0;
+    virtual short waitEvents() const;
     // Once connected: the connected socket, from then on owned by the caller.
     virtual int takeSocket() = 0;
+    // Once connected: what carries the data, or nullptr for the socket itself.
+    virtual std::unique_ptr<LineChannel> takeChannel() { return nullptr; }
+    // After a failure: what went wrong, in a few words, or empty.
+    virtual std::string problem() const { return {}; }
 };
 
-using Connector = std::function<std::unique_ptr<DialAttempt>(const std::string& host, int port)>;
+// What a dial asks for: the address of the dial string, and the password of
+// the board being called for a line that logs in itself.
+struct DialRequest {
+    std::string host;
+    int port = 0;
+    std::string user;
+    std::string password;
+};
+
+using Connector = std::function<std::unique_ptr<DialAttempt>(const DialRequest& request)>;
 using TimeSource = std::function<std::int64_t()>; // milliseconds, never going back
 
 // Starts a TCP connection to host:port without blocking on the connect (looking
 // the name up may block). Tries each address the name has; "refused" when a
 // host refused and none answered, "unresolved" when the name does not
 // resolve, "unreachable" when no address could be reached.
-std::unique_ptr<DialAttempt> connectTcp(const std::string& host, int port);
+std::unique_ptr<DialAttempt> connectTcp(const DialRequest& request);
+
+// The kinds of line: telnet, the raw TCP line for boards behind a plain TCP
+// gateway, and SSH, whose dial string may name the user and whose port is 22
+// when it names none.
+enum class LineKind { telnet, raw, ssh };
+// The kind a port's word names ("telnet", "raw", "ssh"); raw for any other.
+LineKind lineKindFor(std::string_view word);
 
 class VirtualModem : public SerialPort {
 public:
-    // telnet false gives the raw line, for boards behind a plain TCP gateway.
-    // An empty nowMs reads the monotonic clock.
-    explicit VirtualModem(bool telnet, Connector connector = connectTcp, TimeSource nowMs = {});
+    // An empty connector dials the kind's way (TCP, or SSH over TCP); an empty
+    // nowMs reads the monotonic clock.
+    explicit VirtualModem(LineKind kind, Connector connector = {}, TimeSource nowMs = {});
+    explicit VirtualModem(bool telnet, Connector connector = connectTcp, TimeSource nowMs = {})
+        : VirtualModem(telnet ? LineKind::telnet : LineKind::raw, std::move(connector),
+                       std::move(nowMs)) {}
     ~VirtualModem() override;
     VirtualModem(const VirtualModem&) = delete;
     VirtualModem& operator=(const VirtualModem&) = delete;
@@ -88,6 +130,9 @@ public:
     std::size_t available() override;
     std::string read(std::size_t n) override;
     int readinessFd() const override;
+    // Kept for the dials that follow, also over ATZ: a line that logs in
+    // itself (SSH) offers it; it is never shown.
+    void setLoginPassword(const std::string& password) override { password_ = password; }
 
     std::string takeReason() override { return std::exchange(reason_, {}); }
 
@@ -124,6 +169,9 @@ private:
     void decode(std::string_view network, std::string& data);
     void toComputer(const std::string& text);
     void updateWatch();
+    long receiveLine(char* buffer, std::size_t size);
+    long sendLine(std::string_view data);
+    bool lineHoldsOutput() const;
 
     bool telnet_;
     Connector connector_;
@@ -142,7 +190,9 @@ private:
     std::unique_ptr<TelnetLink> link_;
     std::int64_t settleDeadline_ = 0;
     std::string held_; // what the board sent before CONNECT
+    std::unique_ptr<LineChannel> channel_;
     bool lossPending_ = false;
+    std::string password_;
 
     std::string received_; // the receive queue, from receivedHead_ on
     std::size_t receivedHead_ = 0;
@@ -159,6 +209,6 @@ private:
 };
 
 // The virtual modem on the real network and clock.
-std::unique_ptr<SerialPort> makeVirtualModem(bool telnet);
+std::unique_ptr<SerialPort> makeVirtualModem(LineKind kind);
 
 } // namespace nrover

@@ -93,6 +93,8 @@ void callEntry(Run& run) {
     showNoiseIndicator(run, false);
     showActivity(run, dialingText + entry.boardName);
     run.platform.serial.takeReason(); // one left from an earlier call is not this dial's
+    // A line that logs in itself (ssh) does so with the board's password.
+    run.platform.serial.setLoginPassword(run.board->password());
     dial(run);
     run.errorTrapArmed = true;
     waitForResult(run);

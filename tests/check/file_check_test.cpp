@@ -121,7 +121,7 @@ const Row rows[] = {
      1},
     {"port kind misspelt", [](Fixture& f) { f.host.variables["NROVER_COM1"] = "telnt"; },
      "NROVER_COM1 is \"telnt\": must be a device path (such as /dev/ttyUSB0) or one of telnet, "
-     "raw",
+     "raw, ssh",
      1},
     {"speed the port does not take", [](Fixture& f) { f.records[1].field(3) = "14400"; },
      "bbsinfo.nr: record 2 (Beta) field 3 (baud) is 14400: only its first four characters are "

@@ -65,6 +65,10 @@ declare -A board_address
 board_pty=
 start_boards() {
     local mode=$1 config=$2 want=1
+    if is_server_mode "$mode"; then
+        start_server "$mode" "$config"
+        return
+    fi
     if [ "$mode" = telnet ]; then
         want=$(grep -c '^name *=' "$config")
         "$BOARD_BIN" --telnet 0 --calls calls "$config" > board.out 2> board.log &
@@ -82,10 +86,15 @@ start_boards() {
     fi
 }
 
+# The modes of server_lib.sh: a real server in front of the board.
+source "$NROVER_SRC/tests/e2e/server_lib.sh"
+
 # phone MODE NAME NUMBER: the dial string of a board for the directory: its
 # address over telnet, its number on the pty's modem.
 phone() {
-    if [ "$1" = telnet ]; then echo "${board_address[$2]}"; else echo "$3"; fi
+    if is_server_mode "$1"; then
+        echo "$server_address"
+    elif [ "$1" = telnet ]; then echo "${board_address[$2]}"; else echo "$3"; fi
 }
 
 # run_nrover MODE [fast]: runs the session headless with COM1 on the boards;
@@ -94,6 +103,7 @@ phone() {
 run_nrover() {
     local com1=telnet
     [ "$1" = pty ] && com1=$board_pty
+    is_server_mode "$1" && com1=$server_com1
     local -a speed=()
     [ "${2:-}" = fast ] && speed=("${FAST[@]}")
     nrover_status=0

@@ -243,7 +243,7 @@ TEST(SerialPortSwitchTest, MisspeltKindNamesTheVariable) {
     EXPECT_EQ(errorNumberOf([&] { port.open("COM2:2400,N,8,1"); }, &message), errDeviceUnavailable);
     EXPECT_EQ(message,
               "NROVER_COM2 is \"telnt\": must be a device path (such as /dev/ttyUSB0) or one of "
-              "telnet, raw");
+              "telnet, raw, ssh");
 }
 
 TEST_F(PtyPortTest, SwitchPicksTheBackendByEnvironment) {

@@ -222,7 +222,7 @@ public:
 TEST(VirtualModem, CarrierWaitAndAbandonedDial) {
     std::int64_t nowMs = 0;
     VirtualModem modem(
-        true, [](const std::string&, int) { return std::make_unique<SilentLine>(); },
+        true, [](const DialRequest&) { return std::make_unique<SilentLine>(); },
         [&] { return nowMs; });
     modem.open(portCom1);
     modem.send("ATE0 S7=45\r");
@@ -275,7 +275,7 @@ private:
 TEST(VirtualModem, ConnectCompletionWakesTheIdleCaller) {
     SlowLine* attempt = nullptr;
     int peer = -1;
-    VirtualModem modem(false, [&](const std::string&, int) {
+    VirtualModem modem(false, [&](const DialRequest&) {
         auto line = std::make_unique<SlowLine>();
         attempt = line.get();
         peer = line->takePeer();

@@ -52,6 +52,13 @@ public:
     const std::vector<Send>& sends() const { return sends_; }
     std::string sentText() const;
     const std::vector<std::string>& opens() const { return opens_; }
+    // The password the program handed over last, and how many sends came before it.
+    void setLoginPassword(const std::string& password) override {
+        loginPassword_ = password;
+        sendsBeforePassword_ = sends_.size();
+    }
+    const std::string& loginPassword() const { return loginPassword_; }
+    std::size_t sendsBeforePassword() const { return sendsBeforePassword_; }
     int closes() const { return closes_; }
     void clearRecord() { sends_.clear(); }
 
@@ -77,6 +84,8 @@ private:
     int errorPending_ = 0; // the error number reads raise, or 0
     bool failSends_ = false;
     std::string reason_;
+    std::string loginPassword_;
+    std::size_t sendsBeforePassword_ = 0;
 };
 
 } // namespace nrover::test

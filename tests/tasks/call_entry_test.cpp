@@ -51,6 +51,9 @@ TEST_F(CallEntryTest, CallSetUpSendsInitAndDialAndShowsActivities) {
     EXPECT_EQ(sends[0].bytes, "ATZ\r");
     EXPECT_EQ(sends[1].bytes, "ATDT555-1234\r");
     EXPECT_EQ(sends[1].atMs - sends[0].atMs, 2000); // the initialisation pause
+    // the board's password reaches the port between the set-up and the dial
+    EXPECT_EQ(fake.serial.loginPassword(), "SECRET");
+    EXPECT_EQ(fake.serial.sendsBeforePassword(), 1u);
     EXPECT_EQ(fake.serial.opens().at(0), "COM1:2400,N,8,1");
     EXPECT_EQ(fake.screen.rowText(25).substr(59, 18), "Noise Filter:[OFF]");
     EXPECT_EQ(fake.screen.rowText(8).substr(13, 30), "Alpha                         ");
