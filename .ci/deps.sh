@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the demo need.
 # As root it runs apt-get itself; otherwise it prints the line to run.
 set -euo pipefail
-packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libncurses-dev libtelnet-dev
+packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libncurses-dev
           python3 lrzsz faketime tmux expect strace clang libclang-rt-dev telnet libbenchmark-dev mandoc
           libssh-dev openssh-server inetutils-telnetd socat ser2net iproute2)
 missing=()

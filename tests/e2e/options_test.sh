@@ -39,7 +39,7 @@ run_in empty --version
 [ "$STATUS" = 0 ] || fail "--version: status $STATUS"
 [ "$(head -1 <<< "$OUT")" = "nrover $version" ] || fail "--version first line: $OUT"
 grep -q '^ncurses [0-9]' <<< "$OUT" || fail "--version names no ncurses: $OUT"
-grep -q '^libtelnet [0-9]' <<< "$OUT" || fail "--version names no libtelnet: $OUT"
+grep -q '^libssh [0-9]' <<< "$OUT" || fail "--version names no libssh: $OUT"
 
 for opt in --bogus -x; do
     run_in empty "$opt" mail.ses

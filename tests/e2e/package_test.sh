@@ -18,7 +18,7 @@ field() { sed -n "s/^ $1: //p" <<< "$info"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
 [ "$(field Recommends)" = lrzsz ] || fail "Recommends: $(field Recommends)"
 depends=$(field Depends | tr ',' '\n' | awk '{print $1}')
-for lib in libc6 libncursesw6 libtelnet2 libstdc++6; do
+for lib in libc6 libncursesw6 libssh-4 libstdc++6; do
     grep -qxF "$lib" <<< "$depends" || fail "Depends lacks $lib: $(field Depends)"
 done
 
