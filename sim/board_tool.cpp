@@ -33,6 +33,7 @@
 #include "sim/pty_boards.h"
 #include "sim/stdio_board.h"
 #include "sim/telnet_boards.h"
+#include "sim/tool_texts.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -57,7 +58,6 @@ constexpr const char* usageText =
     "       nrover-board --pty [--calls DIR] CONFIG\n"
     "       nrover-board --stdio [--calls DIR] CONFIG NAME\n";
 constexpr const char* stdioLogName = "nrover-board.log";
-constexpr const char* toolName = "nrover-board: ";
 constexpr const char* loopbackHost = "127.0.0.1";
 constexpr int exitFailure = 1;
 constexpr int exitUsage = 2;
@@ -201,7 +201,7 @@ int main(int argc, char** argv) {
     try {
         options = parseOptions(argc, argv);
     } catch (const std::invalid_argument& e) {
-        std::cerr << toolName << e.what() << "\n" << usageText;
+        std::cerr << nrover::sim::toolName << e.what() << "\n" << usageText;
         return exitUsage;
     }
     try {
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
             return servePty(options, std::move(boards));
         }
     } catch (const std::exception& e) {
-        std::cerr << toolName << e.what() << std::endl;
+        std::cerr << nrover::sim::toolName << e.what() << std::endl;
         return exitFailure;
     }
 }

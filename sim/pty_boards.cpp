@@ -1,4 +1,5 @@
 #include "sim/pty_boards.h"
+#include "sim/tool_texts.h"
 
 #include "sim/call_record.h"
 #include "sim/caller_line.h"
@@ -22,11 +23,6 @@
 namespace nrover::sim {
 
 namespace {
-
-constexpr const char* toolName = "nrover-board: ";
-constexpr const char* callerHungUpText = "the caller hung up";
-constexpr const char* boardHungUpText = "the board hung up";
-constexpr const char* stoppedText = "the board tool was stopped";
 
 std::int64_t monotonicMs() {
     using namespace std::chrono;

@@ -1,4 +1,5 @@
 #include "sim/stdio_board.h"
+#include "sim/tool_texts.h"
 
 #include "sim/board_call.h"
 #include "sim/call_record.h"
@@ -27,11 +28,6 @@ namespace nrover::sim {
 
 namespace {
 
-constexpr const char* toolName = "nrover-board: ";
-constexpr const char* callerHungUpText = "the caller hung up";
-constexpr const char* boardHungUpText = "the board hung up";
-constexpr const char* droppedInTransferText = "the board dropped the line during a transfer";
-constexpr const char* stoppedText = "the board tool was stopped";
 constexpr const char* noLineText =
     "standard input is no line to serve on (it must be a socket or a terminal)";
 

@@ -1,4 +1,5 @@
 #include "sim/telnet_boards.h"
+#include "sim/tool_texts.h"
 
 #include "sim/board_call.h"
 #include "sim/call_record.h"
@@ -27,11 +28,6 @@ namespace {
 
 // A caller that never answers our telnet offers is greeted all the same.
 constexpr std::int64_t negotiationWaitMs = 1000;
-constexpr const char* toolName = "nrover-board: ";
-constexpr const char* callerHungUpText = "the caller hung up";
-constexpr const char* boardHungUpText = "the board hung up";
-constexpr const char* droppedInTransferText = "the board dropped the line during a transfer";
-constexpr const char* stoppedText = "the board tool was stopped";
 // How much of the board's output a stamp shows: enough to tell its prompt.
 constexpr std::size_t stampTail = 48;
 
