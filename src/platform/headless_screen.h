@@ -12,6 +12,8 @@ public:
     explicit HeadlessScreen(std::FILE* out = stdout) : out_(out) {}
     // The code-page-437 line as glyphs (control codes too), then "\n".
     void note(std::string_view line) override;
+    // Nothing is ever drawn, so no frame is ever due.
+    bool frameDue() override { return false; }
 
 private:
     std::FILE* out_;

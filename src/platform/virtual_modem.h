@@ -7,9 +7,10 @@
 // "NO CARRIER" when it is not reached within S7 seconds, when the name does not
 // resolve, and whenever the remote closes the connection; "NO DIALTONE" for an
 // empty or malformed dial string. A byte typed while dialling abandons the dial
-// ("NO CARRIER"). Online, "+++" and then the guard time (S12, one second) with
-// nothing sent returns to command mode with "OK" and keeps the connection; the
-// "+++" itself goes to the remote as data, as with a real modem. ATO goes back
+// ("NO CARRIER"). Online, "+++" and then the guard time (S12, a tenth of a
+// second unless set) with nothing sent returns to command mode with "OK" and
+// keeps the connection; the "+++" itself goes to the remote as data, as with a
+// real modem. ATO goes back
 // online ("CONNECT", or "NO CARRIER" when there is no connection to go back
 // to); ATH0, ATZ, the remote closing or the modem's destruction drop it. While
 // in command mode with a connection held, what the remote sends is dropped.
@@ -19,6 +20,9 @@
 // due while the port is closed are lost, as with a real modem on a closed port.
 // The one exception is a lost connection, whose "NO CARRIER" is reported the
 // next time the port is read, so that a drop during a transfer is not missed.
+//
+// It needs no time to settle: pauseAfter() is 0 but for an escape made
+// online, which is the rest of its guard time.
 //
 // No busy waiting: readinessFd() is one descriptor that becomes readable when
 // there is anything to do: data from the remote, a connect that completes or
@@ -81,12 +85,18 @@ public:
     std::size_t available() override;
     std::string read(std::size_t n) override;
     int readinessFd() const override;
+    std::int64_t pauseAfter(ModemStep step) const override;
 
     int beginChild() override;
     void serviceChild(int timeoutMs) override;
     void endChild() override;
 
     bool hasConnection() const { return sock_ >= 0; }
+
+    // The factory guard time of the escape, S12 in 1/50 s: a virtual modem has
+    // no line noise to tell an escape from, and the program never sends "+++"
+    // with a pause after it but to hang up.
+    static constexpr int guardTime = 5;
 
 private:
     enum class Mode { command, dialing, online };
@@ -111,7 +121,7 @@ private:
     bool telnet_;
     Connector connector_;
     TimeSource nowMs_;
-    HayesInterpreter hayes_;
+    HayesInterpreter hayes_{guardTime};
     EscapeGuard escape_;
 
     bool portOpen_ = false;

@@ -5,7 +5,7 @@
 #include "modem/serial_link.h"
 #include "platform/program_error.h"
 #include "prompts/auto_answers.h"
-#include "screen/clock_display.h"
+#include "screen/live_fields.h"
 #include "screen/mode_switch.h"
 #include "session/call_ended.h"
 #include "session/disconnect_reasons.h"
@@ -22,8 +22,6 @@ namespace {
 constexpr char escKey = 27;
 constexpr const char* skipKey = "-";
 constexpr const char* modeKey = "+";
-constexpr int recentTextRow = 21;
-constexpr int recentTextCol = 3;
 
 enum class PassEnd { done, restart };
 
@@ -121,12 +119,12 @@ PassEnd pass(Run& run, bool& active) {
     if (takeKey(run, run.platform.keyboard.poll(), active) == PassEnd::restart)
         return PassEnd::restart;
     cleanBatch(batch, run.noiseFilter);
-    if (!run.fullScreenMode) refreshClock(run);
     // The terminal view is separate state too: the screen takes the batch first.
     if (run.fullScreenMode) run.platform.screen.teletype(batch);
     takeBatch(run, batch);
-    if (!run.fullScreenMode)
-        run.platform.screen.writeAt(recentTextRow, recentTextCol, run.recentText);
+    // The clock and the recent text change the screen only when it is next
+    // shown: a frame that is due, or the idle wait after a pass with nothing.
+    if (!active || run.platform.screen.frameDue()) drawLiveFields(run);
     applyAutomaticAnswers(run);
     return PassEnd::done;
 }
