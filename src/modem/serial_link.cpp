@@ -12,8 +12,9 @@ namespace {
 constexpr const char* hangUpEscape = "+++";
 constexpr const char* hangUpCommand = "ATH0";
 constexpr const char* modemSetup = "ATE1 S11=55 S7=45 S0=0 V1 X4 M0";
-// How far ahead of the batches the link reads from the port.
-constexpr std::size_t readAhead = 4096;
+// How far ahead of the batches the link reads from the port: a fast line's
+// whole queue in one read, up to this.
+constexpr std::size_t readAhead = 64 * 1024;
 
 std::string_view pendingView(const Run& run) {
     return std::string_view(run.linkPending).substr(run.linkPendingStart);

@@ -38,14 +38,17 @@ bool printable(char c) {
 }
 
 // The printable characters of the batch go onto recentText, which keeps its
-// last 70: only the batch's last 70 printables can stay, so only they are taken.
+// last 70: only the batch's last 70 printables can stay, so only they are
+// taken, gathered from the end in one pass and added at once.
 void keepRecentText(std::string& recent, std::string_view batch) {
-    std::size_t from = batch.size();
-    for (std::size_t found = 0; from > 0 && found < recentTextLength;)
-        if (printable(batch[--from])) ++found;
-    for (char c : batch.substr(from))
-        if (printable(c)) recent += c;
-    if (recent.size() > recentTextLength) recent.erase(0, recent.size() - recentTextLength);
+    char kept[recentTextLength];
+    std::size_t n = 0; // printables found, stored from the end of kept
+    for (std::size_t i = batch.size(); i > 0 && n < recentTextLength;)
+        if (printable(batch[--i])) kept[recentTextLength - ++n] = batch[i];
+    if (n == 0) return;
+    const std::size_t stays = recentTextLength - n; // of the text already kept
+    if (recent.size() > stays) recent.erase(0, recent.size() - stays);
+    recent.append(kept + (recentTextLength - n), n);
 }
 
 // Appends to the current line, in capitals, a piece of line without CR.
