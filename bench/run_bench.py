@@ -507,7 +507,8 @@ class Bench:
 
     def wake_rows(self):
         seconds = 10 if self.quick else 60
-        log("wake-ups: nrover headless, nrover with the clock shown and expect, all idle %d s at once"
+        log("wake-ups: nrover headless, in the terminal view and with the clock shown, and expect, "
+            "all idle %d s at once"
             % seconds)
         runs = {}
 
@@ -517,7 +518,8 @@ class Bench:
             except Exception as e:  # reported after the join
                 runs[key] = e
 
-        threads = [threading.Thread(target=one, args=(k,)) for k in ("headless", "clock", "expect")]
+        threads = [threading.Thread(target=one, args=(k,))
+                   for k in ("headless", "view", "clock", "expect")]
         for t in threads:
             t.start()
         for t in threads:
@@ -530,12 +532,14 @@ class Bench:
         self.row("6", "Wake-ups per second, waiting for a menu that never comes, headless, %d s"
                  % seconds, "%.2f/s" % runs["headless"]["rate"], "0/s", anchor,
                  runs["headless"]["rate"] < 0.05)
+        self.row("6", "Wake-ups per second, the same in the terminal view, %d s" % seconds,
+                 "%.2f/s" % runs["view"]["rate"], "0/s", anchor, runs["view"]["rate"] < 0.05)
         self.row("6", "Wake-ups per second, the same with the status screen's clock shown, %d s"
                  % seconds, "%.2f/s" % runs["clock"]["rate"], "1/s", anchor,
                  runs["clock"]["rate"] <= 1.05)
         self.notes.append("Wake-ups: the voluntary context switches of the process "
                           "(/proc/PID/status) over the wait, that is the times it blocked in poll() "
-                          "and was woken; the three wait on boards of their own at the same time.")
+                          "and was woken; the four wait on boards of their own at the same time.")
 
     def wake_once(self, key, seconds):
         work = self.work("wake-" + key)
@@ -544,8 +548,10 @@ class Bench:
             address = boards.address["Idle"]
             h.write_directory(work, [h.directory_record("Idle", address)])
             h.write_session(work, "idle.ses", ["Idle"])
-            if key == "clock":
+            if key in ("clock", "view"):
                 with h.Program(self.nrover, work, ["idle.ses"], env={"NROVER_COM1": "telnet"}) as p:
+                    if key == "view":
+                        p.type("+")  # the terminal view, taken at the first pass
                     return self.count_wakes(boards, work, p.pid, seconds)
             if key == "headless":
                 argv = [self.nrover, "idle.ses"]
