@@ -85,6 +85,10 @@ class Bench:
         h.write_settings(path)
         return path
 
+    def note_once(self, text):
+        if text not in self.notes:
+            self.notes.append(text)
+
     def row(self, number, what, figure, target, anchor, met):
         self.rows.append((number, what, figure, target, anchor, "yes" if met else "NO"))
 
@@ -265,12 +269,12 @@ class Bench:
                  % (ms(their_p99), their_p99 / mine_p99, ms(percentile(trips("floor", all_kinds), 99))),
                  mine_p99 < their_p99)
         if same_walk(units["nrover"], units["expect"]) and same_walk(units["nrover"], units["floor"]):
-            self.notes.append("The board read the same units from nrover, expect and the floor caller "
+            self.note_once("The board read the same units from nrover, expect and the floor caller "
                               "(a repeated login line aside: the board asks for the name again after the "
                               "empty line all three send first, and whether that second prompt comes "
                               "separately depends on how fast the telnet options are agreed).")
         else:
-            self.notes.append("WARNING: the board read different walks from nrover, expect and the floor "
+            self.note_once("WARNING: the board read different walks from nrover, expect and the floor "
                               "caller; see the transcripts in " + work)
 
     # ---- 3: throughput -------------------------------------------------------
@@ -678,7 +682,7 @@ class Bench:
         self.notes.append("Memory: the peak resident size from getrusage() of the program itself "
                           "(forked from a small launcher, so that the Python driver's size does not "
                           "count). The many-board session runs under libfaketime (x20) so that the "
-                          "hang-up pauses of %d calls do not take minutes; libfaketime is in both "
+                          "boards' line drops after %d calls do not take a minute; libfaketime is in both "
                           "faked figures, and the 1-board session is also run at real speed without it."
                           % many)
 
