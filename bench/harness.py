@@ -67,13 +67,13 @@ class Boards:
     """nrover-board serving a config, over telnet on ports the system picks or
     behind a modem on a pty."""
 
-    def __init__(self, binary, work, config_text, pty=False, stamps=False):
+    def __init__(self, binary, work, config_text, pty=False, stamps=False, wrapper=()):
         self.work = work
         self.calls = os.path.join(work, "calls")
         conf = os.path.join(work, "boards.conf")
         with open(conf, "w") as f:
             f.write(config_text)
-        args = [binary]
+        args = list(wrapper) + [binary]
         args += ["--pty"] if pty else ["--telnet", "0"]
         args += ["--calls", self.calls]
         self.stamp_file = os.path.join(work, "stamps.txt") if stamps else None
@@ -298,6 +298,24 @@ class Program:
 
     def __exit__(self, *exc):
         self.close()
+
+
+def switches(pid):
+    """The voluntary context switches of a process so far: each time it blocked
+    and was woken again."""
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("voluntary_ctxt_switches:"):
+                return int(line.split()[1])
+    raise RuntimeError("no voluntary_ctxt_switches in /proc/%d/status" % pid)
+
+
+def children(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return [int(c) for c in f.read().split()]
+    except OSError:
+        return []
 
 
 def run_command(argv, work, timeout):

@@ -8,6 +8,7 @@
 #include "platform/posix_clock.h"
 #include "platform/posix_files.h"
 #include "platform/serial_port.h"
+#include "platform/terminal_screen.h"
 #include "platform/text_screen.h"
 #include "prompts/receive_step.h"
 #include "session/run.h"
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -62,8 +64,24 @@ public:
     int run(const std::string&, SerialPort*, const CommandOptions&) override { return 0; }
 };
 
-// The model screen: what a terminal would be drawn from, without a terminal.
-class ModelScreen : public TextScreen {};
+// The model screen: what a terminal would be drawn from, without a terminal,
+// but with a terminal's frames, so that what is drawn once a frame (the clock,
+// the recent text) is drawn as often as in the program.
+class ModelScreen : public TextScreen {
+public:
+    bool frameDue() override {
+        timespec now{};
+        ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+        const std::int64_t ms =
+            static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+        if (ms - lastFrameMs_ < TerminalScreen::frameMs) return false;
+        lastFrameMs_ = ms;
+        return true;
+    }
+
+private:
+    std::int64_t lastFrameMs_ = 0;
+};
 
 // A scratch directory for the capture log, removed at the end.
 class ScratchDir {

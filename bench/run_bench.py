@@ -5,15 +5,21 @@ its target and an anchor measured in the same run.
   1  idle cost of a wait that never ends, virtual modem and pty modem;
      anchor: the same wait as a tight polling loop (the nrover-spin build)
   2  reaction time, first-name prompt -> login line and menu -> next command,
-     from the simulated board's stamps; anchor: the floor caller
-  3  throughput of the receive step in-process (Google Benchmark), and the
-     whole binary flooded with 50 MB in the terminal view; anchors: the step
-     with a search of the whole line per pass, the floor caller
+     from the simulated board's stamps, with board and caller pinned to one
+     CPU and to two; anchor: the floor caller, pinned the same way
+  3  throughput of the receive step in-process (Google Benchmark), the
+     whole binary flooded with 50 MB in the terminal view, and with 200 MB in
+     status mode over telnet and over a pty; anchors: the step with a search
+     of the whole line per pass, the floor caller, a plain reader
   4  nrover against an expect script doing the same walk on the same board
   5  start-up to the first status screen (anchor: clear(1) on the same pty),
      peak memory of a 50-board session (anchor: a 1-board session)
 
-Usage: run_bench.py [--build DIR] [--out FILE] [--quick]
+  6  wake-ups per second of a wait on a silent line, headless and with the
+     clock shown; anchor: expect waiting the same way
+  7  wall time per board of a 50-board session over telnet at real speed
+
+Usage: run_bench.py [--build DIR] [--out FILE] [--quick] [--only PARTS]
 """
 
 import argparse
@@ -24,12 +30,15 @@ import os
 import platform
 import shutil
 import socket
+import select
+import signal
 import statistics
 import subprocess
 import sys
 import tempfile
 import threading
 import time
+import tty
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import harness as h  # noqa: E402
@@ -40,6 +49,8 @@ MAX_BULLETINS = 128  # what the 255 characters of the bulletins field hold: "1 1
 # WILL and DO for BINARY and SUPPRESS-GO-AHEAD: a board's own offers, which are
 # also its yes to the caller's.
 TELNET_AGREE = bytes([255, 251, 0, 255, 253, 0, 255, 251, 3, 255, 253, 3])
+FLOOD_LINE = (b"Flood line of eighty characters, the same again and again, "
+              b"over and over: ABCDEFGHIJ")[:80] + b"\r\n"
 
 
 def log(*parts):
@@ -60,14 +71,23 @@ class Bench:
         self.idle_seconds = 5 if args.quick else 20
         self.sessions = 2 if args.quick else 8
         self.scratch = tempfile.mkdtemp(prefix="nrover-bench.")
+        self.plain = os.path.join(self.build, "bench", "plain_reader")
         self.rows = []
         self.notes = []
+        cpus = sorted(os.sched_getaffinity(0))
+        # The last two CPUs: the board on the first, the caller on the same one
+        # or on the other.
+        self.cpus = cpus[-2:] if len(cpus) >= 2 else cpus * 2
 
     def work(self, name):
         path = os.path.join(self.scratch, name)
         os.makedirs(path)
         h.write_settings(path)
         return path
+
+    def note_once(self, text):
+        if text not in self.notes:
+            self.notes.append(text)
 
     def row(self, number, what, figure, target, anchor, met):
         self.rows.append((number, what, figure, target, anchor, "yes" if met else "NO"))
@@ -126,28 +146,43 @@ class Bench:
 
     # ---- 2 and 4: reaction time and the expect comparison -------------------
 
-    def login_rows(self):
-        log("reaction: 1000 refused logins, nrover and the floor caller")
-        work = self.work("login")
+    def pinning(self, pin):
+        """taskset prefixes for the board and the caller: both on one CPU, or
+        each on a CPU of its own."""
+        board_cpu = self.cpus[0]
+        caller_cpu = board_cpu if pin == "one" else self.cpus[1]
+        return (["taskset", "-c", str(board_cpu)], ["taskset", "-c", str(caller_cpu)])
+
+    @staticmethod
+    def pin_label(pin):
+        return "board and caller on one CPU" if pin == "one" else "board and caller on two CPUs"
+
+    def login_rows(self, pin):
+        log("reaction: 1000 refused logins, nrover and the floor caller, %s" % self.pin_label(pin))
+        board_pin, caller_pin = self.pinning(pin)
+        work = self.work("login-" + pin)
         conf = h.board_config("Login", "127.0.0.1:1", refuse_password="yes", max_login_tries=1001)
-        with h.Boards(self.board, work, conf, stamps=True) as boards:
+        with h.Boards(self.board, work, conf, stamps=True, wrapper=board_pin) as boards:
             address = boards.address["Login"]
             h.write_directory(work, [h.directory_record("Login", address)])
             h.write_session(work, "login.ses", ["Login"])
-            with h.Program(self.nrover, work, ["login.ses"], env={"NROVER_COM1": "telnet"}) as p:
+            with h.Program(self.nrover, work, ["login.ses"], env={"NROVER_COM1": "telnet"},
+                           wrapper=caller_pin) as p:
                 if p.wait(180) is None:
                     raise RuntimeError("login: nrover did not finish; see " + work)
             host, port = address.split(":")
-            status, _, _ = h.run_command([self.floor, host, port, "--answer", "FIRST NAME? ",
-                                          "%s;%s\\r" % (h.USER, h.PASSWORD)], work, 120)
+            status, _, _ = h.run_command(caller_pin + [self.floor, host, port, "--answer",
+                                                       "FIRST NAME? ",
+                                                       "%s;%s\\r" % (h.USER, h.PASSWORD)],
+                                         work, 120)
             if status != 0:
                 raise RuntimeError("login: the floor caller failed; see " + work)
             time.sleep(0.2)
             stamps = boards.stamps()
         mine = [us for kind, us in h.round_trips([s for s in stamps if s[2] == 1]) if kind == "login"]
         floor = [us for kind, us in h.round_trips([s for s in stamps if s[2] == 2]) if kind == "login"]
-        self.row("2", "Reaction: \"FIRST NAME? \" -> login line, %d round trips, loopback telnet"
-                 % len(mine), self.p50_p99(mine), "p99 < 2 ms",
+        self.row("2", "Reaction: \"FIRST NAME? \" -> login line, %d round trips, loopback telnet, %s"
+                 % (len(mine), self.pin_label(pin)), self.p50_p99(mine), "p99 < 2 ms",
                  "floor caller: " + self.p50_p99(floor), percentile(mine, 99) < 2000)
 
     @staticmethod
@@ -167,18 +202,19 @@ class Bench:
         with open(path, "w") as f:
             f.write("\n".join(steps) + "\n")
 
-    def walk_rows(self):
+    def walk_rows(self, pin):
         n = self.sessions
-        log("walk: %d sessions each of nrover, expect and the floor caller, %d bulletins a session"
-            % (n, MAX_BULLETINS))
-        work = self.work("walk")
+        log("walk: %d sessions each of nrover, expect and the floor caller, %d bulletins a session, %s"
+            % (n, MAX_BULLETINS, self.pin_label(pin)))
+        board_pin, caller_pin = self.pinning(pin)
+        work = self.work("walk-" + pin)
         bulletins = ["1"] * MAX_BULLETINS
         conf = h.board_config("Walk", "127.0.0.1:1", bulletin=BULLETIN)
         script = os.path.join(work, "walk.script")
         self.walk_script(script, bulletins)
         cpu = {"nrover": [], "expect": [], "floor": []}
         calls = {"nrover": [], "expect": [], "floor": []}
-        with h.Boards(self.board, work, conf, stamps=True) as boards:
+        with h.Boards(self.board, work, conf, stamps=True, wrapper=board_pin) as boards:
             address = boards.address["Walk"]
             host, port = address.split(":")
             h.write_directory(work, [h.directory_record("Walk", address, bulletins=" ".join(bulletins))])
@@ -186,7 +222,8 @@ class Bench:
             call = 0
             for _ in range(n):
                 call += 1
-                with h.Program(self.nrover, work, ["walk.ses"], env={"NROVER_COM1": "telnet"}) as p:
+                with h.Program(self.nrover, work, ["walk.ses"], env={"NROVER_COM1": "telnet"},
+                               wrapper=caller_pin) as p:
                     if p.wait(180) is None or os.waitstatus_to_exitcode(p.status) != 0:
                         raise RuntimeError("walk: nrover did not complete; see " + work)
                     cpu["nrover"].append(p.cpu())
@@ -196,7 +233,7 @@ class Bench:
                               ("floor", [self.floor, host, port, "--script", script])):
                 for _ in range(n):
                     call += 1
-                    status, rusage, _ = h.run_command(argv, work, 180)
+                    status, rusage, _ = h.run_command(caller_pin + argv, work, 180)
                     if status != 0:
                         raise RuntimeError("walk: %s failed; see %s" % (who, work))
                     cpu[who].append(rusage.ru_utime + rusage.ru_stime)
@@ -210,31 +247,34 @@ class Bench:
                     if kind in kinds]
 
         menus = trips("nrover", ("menu",))
-        self.row("2", "Reaction: menu -> next command, %d round trips in %d sessions" % (len(menus), n),
+        self.row("2", "Reaction: menu -> next command, %d round trips in %d sessions, %s"
+                 % (len(menus), n, self.pin_label(pin)),
                  self.p50_p99(menus), "p99 < 2 ms",
                  "floor caller: " + self.p50_p99(trips("floor", ("menu",))),
                  percentile(menus, 99) < 2000)
 
         all_kinds = ("login", "menu", "prompt")
         mine_cpu, their_cpu = statistics.mean(cpu["nrover"]), statistics.mean(cpu["expect"])
-        self.row("4", "CPU per session of the walk (login, %d bulletins, menus, log-off)" % MAX_BULLETINS,
+        self.row("4", "CPU per session of the walk (login, %d bulletins, menus, log-off), %s"
+                 % (MAX_BULLETINS, self.pin_label(pin)),
                  "nrover %.3f s" % mine_cpu, "less than expect",
                  "expect+telnet %.3f s (expect/nrover = %.1f); floor caller %.3f s"
                  % (their_cpu, their_cpu / mine_cpu, statistics.mean(cpu["floor"])),
                  mine_cpu < their_cpu)
         mine_p99, their_p99 = percentile(trips("nrover", all_kinds), 99), percentile(trips("expect", all_kinds), 99)
-        self.row("4", "Reaction p99 over every prompt of the walk, %d sessions" % n,
+        self.row("4", "Reaction p99 over every prompt of the walk, %d sessions, %s"
+                 % (n, self.pin_label(pin)),
                  "nrover %s" % ms(mine_p99), "lower than expect",
                  "expect+telnet %s (expect/nrover = %.1f); floor caller %s"
                  % (ms(their_p99), their_p99 / mine_p99, ms(percentile(trips("floor", all_kinds), 99))),
                  mine_p99 < their_p99)
         if same_walk(units["nrover"], units["expect"]) and same_walk(units["nrover"], units["floor"]):
-            self.notes.append("The board read the same units from nrover, expect and the floor caller "
+            self.note_once("The board read the same units from nrover, expect and the floor caller "
                               "(a repeated login line aside: the board asks for the name again after the "
                               "empty line all three send first, and whether that second prompt comes "
                               "separately depends on how fast the telnet options are agreed).")
         else:
-            self.notes.append("WARNING: the board read different walks from nrover, expect and the floor "
+            self.note_once("WARNING: the board read different walks from nrover, expect and the floor "
                               "caller; see the transcripts in " + work)
 
     # ---- 3: throughput -------------------------------------------------------
@@ -326,9 +366,7 @@ class Bench:
             conn, _ = listener.accept()
             conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
             conn.sendall(TELNET_AGREE)
-            line = (b"Flood line of eighty characters, the same again and again, "
-                    b"over and over: ABCDEFGHIJ")[:80] + b"\r\n"
-            chunk = line * ((1 << 20) // len(line))
+            chunk = FLOOD_LINE * ((1 << 20) // len(FLOOD_LINE))
             started = time.monotonic()
             sent = 0
             while sent < total:
@@ -348,12 +386,235 @@ class Bench:
 
         server = threading.Thread(target=serve, daemon=True)
         server.start()
-        result["cpu"] = caller(work, port)
+        got = caller(work, port)
+        result.update(got if isinstance(got, dict) else {"cpu": got})
         server.join(10)
         listener.close()
         if "wall" not in result:
             raise RuntimeError("flood: the login line never came; see " + work)
         return result
+
+    # ---- 3: the flood end to end, against a plain reader of the same stream ----
+
+    def end_to_end_flood_rows(self):
+        total = (20 if self.quick else 200) * 1000 * 1000
+        runs = 1 if self.quick else 3
+        mb = total / 1e6
+        log("flood: %d MB over telnet and over a pty, status screen, capture on; nrover and a "
+            "plain reader, %d runs each" % (mb, runs))
+        for kind in ("telnet", "pty"):
+            work = self.work("e2e-flood-" + kind)
+            once = self.flood_once if kind == "telnet" else self.pty_flood_once
+            mine, plain = [], []
+            for _ in range(runs):  # alternating, so that both see the same machine
+                mine.append(once(work, total, self.nrover_flood_status))
+                plain.append(once(work, total, self.plain_flood))
+            m = statistics.median(r["wall"] for r in mine)
+            c = statistics.median(r["wall"] for r in plain)
+            target = 1 / 8 if kind == "telnet" else 0.9
+            ratio = c / m
+            self.row("3", "Whole binary, status screen, capture on, %.0f MB flood over %s, median of %d"
+                     % (mb, "loopback telnet" if kind == "telnet" else "a pty", runs),
+                     "%.2f s wall (%.0f MB/s), %.2f CPU s, peak %.1f MB resident; ratio to the "
+                     "reader %.3f" % (m, mb / m, statistics.median(r["cpu"] for r in mine),
+                                      max(r["rss"] for r in mine), ratio),
+                     ">= %s of the reader" % ("1/8" if kind == "telnet" else "0.9"),
+                     "plain reader: %.3f s wall (%.0f MB/s)" % (c, mb / c), ratio >= target)
+
+    def nrover_flood_status(self, work, where):
+        """nrover on its terminal in status mode; where is a port (telnet) or a tty."""
+        telnet = isinstance(where, int)
+        h.write_directory(work, [h.directory_record("Flood", "127.0.0.1:%d" % where if telnet
+                                                    else "555-0199")])
+        h.write_session(work, "flood.ses", ["Flood"])
+        env = {"NROVER_COM1": "telnet" if telnet else where}
+        with h.Program(self.nrover, work, ["flood.ses"], env=env, rusage_of=self.rusage_of) as p:
+            if p.wait(300) is None:
+                raise RuntimeError("flood: nrover did not finish; see " + work)
+            return {"cpu": p.cpu(), "rss": p.peak_rss_kb() / 1024}
+
+    def plain_flood(self, work, where):
+        answer = ["FIRST NAME? ", "%s;%s\\r" % (h.USER, h.PASSWORD)]
+        if isinstance(where, int):
+            argv = [self.plain, "tcp", "127.0.0.1", str(where)] + answer
+        else:
+            argv = [self.plain, "tty", where] + answer
+        status, rusage, _ = h.run_command(argv, work, 300)
+        if status != 0:
+            raise RuntimeError("flood: the plain reader failed; see " + work)
+        return {"cpu": rusage.ru_utime + rusage.ru_stime, "rss": rusage.ru_maxrss / 1024}
+
+    @staticmethod
+    def pty_flood_once(work, total, caller):
+        """A modem on a pty that answers the dial (or, for a caller that does not
+        dial, starts at once) with total bytes of 80-character lines and then
+        asks for the first name; the time is from its first byte to the login
+        line. It then drops the carrier."""
+        master, slave = os.openpty()
+        tty.setraw(slave)
+        path = os.ttyname(slave)
+        dials = caller.__name__ != "plain_flood"
+        result = {}
+
+        seen = [b""]  # what the caller sent, from after the last text waited for
+
+        def read_until(text, limit):
+            deadline = time.monotonic() + limit
+            while text not in seen[0] and time.monotonic() < deadline:
+                ready, _, _ = select.select([master], [], [], 0.5)
+                if ready:
+                    seen[0] = (seen[0] + os.read(master, 65536))[-4096:]
+            at = seen[0].find(text)
+            if at < 0:
+                return False
+            seen[0] = seen[0][at + len(text):]
+            return True
+
+        def serve():
+            if dials:
+                if not read_until(b"ATDT", 60) or not read_until(b"\r", 10):
+                    return
+                os.write(master, b"\r\nCONNECT 2400\r\n")
+            chunk = FLOOD_LINE * ((1 << 16) // len(FLOOD_LINE))
+            started = time.monotonic()
+            sent = 0
+            while sent < total:
+                piece = chunk[:total - sent]
+                done = 0
+                while done < len(piece):
+                    done += os.write(master, piece[done:])
+                sent += len(piece)
+            os.write(master, b"\r\nWhat is your FIRST NAME? ")
+            if read_until(("%s;%s\r" % (h.USER, h.PASSWORD)).encode(), 60):
+                result["wall"] = time.monotonic() - started
+            os.write(master, b"\r\nNO CARRIER\r\n")
+            if not dials:
+                os.close(master)  # the plain reader ends on the hang-up
+                return
+            read_until(b"ATH0\r", 30)
+            read_until(b"ATH0\r", 30)
+
+        server = threading.Thread(target=serve, daemon=True)
+        server.start()
+        result.update(caller(work, path))
+        server.join(60)
+        os.close(slave)
+        try:
+            os.close(master)
+        except OSError:
+            pass
+        if "wall" not in result:
+            raise RuntimeError("flood: the login line never came over the pty; see " + work)
+        return result
+
+    # ---- 6: wake-ups while idle ---------------------------------------------------
+
+    def wake_rows(self):
+        seconds = 10 if self.quick else 60
+        log("wake-ups: nrover headless, in the terminal view and with the clock shown, and expect, "
+            "all idle %d s at once"
+            % seconds)
+        runs = {}
+
+        def one(key):
+            try:
+                runs[key] = self.wake_once(key, seconds)
+            except Exception as e:  # reported after the join
+                runs[key] = e
+
+        threads = [threading.Thread(target=one, args=(k,))
+                   for k in ("headless", "view", "clock", "expect")]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        for r in runs.values():
+            if isinstance(r, Exception):
+                raise r
+        anchor = "expect: %.2f/s (its telnet: %.2f/s)" % (runs["expect"]["rate"],
+                                                          runs["expect"]["child_rate"])
+        self.row("6", "Wake-ups per second, waiting for a menu that never comes, headless, %d s"
+                 % seconds, "%.2f/s" % runs["headless"]["rate"], "0/s", anchor,
+                 runs["headless"]["rate"] < 0.05)
+        self.row("6", "Wake-ups per second, the same in the terminal view, %d s" % seconds,
+                 "%.2f/s" % runs["view"]["rate"], "0/s", anchor, runs["view"]["rate"] < 0.05)
+        self.row("6", "Wake-ups per second, the same with the status screen's clock shown, %d s"
+                 % seconds, "%.2f/s" % runs["clock"]["rate"], "1/s", anchor,
+                 runs["clock"]["rate"] <= 1.05)
+        self.notes.append("Wake-ups: the voluntary context switches of the process "
+                          "(/proc/PID/status) over the wait, that is the times it blocked in poll() "
+                          "and was woken; the four wait on boards of their own at the same time.")
+
+    def wake_once(self, key, seconds):
+        work = self.work("wake-" + key)
+        conf = h.board_config("Idle", "127.0.0.1:1", never_show_menu="yes")
+        with h.Boards(self.board, work, conf) as boards:
+            address = boards.address["Idle"]
+            h.write_directory(work, [h.directory_record("Idle", address)])
+            h.write_session(work, "idle.ses", ["Idle"])
+            if key in ("clock", "view"):
+                with h.Program(self.nrover, work, ["idle.ses"], env={"NROVER_COM1": "telnet"}) as p:
+                    if key == "view":
+                        p.type("+")  # the terminal view, taken at the first pass
+                    return self.count_wakes(boards, work, p.pid, seconds)
+            if key == "headless":
+                argv = [self.nrover, "idle.ses"]
+                env = dict(os.environ, NROVER_COM1="telnet")
+            else:
+                host, port = address.split(":")
+                argv = ["expect", "-c", 'spawn telnet %s %s; expect "FIRST NAME? "; '
+                        'send "%s;%s\\r"; set timeout -1; expect "MAIN MENU"'
+                        % (host, port, h.USER, h.PASSWORD)]
+                env = None
+            with open(os.path.join(work, key + ".out"), "w") as out:
+                proc = subprocess.Popen(argv, cwd=work, env=env, stdin=subprocess.DEVNULL,
+                                        stdout=out, stderr=subprocess.STDOUT)
+                try:
+                    return self.count_wakes(boards, work, proc.pid, seconds)
+                finally:
+                    for child in h.children(proc.pid):
+                        try:
+                            os.kill(child, signal.SIGKILL)
+                        except OSError:
+                            pass
+                    proc.kill()
+                    proc.wait()
+
+    @staticmethod
+    def count_wakes(boards, work, pid, seconds):
+        if not boards.wait_for("Idle", "> " + h.USER, 60):
+            raise RuntimeError("wake-ups: no login on the board; see " + work)
+        time.sleep(0.5)  # the login line's echo and the wait's first passes
+        kids = h.children(pid)
+        before = h.switches(pid), sum(h.switches(k) for k in kids)
+        time.sleep(seconds)
+        after = h.switches(pid), sum(h.switches(k) for k in kids)
+        return {"rate": (after[0] - before[0]) / seconds,
+                "child_rate": (after[1] - before[1]) / seconds}
+
+    # ---- 7: a session of many boards at real speed ------------------------------
+
+    def many_boards_rows(self):
+        many = 10 if self.quick else 50
+        log("wall time: a session of %d boards over telnet at real speed" % many)
+        work = self.work("many-real")
+        names = ["Board%02d" % i for i in range(1, many + 1)]
+        conf = "".join(h.board_config(name, "127.0.0.1:1", bulletin=BULLETIN) for name in names)
+        with h.Boards(self.board, work, conf) as boards:
+            h.write_directory(work, [h.directory_record(n, boards.address[n], bulletins="1")
+                                     for n in names])
+            h.write_session(work, "many.ses", names)
+            with h.Program(self.nrover, work, ["many.ses"], env={"NROVER_COM1": "telnet"}) as p:
+                if p.wait(1200) is None or os.waitstatus_to_exitcode(p.status) != 0:
+                    raise RuntimeError("many boards: the session did not complete; see " + work)
+                wall = p.ended - p.started
+                cpu = p.cpu()
+            done = sum(1 for n in names if "g;y" in boards.transcript(n))
+            if done != many:
+                raise RuntimeError("many boards: %d of %d boards walked; see %s" % (done, many, work))
+        self.row("7", "Wall time of a session of %d boards over telnet (login, one bulletin, menus, "
+                 "log-off), real speed" % many, "%.2f s per board (%.1f s in all)" % (wall / many, wall),
+                 "<= 1.5 s per board", "CPU: %.3f s per board" % (cpu / many), wall / many <= 1.5)
 
     # ---- 5: start-up and memory ----------------------------------------------
 
@@ -421,7 +682,7 @@ class Bench:
         self.notes.append("Memory: the peak resident size from getrusage() of the program itself "
                           "(forked from a small launcher, so that the Python driver's size does not "
                           "count). The many-board session runs under libfaketime (x20) so that the "
-                          "hang-up pauses of %d calls do not take minutes; libfaketime is in both "
+                          "boards' line drops after %d calls do not take a minute; libfaketime is in both "
                           "faked figures, and the 1-board session is also run at real speed without it."
                           % many)
 
@@ -514,6 +775,8 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build-bench"))
     parser.add_argument("--out", help="also write the table and notes to this file")
     parser.add_argument("--quick", action="store_true", help="shorter runs, for trying the bench out")
+    parser.add_argument("--only", help="a comma-separated choice of: idle, reaction, micro, flood, "
+                        "startup, memory, wake, many")
     args = parser.parse_args()
     for tool in ("expect", "telnet", "sz", "rz", "clear"):
         if shutil.which(tool) is None:
@@ -522,15 +785,23 @@ def main():
     where = machine()
     started = datetime.datetime.now().strftime("%Y-%m-%d %H:%M")
     keep = False
+    parts = {
+        "idle": [bench.idle_rows],
+        "reaction": [lambda: bench.login_rows("one"), lambda: bench.login_rows("two"),
+                     lambda: bench.walk_rows("one"), lambda: bench.walk_rows("two")],
+        "micro": [bench.micro_rows],
+        "flood": [bench.flood_rows, bench.end_to_end_flood_rows],
+        "startup": [bench.startup_rows],
+        "memory": [bench.memory_rows],
+        "wake": [bench.wake_rows],
+        "many": [bench.many_boards_rows],
+        "directory": [bench.directory_size_rows],
+    }
+    chosen = args.only.split(",") if args.only else list(parts)
     try:
-        bench.idle_rows()
-        bench.login_rows()
-        bench.walk_rows()
-        bench.micro_rows()
-        bench.flood_rows()
-        bench.startup_rows()
-        bench.memory_rows()
-        bench.directory_size_rows()
+        for name in chosen:
+            for part in parts[name]:
+                part()
     except Exception:
         keep = True
         log("failed; the scratch files are kept in " + bench.scratch)
@@ -538,7 +809,7 @@ def main():
     finally:
         if not keep:
             shutil.rmtree(bench.scratch, ignore_errors=True)
-    order = {"1": 0, "2": 1, "3": 2, "4": 3, "5": 4}
+    order = {"1": 0, "2": 1, "3": 2, "4": 3, "5": 4, "6": 5, "7": 6}
     bench.rows.sort(key=lambda r: order[r[0]])
     text = "%s\n\nMachine: %s. Run %s%s.\n" % (bench.table(), where, started,
                                                  " (--quick)" if args.quick else "")

@@ -6,6 +6,6 @@
 
 namespace nrover {
 
-void idle(Platform&) {}
+void idle(Platform&, IdleWake) {}
 
 } // namespace nrover

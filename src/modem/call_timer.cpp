@@ -1,6 +1,7 @@
 #include "modem/call_timer.h"
 
 #include "screen/activity_line.h"
+#include "screen/live_fields.h"
 #include "session/disconnect_reasons.h"
 #include "session/run.h"
 
@@ -26,7 +27,7 @@ void serviceCallTimer(Run& run) {
 }
 
 void pauseFor(Run& run, std::int64_t ms) {
-    pause(run.platform, ms);
+    pauseShowingClock(run, ms);
     serviceCallTimer(run);
 }
 

@@ -16,7 +16,8 @@ void stopCallTimer(Run& run);
 // "Max time online exceeded" and sets the reason "OK". The next receive step
 // ends the call.
 void serviceCallTimer(Run& run);
-// A blocking pause, with the timer served afterwards.
+// A blocking pause, the clock on the status screen ticking through it, with
+// the timer served afterwards.
 void pauseFor(Run& run, std::int64_t ms);
 
 } // namespace nrover

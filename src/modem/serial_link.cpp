@@ -1,6 +1,7 @@
 #include "modem/serial_link.h"
 
 #include "modem/call_timer.h"
+#include "screen/live_fields.h"
 #include "session/run.h"
 
 #include <algorithm>
@@ -11,10 +12,9 @@ namespace {
 constexpr const char* hangUpEscape = "+++";
 constexpr const char* hangUpCommand = "ATH0";
 constexpr const char* modemSetup = "ATE1 S11=55 S7=45 S0=0 V1 X4 M0";
-constexpr std::int64_t initPauseMs = 2000;
-constexpr std::int64_t hangUpStepMs = 1000;
-// How far ahead of the batches the link reads from the port.
-constexpr std::size_t readAhead = 4096;
+// How far ahead of the batches the link reads from the port: a fast line's
+// whole queue in one read, up to this.
+constexpr std::size_t readAhead = 64 * 1024;
 
 std::string_view pendingView(const Run& run) {
     return std::string_view(run.linkPending).substr(run.linkPendingStart);
@@ -86,7 +86,7 @@ std::string readChars(Run& run, std::size_t n) {
 
 void initModem(Run& run) {
     sendLine(run, run.settings.modemInit);
-    pauseFor(run, initPauseMs);
+    pauseFor(run, run.platform.serial.pauseAfter(SerialPort::ModemStep::setUp));
 }
 
 void dial(Run& run) {
@@ -94,16 +94,19 @@ void dial(Run& run) {
 }
 
 void hangUpModem(Run& run) {
+    using Step = SerialPort::ModemStep;
     const std::string_view steps[] = {hangUpEscape, hangUpCommand, modemSetup, hangUpEscape,
                                       hangUpCommand};
+    SerialPort& port = run.platform.serial;
     for (std::string_view step : steps) {
-        if (run.platform.serial.isOpen()) {
-            if (step == hangUpEscape)
+        const bool escape = step == hangUpEscape;
+        if (port.isOpen()) {
+            if (escape)
                 sendRaw(run, step);
             else
                 sendLine(run, step);
         }
-        pause(run.platform, hangUpStepMs);
+        pauseShowingClock(run, port.pauseAfter(escape ? Step::escape : Step::command));
     }
 }
 

@@ -31,10 +31,13 @@ std::size_t waitingCount(Run& run);
 // Removes and returns exactly n characters, n not above waitingCount().
 std::string readChars(Run& run, std::size_t n);
 
+// The modem's set-up string, then the pause the port's modem needs to settle
+// (2 s on a device).
 void initModem(Run& run);
 void dial(Run& run);
-// The fixed hang-up sequence, one second between commands and after the last.
-// Sent whether or not a connection exists; nothing is sent while the port is closed.
+// The fixed hang-up sequence, after each command the pause the port's modem
+// needs (a second on a device). Sent whether or not a connection exists;
+// nothing is sent while the port is closed.
 void hangUpModem(Run& run);
 
 // The length of the first batch of pending bytes under the slow-line rule.

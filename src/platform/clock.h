@@ -3,10 +3,19 @@
 // the one-shot per-call timer, and the idle wait that keeps the waits from
 // spinning. The timer only ever reports; whoever polls timerExpired() acts.
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 
 namespace nrover {
+
+// What besides input, a signal and the timer's deadline ends an idle wait.
+struct IdleWake {
+    // The next whole second of the time of day, for a clock on the screen.
+    bool eachSecond = false;
+    // A moment in monotonicMs() terms at which the waiter wants to look again, or -1.
+    std::int64_t atMs = -1;
+};
 
 class Clock {
 public:
@@ -18,11 +27,15 @@ public:
     virtual std::string date() = 0;
     // Milliseconds on a clock that never goes back; the timer runs on it.
     virtual std::int64_t monotonicMs() = 0;
-    // Blocks for the given time; nothing is read or polled meanwhile.
-    virtual void pause(std::int64_t ms) = 0;
-    // Blocks until one of fds is readable, the next whole second of the time of
-    // day, or the timer's deadline, whichever comes first. fds may hold -1s.
-    virtual void idle(std::span<const int> fds) = 0;
+    // Blocks for the given time; nothing is read or polled meanwhile. When
+    // eachSecond is given it is called at every whole second of the time of
+    // day that comes before the end; the pause ends when it would have anyway.
+    virtual void pause(std::int64_t ms, const std::function<void()>& eachSecond) = 0;
+    void pause(std::int64_t ms) { pause(ms, {}); }
+    // Blocks until one of fds is readable, a signal comes, the timer's
+    // deadline passes or what wake asks for, whichever is first; nothing else
+    // ends it. fds may hold -1s.
+    virtual void idle(std::span<const int> fds, IdleWake wake) = 0;
 
     // One-shot timer. startTimer replaces an armed one; stopTimer drops it
     // together with an expiry not yet taken.

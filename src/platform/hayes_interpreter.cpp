@@ -122,7 +122,7 @@ void HayesInterpreter::restoreDefaults() {
     s_[8] = 2;
     s_[10] = 14;
     s_[11] = 95;
-    s_[12] = 50;
+    s_[12] = factoryGuardTime_;
 }
 
 std::size_t HayesInterpreter::feed(std::string_view bytes, HayesOutput& out) {

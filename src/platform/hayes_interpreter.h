@@ -50,7 +50,10 @@ struct HayesOutput {
 
 class HayesInterpreter {
 public:
-    HayesInterpreter() { restoreDefaults(); }
+    // guardTime is the factory value of S12, in 1/50 s: what Z and &F restore.
+    explicit HayesInterpreter(int guardTime = 50) : factoryGuardTime_(guardTime) {
+        restoreDefaults();
+    }
 
     // Takes command-mode bytes and returns how many it took. It stops after a
     // line that dials or goes online: what follows is not for the command
@@ -85,6 +88,7 @@ private:
     // Reads the dial string into action; returns why it is no address, or "".
     std::string parseDial(std::string_view rest, ModemAction& action) const;
 
+    int factoryGuardTime_;
     Scan scan_ = Scan::seekA;
     std::string line_; // what follows "AT", as typed
     bool lineTooLong_ = false;

@@ -23,6 +23,8 @@ public:
     void note(std::string_view line) override;
     // What leads every line from now on (code-page-437 text like the line).
     void setLinePrefix(std::function<std::string()> prefix) { prefix_ = std::move(prefix); }
+    // Nothing is ever drawn, so no frame is ever due.
+    bool frameDue() override { return false; }
 
 private:
     std::FILE* out_;

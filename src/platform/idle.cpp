@@ -6,11 +6,11 @@
 
 namespace nrover {
 
-void idle(Platform& platform) {
+void idle(Platform& platform, IdleWake wake) {
     platform.screen.present();
     std::array<int, 2> fds{platform.serial.readinessFd(), platform.keyboard.readinessFd()};
     platform.keyboard.waitingFor();
-    platform.clock.idle(fds);
+    platform.clock.idle(fds, wake);
 }
 
 } // namespace nrover

@@ -2,9 +2,16 @@
 
 namespace nrover {
 
-void pause(Platform& platform, std::int64_t ms) {
+void pause(Platform& platform, std::int64_t ms, const std::function<void()>& eachSecond) {
     platform.screen.present();
-    platform.clock.pause(ms);
+    if (!eachSecond) {
+        platform.clock.pause(ms);
+        return;
+    }
+    platform.clock.pause(ms, [&] {
+        eachSecond();
+        platform.screen.present();
+    });
 }
 
 } // namespace nrover

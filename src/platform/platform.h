@@ -21,12 +21,13 @@ struct Platform {
 };
 
 // Called when a pass of a wait found nothing to do: shows the screen, then
-// blocks until the line or the keyboard has input, the next second or the
-// timer's deadline.
-void idle(Platform& platform);
+// blocks until the line or the keyboard has input, a signal, the timer's
+// deadline or what wake asks for (the next second only while a clock is shown).
+void idle(Platform& platform, IdleWake wake = {});
 
 // A blocking pause of the whole time given. The screen is shown first: nothing
-// draws it while the program sleeps.
-void pause(Platform& platform, std::int64_t ms);
+// draws it while the program sleeps. eachSecond, when given, is called at each
+// whole second within the pause, and the screen is shown again after it.
+void pause(Platform& platform, std::int64_t ms, const std::function<void()>& eachSecond = {});
 
 } // namespace nrover

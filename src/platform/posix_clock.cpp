@@ -47,30 +47,70 @@ std::int64_t PosixClock::monotonicMs() {
     return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / nsPerMs;
 }
 
-void PosixClock::pause(std::int64_t ms) {
-    if (ms <= 0 || stopRequested()) return;
-    // An absolute deadline, so that a signal in the middle costs no time.
-    timespec deadline{};
-    ::clock_gettime(CLOCK_MONOTONIC, &deadline);
-    std::int64_t ns = deadline.tv_nsec + (ms % 1000) * nsPerMs;
-    deadline.tv_sec += static_cast<std::time_t>(ms / 1000 + ns / nsPerSecond);
-    deadline.tv_nsec = static_cast<long>(ns % nsPerSecond);
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-        if (stopRequested()) return;
-    }
+namespace {
+
+timespec monotonicNow() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
 }
 
-void PosixClock::idle(std::span<const int> fds) {
-    // Wake just past the next whole second of the wall clock, so the clock on
-    // the screen ticks on time.
+timespec later(timespec t, std::int64_t ns) {
+    ns += t.tv_nsec;
+    t.tv_sec += static_cast<std::time_t>(ns / nsPerSecond);
+    t.tv_nsec = static_cast<long>(ns % nsPerSecond);
+    return t;
+}
+
+bool before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+// Nanoseconds from now to the next whole second of the wall clock.
+std::int64_t nsToNextSecond() {
     timespec wall{};
     ::clock_gettime(CLOCK_REALTIME, &wall);
-    std::int64_t timeoutMs = (nsPerSecond - wall.tv_nsec + nsPerMs - 1) / nsPerMs;
-    if (std::int64_t deadline = timerDeadline(); deadline >= 0) {
-        std::int64_t untilTimer = deadline - monotonicMs();
-        if (untilTimer < 0) untilTimer = 0;
-        if (untilTimer < timeoutMs) timeoutMs = untilTimer;
+    return nsPerSecond - wall.tv_nsec;
+}
+
+} // namespace
+
+bool PosixClock::sleepUntil(const timespec& deadline) {
+    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+        if (stopRequested()) return false;
     }
+    return true;
+}
+
+void PosixClock::pause(std::int64_t ms, const std::function<void()>& eachSecond) {
+    if (ms <= 0 || stopRequested()) return;
+    // An absolute deadline, so that a signal or the ticks in the middle cost
+    // no time: the pause lasts what it was asked to, to the nanosecond.
+    const timespec deadline = later(monotonicNow(), ms * nsPerMs);
+    if (eachSecond) {
+        for (;;) {
+            // Just past the second, so that the time of day read then is the new one.
+            const timespec tick = later(monotonicNow(), nsToNextSecond() + nsPerMs);
+            if (!before(tick, deadline)) break;
+            if (!sleepUntil(tick)) return;
+            eachSecond();
+        }
+    }
+    sleepUntil(deadline);
+}
+
+void PosixClock::idle(std::span<const int> fds, IdleWake wake) {
+    std::int64_t timeoutMs = -1; // nothing to wake for but input and signals
+    auto wakeBy = [&](std::int64_t ms) {
+        if (ms < 0) ms = 0;
+        if (timeoutMs < 0 || ms < timeoutMs) timeoutMs = ms;
+    };
+    // Just past the next whole second of the wall clock, so the clock on the
+    // screen ticks on time.
+    if (wake.eachSecond) wakeBy((nsToNextSecond() + nsPerMs - 1) / nsPerMs);
+    const std::int64_t now = monotonicMs();
+    if (std::int64_t deadline = timerDeadline(); deadline >= 0) wakeBy(deadline - now);
+    if (wake.atMs >= 0) wakeBy(wake.atMs - now);
 
     std::vector<pollfd> watched;
     for (int fd : fds) {

@@ -1,7 +1,8 @@
 #pragma once
 // The clock of the real machine: local time of day and date, a monotonic
 // millisecond count, pauses that sleep the whole time asked for (unless a stop
-// is requested), and an idle wait in poll() that never spins.
+// is requested), and an idle wait in poll() that wakes only for what it is
+// told to wake for.
 #include "platform/clock.h"
 
 #include <atomic>
@@ -19,12 +20,14 @@ public:
     std::string timeOfDay() override;
     std::string date() override;
     std::int64_t monotonicMs() override;
-    void pause(std::int64_t ms) override;
-    // Also returns early when a signal arrives, so the caller can look at it.
-    void idle(std::span<const int> fds) override;
+    using Clock::pause;
+    void pause(std::int64_t ms, const std::function<void()>& eachSecond) override;
+    void idle(std::span<const int> fds, IdleWake wake) override;
 
 private:
     bool stopRequested() const { return stop_ && stop_->load(); }
+    // Sleeps until the CLOCK_MONOTONIC moment; false when a stop cut it short.
+    bool sleepUntil(const timespec& deadline);
     void refreshTexts();
 
     const std::atomic<bool>* stop_;

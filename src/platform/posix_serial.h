@@ -112,6 +112,9 @@ public:
     std::size_t available() override;
     std::string read(std::size_t n) override;
     int readinessFd() const override { return backend_ ? backend_->readinessFd() : -1; }
+    std::int64_t pauseAfter(ModemStep step) const override {
+        return backend_ ? backend_->pauseAfter(step) : SerialPort::pauseAfter(step);
+    }
     std::string takeReason() override { return backend_ ? backend_->takeReason() : std::string(); }
     void setLoginPassword(const std::string& password) override {
         if (backend_) backend_->setLoginPassword(password);

@@ -4,6 +4,15 @@
 
 namespace nrover {
 
+namespace {
+constexpr std::int64_t setUpSettleMs = 2000;
+constexpr std::int64_t hangUpStepMs = 1000;
+} // namespace
+
+std::int64_t SerialPort::pauseAfter(ModemStep step) const {
+    return step == ModemStep::setUp ? setUpSettleMs : hangUpStepMs;
+}
+
 void SerialPort::serviceChild(int timeoutMs) {
     ::poll(nullptr, 0, timeoutMs);
 }

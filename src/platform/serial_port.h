@@ -5,6 +5,7 @@
 // until the port is reopened. Which device backs COM1 and COM2 is the
 // backend's affair.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,14 @@ public:
     virtual std::string read(std::size_t n) = 0;
     // A descriptor that becomes readable when characters arrive, or -1.
     virtual int readinessFd() const { return -1; }
+    // The steps of the modem's own dialogue after which it may need time.
+    enum class ModemStep { setUp, escape, command };
+    // Milliseconds the modem behind the port needs after the step just sent
+    // before it takes the next: a real modem on a device settles for 2 s
+    // after its set-up string and 1 s after each step of the hang-up (the
+    // escape's guard time among them), and that is the default. A modem
+    // that needs less says so.
+    virtual std::int64_t pauseAfter(ModemStep step) const;
     // Why the port's last result came about, in a few words, when the port
     // knows more than its result word says (a virtual modem's bad address or
     // refused connection); empty otherwise. Taking it clears it.

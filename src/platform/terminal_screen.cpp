@@ -275,8 +275,16 @@ void TerminalScreen::present() {
     if (changed) wrefresh(stdscr);
 }
 
+bool TerminalScreen::drawn() const {
+    return screenShown();
+}
+
+bool TerminalScreen::frameDue() {
+    return nowMs_() - lastDrawMs_ >= frameMs;
+}
+
 void TerminalScreen::presentIfDue() {
-    if (nowMs_() - lastDrawMs_ >= frameMs) present();
+    if (frameDue()) present();
 }
 
 } // namespace nrover

@@ -37,6 +37,8 @@ public:
 
     void present() override;
     void presentIfDue() override;
+    bool drawn() const override;
+    bool frameDue() override;
 
     // Shortest time between two draws of presentIfDue().
     static constexpr std::int64_t frameMs = 16;

@@ -65,6 +65,13 @@ public:
     // Like present(), but at most about 60 times a second: for loops kept too busy
     // to go idle. A change it leaves out is shown by the next present().
     virtual void presentIfDue() { present(); }
+    // Whether the model is shown on a terminal at all. One that is not (the
+    // model-only screen, a run without a terminal) needs no clock kept ticking.
+    virtual bool drawn() const { return false; }
+    // Whether presentIfDue() would draw now. Fields that change on every pass
+    // of a wait are written only when it is, or before the wait blocks; on the
+    // model-only screen every pass is a frame.
+    virtual bool frameDue() { return true; }
     // A line of what the program says (activity, pop-up, report) for a run
     // without a screen; a screen that draws ignores it.
     virtual void note(std::string_view /*line*/) {}

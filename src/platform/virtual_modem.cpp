@@ -299,6 +299,12 @@ std::string VirtualModem::read(std::size_t n) {
     return out;
 }
 
+std::int64_t VirtualModem::pauseAfter(ModemStep step) const {
+    if (step != ModemStep::escape || mode_ != Mode::online) return 0;
+    std::int64_t due = escape_.deadline(hayes_.guardTimeMs());
+    return due < 0 ? 0 : std::max<std::int64_t>(due - now(), 0);
+}
+
 int VirtualModem::readinessFd() const {
     return portOpen_ && !childActive_ ? epoll_ : -1;
 }

@@ -11,9 +11,10 @@
 // resolve, and whenever the remote closes the connection; "ERROR" at once for
 // an empty or malformed dial string. A failed dial also leaves its reason, in
 // a few words, for takeReason(). A byte typed while dialling abandons the dial
-// ("NO CARRIER"). Online, "+++" and then the guard time (S12, one second) with
-// nothing sent returns to command mode with "OK" and keeps the connection; the
-// "+++" itself goes to the remote as data, as with a real modem. ATO goes back
+// ("NO CARRIER"). Online, "+++" and then the guard time (S12, a tenth of a
+// second unless set) with nothing sent returns to command mode with "OK" and
+// keeps the connection; the "+++" itself goes to the remote as data, as with a
+// real modem. ATO goes back
 // online ("CONNECT", or "NO CARRIER" when there is no connection to go back
 // to); ATH0, ATZ, the remote closing or the modem's destruction drop it. While
 // in command mode with a connection held, what the remote sends is dropped.
@@ -23,6 +24,9 @@
 // due while the port is closed are lost, as with a real modem on a closed port.
 // The one exception is a lost connection, whose "NO CARRIER" is reported the
 // next time the port is read, so that a drop during a transfer is not missed.
+//
+// It needs no time to settle: pauseAfter() is 0 but for an escape made
+// online, which is the rest of its guard time.
 //
 // No busy waiting: readinessFd() is one descriptor that becomes readable when
 // there is anything to do: data from the remote, a connect that completes or
@@ -135,6 +139,7 @@ public:
     void setLoginPassword(const std::string& password) override { password_ = password; }
 
     std::string takeReason() override { return std::exchange(reason_, {}); }
+    std::int64_t pauseAfter(ModemStep step) const override;
 
     int beginChild() override;
     void serviceChild(int timeoutMs) override;
@@ -143,6 +148,11 @@ public:
     bool hasConnection() const { return sock_ >= 0; }
     // Bytes waiting for the network: telnet answers and the program's data.
     std::size_t queuedForNetwork() const { return toNetwork_.size(); }
+
+    // The factory guard time of the escape, S12 in 1/50 s: a virtual modem has
+    // no line noise to tell an escape from, and the program never sends "+++"
+    // with a pause after it but to hang up.
+    static constexpr int guardTime = 5;
 
 private:
     enum class Mode { command, dialing, online };
@@ -176,7 +186,7 @@ private:
     bool telnet_;
     Connector connector_;
     TimeSource nowMs_;
-    HayesInterpreter hayes_;
+    HayesInterpreter hayes_{guardTime};
     EscapeGuard escape_;
 
     bool portOpen_ = false;

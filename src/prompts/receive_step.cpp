@@ -5,7 +5,7 @@
 #include "modem/serial_link.h"
 #include "platform/program_error.h"
 #include "prompts/auto_answers.h"
-#include "screen/clock_display.h"
+#include "screen/live_fields.h"
 #include "screen/mode_switch.h"
 #include "session/call_ended.h"
 #include "session/disconnect_reasons.h"
@@ -22,8 +22,6 @@ namespace {
 constexpr char escKey = 27;
 constexpr const char* skipKey = "-";
 constexpr const char* modeKey = "+";
-constexpr int recentTextRow = 21;
-constexpr int recentTextCol = 3;
 
 enum class PassEnd { done, restart };
 
@@ -40,14 +38,17 @@ bool printable(char c) {
 }
 
 // The printable characters of the batch go onto recentText, which keeps its
-// last 70: only the batch's last 70 printables can stay, so only they are taken.
+// last 70: only the batch's last 70 printables can stay, so only they are
+// taken, gathered from the end in one pass and added at once.
 void keepRecentText(std::string& recent, std::string_view batch) {
-    std::size_t from = batch.size();
-    for (std::size_t found = 0; from > 0 && found < recentTextLength;)
-        if (printable(batch[--from])) ++found;
-    for (char c : batch.substr(from))
-        if (printable(c)) recent += c;
-    if (recent.size() > recentTextLength) recent.erase(0, recent.size() - recentTextLength);
+    char kept[recentTextLength];
+    std::size_t n = 0; // printables found, stored from the end of kept
+    for (std::size_t i = batch.size(); i > 0 && n < recentTextLength;)
+        if (printable(batch[--i])) kept[recentTextLength - ++n] = batch[i];
+    if (n == 0) return;
+    const std::size_t stays = recentTextLength - n; // of the text already kept
+    if (recent.size() > stays) recent.erase(0, recent.size() - stays);
+    recent.append(kept + (recentTextLength - n), n);
 }
 
 // Appends to the current line, in capitals, a piece of line without CR. The
@@ -127,13 +128,13 @@ PassEnd pass(Run& run, bool& active) {
     if (takeKey(run, run.platform.keyboard.poll(), active) == PassEnd::restart)
         return PassEnd::restart;
     cleanBatch(batch, run.noiseFilter);
-    if (!run.fullScreenMode) refreshClock(run);
     // The terminal view is separate state too: the screen takes the batch first.
     if (run.fullScreenMode) run.platform.screen.teletype(batch);
     takeBatch(run, batch);
     run.capture.flush(); // a kill loses at most this pass's text
-    if (!run.fullScreenMode)
-        run.platform.screen.writeAt(recentTextRow, recentTextCol, run.recentText);
+    // The clock and the recent text change the screen only when it is next
+    // shown: a frame that is due, or the idle wait after a pass with nothing.
+    if (!active || run.platform.screen.frameDue()) drawLiveFields(run);
     applyAutomaticAnswers(run);
     return PassEnd::done;
 }

@@ -1,11 +1,12 @@
 #include "prompts/waits.h"
 
 #include "prompts/receive_step.h"
+#include "screen/live_fields.h"
 #include "session/run.h"
 
 namespace nrover {
 
-void waitUntil(Run& run, const std::function<bool()>& found) {
+void waitUntil(Run& run, const std::function<bool()>& found, std::int64_t wakeAtMs) {
     run.lineBuffer.clear();
     for (;;) {
         bool active = receiveStep(run);
@@ -13,7 +14,7 @@ void waitUntil(Run& run, const std::function<bool()>& found) {
         if (active)
             run.platform.screen.presentIfDue(); // a flooding board keeps the wait from idling
         else
-            idle(run.platform);
+            idle(run.platform, {.eachSecond = clockShown(run), .atMs = wakeAtMs});
     }
 }
 

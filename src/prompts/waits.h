@@ -2,6 +2,7 @@
 // Waiting for the board: the receive step run pass after pass until what is
 // expected stands in the current line. A wait has no time limit of its own;
 // it may end the call instead of returning (the receive step's CallEnded).
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -10,9 +11,11 @@ namespace nrover {
 struct Run;
 
 // Empties the current line, then runs receive passes until found() holds after
-// a pass. A pass with nothing to do idles until input, the next second or the
-// timer's deadline.
-void waitUntil(Run& run, const std::function<bool()>& found);
+// a pass. A pass with nothing to do idles until input, a signal or the timer's
+// deadline, and while the status screen shows the clock the next second too.
+// wakeAtMs (monotonicMs(), -1 for none) is one more moment to wake at, for a
+// found() that looks at the clock.
+void waitUntil(Run& run, const std::function<bool()>& found, std::int64_t wakeAtMs = -1);
 // Returns when the current line contains the target anywhere.
 void waitForPrompt(Run& run, std::string_view target);
 // Returns when the current line, from its second character on, begins with the title.

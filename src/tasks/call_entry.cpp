@@ -50,14 +50,17 @@ void waitForResult(Run& run) {
     Clock& clock = run.platform.clock;
     const std::int64_t deadline = clock.monotonicMs() + resultWaitMs;
     DialResult result = DialResult::none;
-    // A dead modem says nothing at all: the wait ends by itself, and the idle
-    // wait wakes at least once a second to see it.
-    waitUntil(run, [&] {
-        result = testDialResult(run);
-        if (result == DialResult::none && clock.monotonicMs() >= deadline)
-            result = DialResult::noAnswer;
-        return result != DialResult::none;
-    });
+    // A dead modem says nothing at all: the wait ends by itself, woken at
+    // its deadline even when nothing else would wake it.
+    waitUntil(
+        run,
+        [&] {
+            result = testDialResult(run);
+            if (result == DialResult::none && clock.monotonicMs() >= deadline)
+                result = DialResult::noAnswer;
+            return result != DialResult::none;
+        },
+        deadline);
     const std::string portReason = run.platform.serial.takeReason();
     if (result == DialResult::connected) {
         run.currentEntry().status = statusDone;

@@ -14,7 +14,9 @@ kills=${NROVER_KILLS:-16}
 {
     printf 'name = Ok\nuser = JOHN DOE\npassword = OK\nbulletin = 1 | News | Nothing new.\n'
     printf 'name = Gone1\nalways_busy = yes\nuser = JOHN DOE\npassword = G1\n'
-    printf 'name = Gone2\nalways_busy = yes\nuser = JOHN DOE\npassword = G2\n'
+    # Never answers: each of its dials lasts the carrier wait, so the run goes
+    # on for a while after Gone1 is given up just before it.
+    printf 'name = Gone2\nnever_answer = yes\nuser = JOHN DOE\npassword = G2\n'
 } > boards.conf
 start_boards telnet boards.conf
 template=$E2E_WORK/template

@@ -2,6 +2,8 @@
 
 #include "support/run_fixture.h"
 
+#include <functional>
+
 namespace nrover {
 namespace {
 
@@ -75,18 +77,48 @@ TEST_F(SerialLinkTest, LinesEndInOneCarriageReturn) {
     EXPECT_EQ(sent(), "\rATDT555-1234\r");
 }
 
-TEST_F(SerialLinkTest, HangUpSendsFiveCommandsOneSecondApart) {
-    const std::int64_t start = fake.clock.monotonicMs();
-    hangUpModem(run);
-    const auto& sends = fake.serial.sends();
-    const std::vector<std::string> expected{"+++", "ATH0\r", "ATE1 S11=55 S7=45 S0=0 V1 X4 M0\r",
-                                            "+++", "ATH0\r"};
-    ASSERT_EQ(sends.size(), expected.size());
-    for (std::size_t i = 0; i < sends.size(); ++i) {
-        EXPECT_EQ(sends[i].bytes, expected[i]);
-        EXPECT_EQ(sends[i].atMs - start, static_cast<std::int64_t>(i) * 1000);
+// The pauses are the port's to say: a modem on a device gets its 2 seconds
+// after the set-up and a second after each hang-up command, to the
+// millisecond; one that needs less (the virtual modem: a short guard after the
+// escape, nothing else) gets that. What is sent is the same either way.
+TEST_F(SerialLinkTest, ModemPausesAreThePortsAndTheBytesStayTheSame) {
+    using Step = SerialPort::ModemStep;
+    const std::vector<std::string> expected{
+        "ATZ\r", "+++", "ATH0\r", "ATE1 S11=55 S7=45 S0=0 V1 X4 M0\r", "+++", "ATH0\r"};
+    struct Case {
+        const char* what;
+        std::function<std::int64_t(Step)> modemPauses;
+        std::vector<std::int64_t> pauses; // after each of the sends above
+    };
+    const Case cases[] = {
+        {"device", nullptr, {2000, 1000, 1000, 1000, 1000, 1000}},
+        {"virtual modem",
+         [](Step step) -> std::int64_t { return step == Step::escape ? 100 : 0; },
+         {0, 100, 0, 0, 100, 0}},
+    };
+    run.settings.modemInit = "ATZ";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fake.serial.modemPauses = c.modemPauses;
+        clearSent();
+        const std::int64_t start = fake.clock.monotonicMs();
+        const std::size_t pausesBefore = fake.clock.pauses().size();
+        initModem(run);
+        hangUpModem(run);
+
+        const auto& sends = fake.serial.sends();
+        ASSERT_EQ(sends.size(), expected.size());
+        std::int64_t at = start;
+        for (std::size_t i = 0; i < sends.size(); ++i) {
+            EXPECT_EQ(sends[i].bytes, expected[i]);
+            EXPECT_EQ(sends[i].atMs, at) << "send " << i;
+            at += c.pauses[i];
+        }
+        EXPECT_EQ(fake.clock.monotonicMs(), at);
+        const std::vector<std::int64_t> pauses(fake.clock.pauses().begin() + pausesBefore,
+                                               fake.clock.pauses().end());
+        EXPECT_EQ(pauses, c.pauses);
     }
-    EXPECT_EQ(fake.clock.monotonicMs() - start, 5000);
 }
 
 TEST_F(SerialLinkTest, ReopenDiscardsWhatWaited) {

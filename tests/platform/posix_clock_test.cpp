@@ -10,6 +10,7 @@
 #include <chrono>
 #include <ctime>
 #include <thread>
+#include <vector>
 
 namespace nrover {
 namespace {
@@ -37,32 +38,63 @@ TEST(PosixClock, TimeAndDateAreLocalInTheProgramsFormat) {
     EXPECT_EQ(std::stoi(time.substr(0, 2)), local.tm_hour);
 }
 
-// Idling must neither spin nor oversleep: it ends at the next whole second,
-// at once when an fd has input, and at the timer's deadline.
-TEST(PosixClock, IdleEndsAtTheFirstOfSecondInputOrTimer) {
-    PosixClock clock;
-    auto start = steady_clock::now();
-    clock.idle({});
-    EXPECT_LE(msSince(start), 1100);
+std::int64_t msIntoSecond() {
     timespec wall{};
     ::clock_gettime(CLOCK_REALTIME, &wall);
-    EXPECT_LT(wall.tv_nsec, 200'000'000) << "woke away from a second boundary";
+    return wall.tv_nsec / 1'000'000;
+}
+
+// Idling must neither spin nor oversleep: it ends at once when an fd has
+// input, at the timer's deadline, at the moment asked for, and at the next
+// whole second only when asked to.
+TEST(PosixClock, IdleEndsAtInputTimerOrWhatItIsAskedFor) {
+    PosixClock clock;
+    auto start = steady_clock::now();
+    clock.idle({}, {.eachSecond = true});
+    EXPECT_LE(msSince(start), 1100);
+    EXPECT_LT(msIntoSecond(), 200) << "woke away from a second boundary";
 
     int pipeFds[2];
     ASSERT_EQ(::pipe(pipeFds), 0);
     ASSERT_EQ(::write(pipeFds[1], "x", 1), 1);
     std::array<int, 2> fds{-1, pipeFds[0]}; // a -1 is skipped, not an error
     start = steady_clock::now();
-    clock.idle(fds);
+    clock.idle(fds, {});
     EXPECT_LT(msSince(start), 50);
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
 
     clock.startTimer(0);
     start = steady_clock::now();
-    clock.idle({});
+    clock.idle({}, {});
     EXPECT_LT(msSince(start), 50);
     EXPECT_TRUE(clock.takeTimerExpiry());
+
+    // Not asked to tick: a second boundary passes unnoticed, and only the
+    // moment asked for ends the wait.
+    start = steady_clock::now();
+    clock.idle({}, {.atMs = clock.monotonicMs() + 1300});
+    EXPECT_GE(msSince(start), 1290);
+    EXPECT_LT(msSince(start), 1600);
+}
+
+// A pause that ticks: called at each whole second within it, and the whole
+// pause no longer for it.
+TEST(PosixClock, PauseTicksAtEachSecondAndLastsItsTime) {
+    PosixClock clock;
+    std::vector<std::int64_t> ticksAt;
+    auto start = steady_clock::now();
+    clock.pause(2300, [&] {
+        ticksAt.push_back(msIntoSecond());
+        std::this_thread::sleep_for(milliseconds(30)); // drawing takes a moment
+    });
+    const std::int64_t took = msSince(start);
+    EXPECT_GE(took, 2300);
+    EXPECT_LT(took, 2450);
+    ASSERT_GE(ticksAt.size(), 2u);
+    ASSERT_LE(ticksAt.size(), 3u);
+    for (std::int64_t at : ticksAt)
+        EXPECT_LT(at, 100) << "ticked away from a second boundary";
 }
 
 std::atomic<bool> stopFlag{false};

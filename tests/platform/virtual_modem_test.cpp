@@ -143,10 +143,10 @@ struct Call {
     VirtualModem modem;
     int peer = -1;
 
-    explicit Call(bool telnet = true, TimeSource now = {})
+    explicit Call(bool telnet = true, TimeSource now = {}, const char* setUp = "ATE0\r")
         : modem(telnet, connectTcp, std::move(now)) {
         modem.open(portCom1);
-        modem.send("ATE0\r");
+        modem.send(setUp);
         modem.send(dialCommand(loopback(listener.port())));
         peer = listener.accept();
         EXPECT_GE(peer, 0);
@@ -307,9 +307,12 @@ TEST(VirtualModem, RemoteCloseIsNoCarrier) {
     EXPECT_EQ(call.modem.read(call.modem.available()), "\r\nOK\r\n");
 }
 
+// The guard time is S12's, here set to the second a modem on a telephone line
+// has by default.
 TEST(VirtualModem, EscapeNeedsTheGuardTime) {
     std::int64_t nowMs = 0;
-    Call call(true, [&] { return nowMs; });
+    Call call(
+        true, [&] { return nowMs; }, "ATE0S12=50\r");
 
     // "+++" and more within the second is data
     call.modem.send("+++");
@@ -339,16 +342,27 @@ TEST(VirtualModem, EscapeNeedsTheGuardTime) {
     EXPECT_EQ(call.modem.read(call.modem.available()), "ATO\r\r\nNO CARRIER\r\n");
 }
 
-// On the real clock the caller sleeping on readinessFd() is woken for the OK.
+// On the real clock the caller sleeping on readinessFd() is woken for the OK,
+// after the modem's own short guard time, which is also the pause it asks for
+// after the escape. Its other steps need no pause.
 TEST(VirtualModem, EscapeWakesTheIdleCaller) {
+    using Step = SerialPort::ModemStep;
+    const std::int64_t guardMs = VirtualModem::guardTime * 20;
     Call call;
+    EXPECT_EQ(call.modem.pauseAfter(Step::setUp), 0);
+    EXPECT_EQ(call.modem.pauseAfter(Step::command), 0);
+    EXPECT_EQ(call.modem.pauseAfter(Step::escape), 0) << "no escape made";
     auto start = Clock::now();
     call.modem.send("+++");
+    const std::int64_t asked = call.modem.pauseAfter(Step::escape);
+    EXPECT_GT(asked, guardMs - 20);
+    EXPECT_LE(asked, guardMs);
     EXPECT_EQ(readUntil(call.modem, "OK"), "\r\nOK\r\n");
     auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-    // The guard second is kept (within the clocks' granularity) ...
-    EXPECT_GE(took.count(), 980);
-    EXPECT_LT(took.count(), 2500); // ... and the caller is woken by it, not by chance
+    // The guard time is kept (within the clocks' granularity) ...
+    EXPECT_GE(took.count(), guardMs - 20);
+    EXPECT_LT(took.count(), guardMs + 900); // ... and the caller is woken by it, not by chance
+    EXPECT_EQ(call.modem.pauseAfter(Step::escape), 0) << "in command mode";
 }
 
 TEST(VirtualModem, CommandEcho) {

@@ -66,6 +66,32 @@ TEST_F(ReceiveStepTest, RecentTextKeepsTheLastSeventyPrintables) {
     EXPECT_EQ(fake.screen.rowText(21).substr(2, 70), run.recentText);
 }
 
+// Between two frames of the terminal a pass leaves the clock and the recent
+// text alone; the pass with nothing to do, after which the wait shows the
+// screen, brings them up to date. In the terminal view they are never drawn.
+TEST_F(ReceiveStepTest, ClockAndRecentTextAreDrawnOncePerFrame) {
+    fake.screen.framesDue = false;
+    const std::string blankRow = fake.screen.rowText(21);
+    pass("\r\nNews of the day");
+    EXPECT_EQ(run.recentText, " News of the day");
+    EXPECT_EQ(fake.screen.rowText(21), blankRow);
+    EXPECT_EQ(fake.screen.rowText(11), std::string(80, ' '));
+    receiveStep(run);
+    EXPECT_EQ(fake.screen.rowText(21).substr(2, 16), " News of the day");
+    EXPECT_EQ(fake.screen.rowText(11).substr(13, 11), " 2:05:09 pm");
+
+    fake.screen.framesDue = true;
+    pass(" and more");
+    EXPECT_EQ(fake.screen.rowText(21).substr(2, 25), " News of the day and more");
+
+    fake.screen.clear();
+    run.fullScreenMode = true;
+    pass("\r\nMAIN MENU");
+    receiveStep(run);
+    EXPECT_EQ(fake.screen.rowText(11), std::string(80, ' '));
+    EXPECT_EQ(fake.screen.rowText(21), std::string(80, ' '));
+}
+
 TEST_F(ReceiveStepTest, PromptFollowedByCrInTheSameBatchIsNotAnswered) {
     pass("FIRST NAME? \r\n");
     EXPECT_EQ(sent(), "");

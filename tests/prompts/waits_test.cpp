@@ -36,5 +36,43 @@ TEST_F(WaitTest, FloodedWaitStillShowsTheScreen) {
     EXPECT_GE(fake.screen.presents, 20);
 }
 
+// A wait on a silent line asks to be woken each second only while the clock
+// is on a terminal; otherwise nothing but input, the timer or the moment it
+// was given wakes it (the fake clock still steps in seconds, so the line's
+// later pieces come due).
+TEST_F(WaitTest, SilentWaitWakesEachSecondOnlyForAClockOnScreen) {
+    struct Case {
+        const char* what;
+        bool fullScreen;
+        bool onTerminal;
+        bool ticking;
+    };
+    const Case cases[] = {
+        {"status screen", false, true, true},
+        {"terminal view", true, true, false},
+        {"no terminal", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        run.fullScreenMode = c.fullScreen;
+        fake.screen.onTerminal = c.onTerminal;
+        const int idlesBefore = fake.clock.idleCount();
+        const int tickingBefore = fake.clock.tickingIdles();
+        fake.serial.deliver("\r\nMAIN MENU [B F M G]: ", fake.clock.monotonicMs() + 3000);
+        waitForMenu(run, "MAIN MENU");
+        const int idles = fake.clock.idleCount() - idlesBefore;
+        EXPECT_GE(idles, 3);
+        EXPECT_EQ(fake.clock.tickingIdles() - tickingBefore, c.ticking ? idles : 0);
+    }
+}
+
+// A wait given a moment to wake at is woken then, between two seconds.
+TEST_F(WaitTest, WaitWakesAtTheMomentItIsGiven) {
+    const std::int64_t deadline = fake.clock.monotonicMs() + 1500;
+    waitUntil(
+        run, [&] { return fake.clock.monotonicMs() >= deadline; }, deadline);
+    EXPECT_EQ(fake.clock.monotonicMs(), deadline);
+}
+
 } // namespace
 } // namespace nrover

@@ -34,16 +34,29 @@ void FakeClock::advance(std::int64_t ms) {
     if (onAdvance) onAdvance(nowMs_);
 }
 
-void FakeClock::pause(std::int64_t ms) {
+void FakeClock::pause(std::int64_t ms, const std::function<void()>& eachSecond) {
     pausedMs_ += ms;
-    advance(ms);
+    pauses_.push_back(ms);
+    std::int64_t end = nowMs_ + ms;
+    if (eachSecond) {
+        for (;;) {
+            std::int64_t tick = ((startOfDayMs_ + nowMs_) / 1000 + 1) * 1000 - startOfDayMs_;
+            if (tick >= end) break;
+            advance(tick - nowMs_);
+            eachSecond();
+        }
+    }
+    // A test may move the clock on while the pause runs (onAdvance): the pause
+    // ends at its deadline, and time never goes back.
+    if (end > nowMs_) advance(end - nowMs_);
 }
 
-void FakeClock::idle(std::span<const int>) {
+void FakeClock::idle(std::span<const int>, IdleWake wake) {
     ++idleCount_;
+    if (wake.eachSecond) ++tickingIdles_;
     std::int64_t next = ((startOfDayMs_ + nowMs_) / 1000 + 1) * 1000 - startOfDayMs_;
-    std::int64_t deadline = timerDeadline();
-    if (deadline >= 0 && deadline > nowMs_ && deadline < next) next = deadline;
+    for (std::int64_t deadline : {timerDeadline(), wake.atMs})
+        if (deadline >= 0 && deadline > nowMs_ && deadline < next) next = deadline;
     advance(next - nowMs_);
 }
 

@@ -1,12 +1,16 @@
 #pragma once
 // A clock that moves only when the program pauses or idles, so a whole session
 // with its hang-up pauses runs in milliseconds. Idling moves it to the next
-// whole second (or the timer's deadline). It refuses to run past a limit, so a
-// wait that never ends fails the test instead of hanging it.
+// whole second (or the timer's deadline, or the moment the wait asked to wake
+// at), whatever the wait asked for: that is how the scripted line's later
+// pieces come due. What each idle asked for is counted, for the tests of
+// waking. It refuses to run past a limit, so a wait that never ends fails the
+// test instead of hanging it.
 #include "platform/clock.h"
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace nrover::test {
 
@@ -18,13 +22,18 @@ public:
     std::string timeOfDay() override;
     std::string date() override { return date_; }
     std::int64_t monotonicMs() override { return nowMs_; }
-    void pause(std::int64_t ms) override;
-    void idle(std::span<const int> fds) override;
+    using Clock::pause;
+    void pause(std::int64_t ms, const std::function<void()>& eachSecond) override;
+    void idle(std::span<const int> fds, IdleWake wake) override;
 
     void advance(std::int64_t ms);
     void setTimeOfDay(const std::string& hhmmss);
     std::int64_t pausedMs() const { return pausedMs_; }
     int idleCount() const { return idleCount_; }
+    // Idles that asked to wake at each second (a clock on the screen).
+    int tickingIdles() const { return tickingIdles_; }
+    // The lengths of the pauses, in the order they were made.
+    const std::vector<std::int64_t>& pauses() const { return pauses_; }
     // Called after every move of the clock, with the new time.
     std::function<void(std::int64_t)> onAdvance;
     std::int64_t limitMs = 6 * 3600 * 1000;
@@ -35,6 +44,8 @@ private:
     std::int64_t nowMs_ = 0;
     std::int64_t pausedMs_ = 0;
     int idleCount_ = 0;
+    int tickingIdles_ = 0;
+    std::vector<std::int64_t> pauses_;
 };
 
 } // namespace nrover::test

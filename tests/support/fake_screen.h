@@ -15,6 +15,8 @@ public:
         ++presents;
         shown = dump();
     }
+    bool drawn() const override { return onTerminal; }
+    bool frameDue() override { return framesDue; }
     void note(std::string_view line) override {
         notes.emplace_back(line);
         if (onNote) onNote(line);
@@ -24,7 +26,9 @@ public:
     // Called with every note, while the screen shows what it showed then.
     std::function<void(std::string_view)> onNote;
     int presents = 0;
-    std::string shown; // the model as the last present() showed it, as dump() gives it
+    bool onTerminal = true; // false: as a run without a terminal, nothing is drawn
+    bool framesDue = true;  // false: as between two frames of a terminal
+    std::string shown;      // the model as the last present() showed it, as dump() gives it
 };
 
 } // namespace nrover::test

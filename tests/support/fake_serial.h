@@ -62,6 +62,13 @@ public:
     int closes() const { return closes_; }
     void clearRecord() { sends_.clear(); }
 
+    // What the modem behind the port needs after each step; a device's
+    // seconds unless set.
+    std::function<std::int64_t(ModemStep)> modemPauses;
+    std::int64_t pauseAfter(ModemStep step) const override {
+        return modemPauses ? modemPauses(step) : SerialPort::pauseAfter(step);
+    }
+
     // Called with every send while the port is open (a simulated board listens here).
     std::function<void(std::string_view)> onSend;
     // Called at every available(), so a peer can queue what it has to say.

@@ -1,0 +1,32 @@
+#include "screen/live_fields.h"
+
+#include "screen/clock_display.h"
+#include "session/run.h"
+
+namespace nrover {
+
+namespace {
+constexpr int recentTextRow = 21;
+constexpr int recentTextCol = 3;
+} // namespace
+
+bool clockShown(Run& run) {
+    return !run.fullScreenMode && run.platform.screen.drawn();
+}
+
+void drawLiveFields(Run& run) {
+    if (run.fullScreenMode) return;
+    refreshClock(run);
+    run.platform.screen.writeAt(recentTextRow, recentTextCol, run.recentText);
+}
+
+void pauseShowingClock(Run& run, std::int64_t ms) {
+    // What the last pass took in is shown through the pause as well.
+    drawLiveFields(run);
+    if (clockShown(run))
+        pause(run.platform, ms, [&] { refreshClock(run); });
+    else
+        pause(run.platform, ms);
+}
+
+} // namespace nrover
