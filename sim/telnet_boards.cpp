@@ -300,6 +300,14 @@ void TelnetBoards::endCall(Connection& c, const std::string& how) {
     if (c.ended) return;
     c.ended = true;
     Slot& slot = *c.slot;
+    // The other boards learn of the end before the caller can: a caller that
+    // redials at once finds a board that waited for this call ready.
+    if (c.call)
+        for (auto& other : slots_)
+            if (other.get() != &slot) {
+                ++other->callsEndedElsewhere;
+                applyAnswer(*other);
+            }
     c.line->hangUp();
     if (c.call) {
         c.call->callerGone();
@@ -310,8 +318,6 @@ void TelnetBoards::endCall(Connection& c, const std::string& how) {
         log_ << toolName << slot.board.config().name << ": call " << slot.board.connects()
              << " ended, " << how << std::endl;
         if (stamps_) stamps_->flush();
-        for (auto& other : slots_)
-            if (other.get() != &slot) ++other->callsEndedElsewhere;
     }
     slot.unitsSoFar = slot.board.transcript().size();
     slot.postedSoFar = slot.board.posted().size();

@@ -712,7 +712,8 @@ TEST(VirtualModem, NegotiationFloodHandsControlBack) {
     }
     flood.join();
     EXPECT_EQ(got, "X");
-    EXPECT_GE(looks, static_cast<int>(floodBytes / (64 * 1024)));
+    // At most 64 KB a look, and a read may take a piece too: many looks.
+    EXPECT_GE(looks, static_cast<int>(floodBytes / (2 * 64 * 1024)));
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 100);
     EXPECT_EQ(peerReadUntil(call.peer, "\xFF\xFE\x01"s), "\xFF\xFC\x01\xFF\xFE\x01"s);
 }
