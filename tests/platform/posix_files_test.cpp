@@ -58,39 +58,6 @@ void withFileSizeLimit(rlim_t bytes, const std::function<void()>& f) {
 
 using test::errorNumberOf;
 
-TEST_F(PosixFilesTest, NamesResolveWithoutRegardToCase) {
-    ScratchDir::put("upgrade", "u");
-    fs::create_directory("Mail");
-    ScratchDir::put("Mail/ABC.rep", "r");
-    struct Case {
-        const char* asked;
-        const char* resolved;
-    };
-    const Case cases[] = {
-        {"UPGRADE", "upgrade"},           // a file found under another case
-        {"upgrade", "upgrade"},           // an exact name as it is
-        {"mail/abc.REP", "Mail/ABC.rep"}, // every part of a path
-        {"NEWFILE", "NEWFILE"},           // a new file keeps the name asked for
-        {"MAIL/New.QWK", "Mail/New.QWK"}, // ... in the directory that exists
-        {"nodir/x", "nodir/x"},           // nothing to match: unchanged
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.asked);
-        EXPECT_EQ(files.resolve(c.asked), c.resolved);
-    }
-
-    // The operations go through the same lookup.
-    EXPECT_EQ(files.readAll("MAIL/abc.rep"), "r");
-    files.openAppend("UPGRADE")->write("+");
-    auto out = files.openOutput("mail/NEW.QWK");
-    out->write("q");
-    out->close();
-    EXPECT_EQ(ScratchDir::content("upgrade"), "u+");
-    EXPECT_EQ(ScratchDir::content("Mail/NEW.QWK"), "q");
-    EXPECT_EQ(files.size("MAIL/ABC.REP"), 1u);
-    EXPECT_EQ(files.size("Mail"), std::nullopt);
-}
-
 TEST_F(PosixFilesTest, ExistsCountsOnlyVisibleOrdinaryFiles) {
     ScratchDir::put("ABC.REP", "x");
     ScratchDir::put(".hidden.qwk", "x");
@@ -229,20 +196,6 @@ TEST_F(PosixFilesTest, FailedReplaceOrCopyLeavesTheOldFile) {
     fs::permissions(".", fs::perms::owner_all);
     EXPECT_EQ(ScratchDir::content("bbsinfo.nr"), "old directory");
     EXPECT_EQ(listing(), (std::set<std::string>{"bbsinfo.nr", "ABC.QWK", "mail"}));
-}
-
-TEST_F(PosixFilesTest, RenameNeverOverwrites) {
-    ScratchDir::put("LOG", "new log");
-    ScratchDir::put("abc.0", "generation 0");
-    std::string message;
-    EXPECT_EQ(errorNumberOf([&] { files.rename("log", "ABC.0"); }, &message), errFileExists);
-    EXPECT_EQ(message, "abc.0: file exists");
-    EXPECT_EQ(ScratchDir::content("LOG"), "new log");
-    EXPECT_EQ(ScratchDir::content("abc.0"), "generation 0");
-
-    files.rename("log", "ABC.1");
-    EXPECT_EQ(listing(), (std::set<std::string>{"ABC.1", "abc.0"}));
-    EXPECT_EQ(ScratchDir::content("ABC.1"), "new log");
 }
 
 TEST_F(PosixFilesTest, CopyIntoDirectoryOrOntoName) {

@@ -37,6 +37,7 @@ public:
     void putLink(const std::string& name) { links_.insert(name); }
     bool hasLink(const std::string& name) const { return links_.count(name) != 0; }
     bool hasDirectory(const std::string& name) const { return dirs_.count(name) != 0; }
+    const std::set<std::string>& directories() const { return dirs_; }
 
     // Test side.
     void put(const std::string& name, std::string content) {
@@ -61,7 +62,13 @@ public:
 private:
     friend class FakeOutputFile;
     std::map<std::string, std::string>::iterator findFile(std::string_view name);
-    std::string newName(std::string_view name);
+    static std::string join(std::string_view dir, std::string_view last);
+    // Every name the fake holds: files, directories (also those that names
+    // pass through) and links.
+    std::set<std::string> entries() const;
+    bool isDirectory(const std::string& path) const;
+    static std::string resolvePath(std::string_view name, const std::set<std::string>& known);
+    void checkPlace(const std::string& target, int site) const;
     std::unique_ptr<OutputFile> openFor(std::string_view name, bool append);
     void touch(const std::string& name) { modified_[name] = ++changes_; }
 
