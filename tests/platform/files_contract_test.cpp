@@ -8,6 +8,7 @@
 
 #include "support/error_number.h"
 #include "support/fake_files.h"
+#include "support/faulty_files.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,16 @@ public:
 private:
     test::ScratchDir scratch_;
     PosixFiles files_;
+};
+
+// The real file system through the fault-injecting wrapper with no fault set:
+// it must pass on every call unchanged.
+class WrappedBackend : public PosixBackend {
+public:
+    Files& files() { return wrapper_; }
+
+private:
+    test::FaultyFiles wrapper_{PosixBackend::files()};
 };
 
 class FakeBackend {
@@ -101,10 +112,11 @@ protected:
 struct BackendNames {
     template <typename T>
     static std::string GetName(int) {
-        return std::is_same_v<T, PosixBackend> ? "Posix" : "Fake";
+        if (std::is_same_v<T, PosixBackend>) return "Posix";
+        return std::is_same_v<T, WrappedBackend> ? "Wrapped" : "Fake";
     }
 };
-using Backends = ::testing::Types<PosixBackend, FakeBackend>;
+using Backends = ::testing::Types<PosixBackend, WrappedBackend, FakeBackend>;
 TYPED_TEST_SUITE(FilesContract, Backends, BackendNames);
 
 TYPED_TEST(FilesContract, ExactNamesWhateverTheirFirstCharacterPatternsOnlyVisibleFiles) {

@@ -11,6 +11,7 @@
 #include "session/call_ended.h"
 #include "session/driver.h"
 #include "session/startup_error.h"
+#include "support/faulty_files.h"
 #include "support/run_fixture.h"
 #include "tasks/upgrade_run.h"
 
@@ -526,6 +527,9 @@ struct RealFileCase {
     std::function<void()> spoil;
     std::string error; // empty: the run goes on
     std::set<std::string> written = {};
+    // Faults for the file service to raise over the real files, as the
+    // operating system would.
+    std::function<void(test::FaultyFiles&)> faults = nullptr;
 };
 
 void startUpOnRealFiles(const RealFileCase& c) {
@@ -545,7 +549,9 @@ void startUpOnRealFiles(const RealFileCase& c) {
     const std::set<std::string> before = listing();
 
     test::FakePlatform fake;
-    PosixFiles files;
+    PosixFiles real;
+    test::FaultyFiles files(real);
+    if (c.faults) c.faults(files);
     Platform platform{fake.clock, files, fake.screen, fake.keyboard, fake.serial, fake.commands};
     nrover::Run r(platform);
     r.interactive = false;
@@ -611,17 +617,25 @@ TEST(RealFileInputs, FilesThatAreNotRegularOrTooLargeAreRefusedWithoutBlocking) 
         startUpOnRealFiles(c);
 }
 
-TEST(RealFileInputs, FilesWithoutReadPermission) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads whatever the permissions say";
-    using std::filesystem::perms;
+// A file the operating system will not let us read (no permission, a bad
+// disk): the error names the file, and nothing else is written.
+TEST(RealFileInputs, FilesThatCannotBeRead) {
+    auto refuseReading = [](const char* name) {
+        return [name](test::FaultyFiles& files) {
+            files.failNext(test::FileCall::read, -1,
+                           ProgramError(errPathAccess, siteFileRead,
+                                        std::string(name) + ": permission denied"),
+                           name);
+        };
+    };
     const RealFileCase cases[] = {
-        {"directory file", [] { std::filesystem::permissions("bbsinfo.nr", perms::none); },
-         "bbsinfo.nr: permission denied"},
+        {"directory file", [] {}, "bbsinfo.nr: permission denied", {}, refuseReading("bbsinfo.nr")},
         // The report is started before the session is read, as in every run.
         {"session file",
-         [] { std::filesystem::permissions("test.ses", perms::none); },
+         [] {},
          "test.ses: permission denied",
-         {"REPORT.TXT"}},
+         {"REPORT.TXT"},
+         refuseReading("test.ses")},
     };
     for (const auto& c : cases)
         startUpOnRealFiles(c);
