@@ -1,11 +1,13 @@
-// The fault-injecting file service over the real one: a fault takes exactly
-// the calls it names, the real files never see a call that failed, and the
-// counters say what happened.
+// The fault-injecting file service and command runner over the real ones: a
+// fault takes exactly the calls it names, the real backend never sees a call
+// that failed, and the counters say what happened.
+#include "platform/posix_command_runner.h"
 #include "platform/posix_files.h"
 #include "platform/program_error.h"
 #include "platform/scratch_dir.h"
 
 #include "support/error_number.h"
+#include "support/faulty_command_runner.h"
 #include "support/faulty_files.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +64,22 @@ TEST_F(FaultyFilesTest, AFaultOnOneFileLeavesTheOthersAlone) {
     files.rename("log", "old.log");
     EXPECT_EQ(files.calls(FileCall::rename), 3);
     EXPECT_EQ(files.failed(FileCall::rename), 1);
+}
+
+TEST(FaultyCommandRunnerTest, AFailedRunNeverStartsTheCommand) {
+    ScratchDir dir;
+    PosixCommandRunner real;
+    test::FaultyCommandRunner runner(real);
+    runner.failNext(1, ProgramError(errPathAccess, siteCommandRun, "/bin/sh: cannot start"));
+    std::string message;
+    EXPECT_EQ(errorNumberOf([&] { runner.run("echo first > ran", nullptr); }, &message),
+              errPathAccess);
+    EXPECT_EQ(message, "/bin/sh: cannot start");
+    EXPECT_EQ(ScratchDir::content("ran"), "");
+    EXPECT_EQ(runner.run("echo second > ran; exit 4", nullptr), 4);
+    EXPECT_EQ(ScratchDir::content("ran"), "second\n");
+    EXPECT_EQ(runner.runs(), 2);
+    EXPECT_EQ(runner.failed(), 1);
 }
 
 } // namespace
