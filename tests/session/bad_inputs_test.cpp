@@ -33,7 +33,9 @@ enum class Fault { none, directory, unreadable, missing };
 
 // Puts a file into the fake directory as the row says: with content, as a
 // directory of that name, unreadable, or not at all.
-void place(FakeFiles& files, const std::string& name, const std::string& content, Fault fault) {
+void place(test::FakePlatform& fake, const std::string& name, const std::string& content,
+           Fault fault) {
+    FakeFiles& files = fake.files;
     switch (fault) {
     case Fault::none:
         files.put(name, content);
@@ -43,7 +45,7 @@ void place(FakeFiles& files, const std::string& name, const std::string& content
         break;
     case Fault::unreadable:
         files.put(name, content);
-        files.failReadsOf(name);
+        fake.faults.refuseReads(name);
         break;
     case Fault::missing:
         break;
@@ -124,7 +126,7 @@ protected:
         good.erase(c.file);
         for (const auto& [name, content] : good)
             fresh.files.put(name, content);
-        place(fresh.files, c.file, c.content, c.fault);
+        place(fresh, c.file, c.content, c.fault);
         const auto before = fresh.files.all();
 
         std::vector<std::string> called;
@@ -413,7 +415,7 @@ TEST_F(CallInputs, MessageFile) {
         SCOPED_TRACE(c.what);
         fake.serial.clearRecord();
         fake.files = FakeFiles();
-        place(fake.files, "MSG.REP", c.content, c.fault);
+        place(fake, "MSG.REP", c.content, c.fault);
         run.counters.messagesSent = 0;
         const auto before = fake.files.all();
         EXPECT_EQ(errorOf([&] { postMessages(run); }), c.error);
@@ -506,10 +508,11 @@ TEST_F(CallInputs, UpgradeFilesThatCannotBeUsed) {
         SCOPED_TRACE(c.what);
         fake.serial.clearRecord();
         fake.files = FakeFiles();
-        place(fake.files, "upgrade", "Ann\r\n", c.list);
-        place(fake.files, "upnote", "Welcome aboard.\r\n", c.note);
+        fake.faults.clearFaults();
+        place(fake, "upgrade", "Ann\r\n", c.list);
+        place(fake, "upnote", "Welcome aboard.\r\n", c.note);
         fake.files.put("quillby.REP", "earlier messages\r\n");
-        if (c.messagesUnwritable) fake.files.failWritesTo("quillby.REP");
+        if (c.messagesUnwritable) fake.faults.refuseWrites("quillby.REP");
         EXPECT_EQ(upgradeRunDue(run), c.list != Fault::directory);
         const auto before = fake.files.all();
         EXPECT_EQ(errorOf([&] { runUserUpgrade(run); }), c.error);

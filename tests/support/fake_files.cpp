@@ -25,11 +25,6 @@ public:
     ~FakeOutputFile() override { close(); }
     void write(std::string_view bytes) override {
         if (!open_) throw ProgramError(errBadFileMode, siteFileWrite, name_ + ": file not open");
-        if (files_.diskRoom_ >= 0) {
-            if (static_cast<std::int64_t>(bytes.size()) > files_.diskRoom_)
-                throw ProgramError(errDiskFull, siteFileWrite, name_ + ": disk full");
-            files_.diskRoom_ -= static_cast<std::int64_t>(bytes.size());
-        }
         pending_ += bytes;
         if (!files_.bufferWrites_) flush();
     }
@@ -147,8 +142,6 @@ std::string FakeFiles::readAll(std::string_view name) {
     auto it = files_.find(path);
     if (it == files_.end() || hasWildcards(lastPart(name)))
         throw ProgramError(errFileNotFound, siteFileRead, path + ": " + textNotFound);
-    if (unreadable_.count(it->first))
-        throw ProgramError(errPathAccess, siteFileRead, path + ": permission denied");
     if (it->second.size() > maxReadSize)
         throw ProgramError(errPathAccess, siteFileRead, path + ": " + tooLargeText);
     return it->second;
@@ -166,7 +159,7 @@ void FakeFiles::checkPlace(const std::string& target, int site) const {
 std::unique_ptr<OutputFile> FakeFiles::openFor(std::string_view name, bool append) {
     const int site = append ? siteFileOpenAppend : siteFileOpenOutput;
     std::string target = resolve(name);
-    if (unwritable_.count(target) || isDirectory(target))
+    if (isDirectory(target))
         throw ProgramError(errPathAccess, site, target + ": cannot be written");
     checkPlace(target, site);
     if (!append || !files_.count(target)) {
@@ -191,11 +184,7 @@ void FakeFiles::replaceAtomically(std::string_view name, std::string_view conten
     std::string target = resolve(name);
     if (isDirectory(target))
         throw ProgramError(errPathAccess, siteFileReplace, target + ": " + textIsDirectory);
-    if (unwritable_.count(target))
-        throw ProgramError(errPathAccess, siteFileReplace, target + ": cannot be written");
     checkPlace(target, siteFileReplace);
-    if (diskRoom_ >= 0 && static_cast<std::int64_t>(content.size()) > diskRoom_)
-        throw ProgramError(errDiskFull, siteFileReplace, target + ": disk full");
     files_[target] = str(content);
     touch(target);
 }
@@ -231,7 +220,6 @@ void FakeFiles::copy(std::string_view from, std::string_view to) {
     auto it = findFile(from);
     if (it == files_.end())
         throw ProgramError(errFileNotFound, siteFileCopy, source + ": " + textNotFound);
-    if (failCopies_) throw ProgramError(errPathAccess, siteFileCopy, str(to) + ": copy failed");
     std::string target = resolve(to);
     if (!target.empty() && target.back() == '/') target.pop_back();
     if (isDirectory(target)) target = resolve(join(target, lastPart(source)));

@@ -1,8 +1,7 @@
 #pragma once
 // An in-memory current directory (and any other directories a test names),
-// matching names without regard to case like the real file service. Faults:
-// a file may be made unreadable or unwritable, the disk may be "full" after a
-// number of bytes; counters tell what happened.
+// matching names without regard to case like the real file service. Faults
+// are set in a FaultyFiles over it (see faulty_files.h), as over the real one.
 #include "platform/files.h"
 
 #include <map>
@@ -49,11 +48,6 @@ public:
     // Content of the file matching the name without regard to case ("" if none).
     std::string content(std::string_view name) const;
     const std::map<std::string, std::string>& all() const { return files_; }
-    void failWritesTo(const std::string& name) { unwritable_.insert(name); }
-    void failReadsOf(const std::string& name) { unreadable_.insert(name); }
-    void failCopies(bool fail) { failCopies_ = fail; }
-    // Writes fail with "disk full" once this many more bytes have been written.
-    void fillDiskAfter(std::int64_t bytes) { diskRoom_ = bytes; }
     int openFiles() const { return openFiles_; }
     // From now on writes wait in the open file until flush or close, as a
     // buffered file's do; content() then shows what is on disk.
@@ -76,11 +70,7 @@ private:
     std::set<std::string> dirs_;
     std::set<std::string> links_;
     int foldersMade_ = 0;
-    std::set<std::string> unwritable_;
-    std::set<std::string> unreadable_;
-    bool failCopies_ = false;
     bool bufferWrites_ = false;
-    std::int64_t diskRoom_ = -1;
     int openFiles_ = 0;
     std::map<std::string, std::int64_t> modified_;
     std::int64_t changes_ = 0;

@@ -10,6 +10,7 @@ public:
         : files_(files), file_(std::move(file)), name_(std::move(name)) {}
     void write(std::string_view bytes) override {
         files_.check(FileCall::write, name_);
+        files_.useDisk(bytes.size(), siteFileWrite, name_, true);
         file_->write(bytes);
     }
     void flush() override {
@@ -27,6 +28,24 @@ private:
 void FaultyFiles::failNext(FileCall kind, int times, const ProgramError& error,
                            const std::string& name) {
     faults_.push_back({kind, times, error, name});
+}
+
+void FaultyFiles::refuseWrites(const std::string& name) {
+    const std::string text = name + ": cannot be written";
+    failNext(FileCall::open, -1, ProgramError(errPathAccess, siteFileOpenOutput, text), name);
+    failNext(FileCall::replace, -1, ProgramError(errPathAccess, siteFileReplace, text), name);
+}
+
+void FaultyFiles::refuseReads(const std::string& name) {
+    failNext(FileCall::read, -1,
+             ProgramError(errPathAccess, siteFileRead, name + ": permission denied"), name);
+}
+
+void FaultyFiles::useDisk(std::size_t bytes, int site, std::string_view name, bool take) {
+    if (diskRoom_ < 0) return;
+    const auto size = static_cast<std::int64_t>(bytes);
+    if (size > diskRoom_) throw ProgramError(errDiskFull, site, std::string(name) + ": disk full");
+    if (take) diskRoom_ -= size;
 }
 
 void FaultyFiles::check(FileCall kind, std::string_view name) {
@@ -65,6 +84,7 @@ std::unique_ptr<OutputFile> FaultyFiles::openAppend(std::string_view name) {
 }
 void FaultyFiles::replaceAtomically(std::string_view name, std::string_view content) {
     check(FileCall::replace, name);
+    useDisk(content.size(), siteFileReplace, target().resolve(name), false);
     FilesWrapper::replaceAtomically(name, content);
 }
 void FaultyFiles::remove(std::string_view name) {

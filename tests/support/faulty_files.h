@@ -9,6 +9,7 @@
 #include "support/files_wrapper.h"
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +38,19 @@ public:
     // name is the file's that was opened.
     void failNext(FileCall kind, int times, const ProgramError& error,
                   const std::string& name = {});
+    // Opening the file for output and replacing it fail with 75, as for a
+    // file without write permission.
+    void refuseWrites(const std::string& name);
+    // A read of the file fails with 75, as for one without read permission.
+    void refuseReads(const std::string& name);
+    // Writes (and replacements) fail with "disk full" once this many more
+    // bytes have been written.
+    void fillDiskAfter(std::int64_t bytes) { diskRoom_ = bytes; }
+    // Takes every fault away; the counters stay.
+    void clearFaults() {
+        faults_.clear();
+        diskRoom_ = -1;
+    }
     int calls(FileCall kind) const { return calls_[index(kind)]; }
     int failed(FileCall kind) const { return failed_[index(kind)]; }
 
@@ -66,10 +80,13 @@ private:
     // Counts the call and throws when a fault takes it.
     void check(FileCall kind, std::string_view name = {});
     std::unique_ptr<OutputFile> wrap(std::unique_ptr<OutputFile> file, std::string_view name);
+    // Takes the bytes from the room left on the disk, or throws when they do not fit.
+    void useDisk(std::size_t bytes, int site, std::string_view name, bool take);
 
     std::vector<Fault> faults_;
     std::array<int, fileCallKinds> calls_{};
     std::array<int, fileCallKinds> failed_{};
+    std::int64_t diskRoom_ = -1; // < 0: no limit
 };
 
 } // namespace nrover::test
