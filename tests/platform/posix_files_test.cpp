@@ -5,10 +5,12 @@
 
 #include "support/error_number.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -58,37 +60,41 @@ void withFileSizeLimit(rlim_t bytes, const std::function<void()>& f) {
 
 using test::errorNumberOf;
 
-TEST_F(PosixFilesTest, NamesResolveWithoutRegardToCase) {
-    ScratchDir::put("upgrade", "u");
-    fs::create_directory("Mail");
-    ScratchDir::put("Mail/ABC.rep", "r");
-    struct Case {
-        const char* asked;
-        const char* resolved;
-    };
-    const Case cases[] = {
-        {"UPGRADE", "upgrade"},           // a file found under another case
-        {"upgrade", "upgrade"},           // an exact name as it is
-        {"mail/abc.REP", "Mail/ABC.rep"}, // every part of a path
-        {"NEWFILE", "NEWFILE"},           // a new file keeps the name asked for
-        {"MAIL/New.QWK", "Mail/New.QWK"}, // ... in the directory that exists
-        {"nodir/x", "nodir/x"},           // nothing to match: unchanged
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.asked);
-        EXPECT_EQ(files.resolve(c.asked), c.resolved);
+// Runs op as a user whom file permissions bind: this one, or "nobody" when
+// the tests run as root, who reads and writes whatever the modes say. Gives
+// the number and message of the error op raised ("75 locked: permission
+// denied"), or "0 " for none.
+std::string errorAsUnprivileged(const std::function<void()>& op) {
+    constexpr uid_t nobody = 65534;
+    // "nobody" must be able to enter the scratch directory and list it.
+    const fs::perms scratch = fs::status(".").permissions();
+    fs::permissions(".", fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
+    int pipeFds[2];
+    if (::pipe(pipeFds) != 0) return "no pipe";
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+            ::_exit(1);
+        std::string message;
+        const std::string result = std::to_string(errorNumberOf(op, &message)) + " " + message;
+        const bool written = ::write(pipeFds[1], result.data(), result.size()) ==
+                             static_cast<ssize_t>(result.size());
+        ::_exit(written ? 0 : 1);
     }
-
-    // The operations go through the same lookup.
-    EXPECT_EQ(files.readAll("MAIL/abc.rep"), "r");
-    files.openAppend("UPGRADE")->write("+");
-    auto out = files.openOutput("mail/NEW.QWK");
-    out->write("q");
-    out->close();
-    EXPECT_EQ(ScratchDir::content("upgrade"), "u+");
-    EXPECT_EQ(ScratchDir::content("Mail/NEW.QWK"), "q");
-    EXPECT_EQ(files.size("MAIL/ABC.REP"), 1u);
-    EXPECT_EQ(files.size("Mail"), std::nullopt);
+    ::close(pipeFds[1]);
+    std::string result;
+    char buf[512];
+    for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;)
+        result.append(buf, static_cast<std::size_t>(n));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    fs::permissions(".", scratch);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed";
+    return result;
 }
 
 TEST_F(PosixFilesTest, ExistsCountsOnlyVisibleOrdinaryFiles) {
@@ -127,28 +133,18 @@ TEST_F(PosixFilesTest, ExistsCountsOnlyVisibleOrdinaryFiles) {
     }
 }
 
-TEST_F(PosixFilesTest, ErrorsCarryTheirNumberAndNameTheFile) {
-    fs::create_directory("dir");
-    ScratchDir::put("there", "x");
+// The errors the operating system gives, as the program's own. (Those of
+// missing files and directories are in the contract suite, for the fake too.)
+TEST_F(PosixFilesTest, ErrorsOfTheSystemCarryTheirNumberAndNameTheFile) {
+    ScratchDir::put("locked", "x");
+    fs::permissions("locked", fs::perms::none);
     struct Case {
         const char* what;
         std::function<void()> op;
         int number;
-        const char* message; // start of the message, or "" not to check
+        const char* message;
     };
     const Case cases[] = {
-        {"read missing", [&] { files.readAll("missing.txt"); }, errFileNotFound,
-         "missing.txt: file not found"},
-        {"read directory", [&] { files.readAll("DIR"); }, errPathAccess, "dir: is a directory"},
-        {"delete missing", [&] { files.remove("missing"); }, errFileNotFound, "missing"},
-        {"delete directory", [&] { files.remove("dir"); }, errPathAccess, "dir"},
-        {"output into a missing directory", [&] { files.openOutput("nodir/x"); }, errFileNotFound,
-         "nodir/x"},
-        {"output onto a directory", [&] { files.openOutput("dir"); }, errPathAccess, "dir"},
-        {"output through a file", [&] { files.openOutput("there/x"); }, errPathAccess, "there/x"},
-        {"rename missing", [&] { files.rename("missing", "other"); }, errFileNotFound, "missing"},
-        {"copy missing", [&] { files.copy("missing", "dir"); }, errFileNotFound, "missing"},
-        {"copy a directory", [&] { files.copy("dir", "copy"); }, errPathAccess, "dir"},
         {"buffered write on a full disk",
          [&] {
              auto out = files.openOutput("/dev/full");
@@ -162,20 +158,13 @@ TEST_F(PosixFilesTest, ErrorsCarryTheirNumberAndNameTheFile) {
              out->write("x");
              out->flush();
          },
-         errDiskFull, "/dev/full"},
+         errDiskFull, "/dev/full: disk full"},
+        {"read without permission", [&] { files.readAll("LOCKED"); }, errPathAccess,
+         "locked: permission denied"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::string message;
-        EXPECT_EQ(errorNumberOf(c.op, &message), c.number);
-        EXPECT_EQ(message.rfind(c.message, 0), 0u) << message;
-    }
-    if (::geteuid() != 0) {
-        ScratchDir::put("locked", "x");
-        fs::permissions("locked", fs::perms::none);
-        std::string message;
-        EXPECT_EQ(errorNumberOf([&] { files.readAll("locked"); }, &message), errPathAccess);
-        EXPECT_EQ(message, "locked: permission denied");
+        EXPECT_EQ(errorAsUnprivileged(c.op), std::to_string(c.number) + " " + c.message);
     }
 }
 
@@ -223,26 +212,14 @@ TEST_F(PosixFilesTest, FailedReplaceOrCopyLeavesTheOldFile) {
     EXPECT_EQ(listing(), (std::set<std::string>{"bbsinfo.nr", "ABC.QWK", "mail"}));
     EXPECT_EQ(listing("mail"), std::set<std::string>{"ABC.QWK"});
 
-    if (::geteuid() == 0) return; // root writes into read-only directories
-    fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_EQ(errorNumberOf([&] { files.replaceAtomically("bbsinfo.nr", "new"); }), errPathAccess);
+    // A directory where no temporary file can be made.
+    fs::permissions(".", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
+    EXPECT_EQ(errorAsUnprivileged([&] { files.replaceAtomically("bbsinfo.nr", "new"); }),
+              "75 bbsinfo.nr: permission denied");
     fs::permissions(".", fs::perms::owner_all);
     EXPECT_EQ(ScratchDir::content("bbsinfo.nr"), "old directory");
     EXPECT_EQ(listing(), (std::set<std::string>{"bbsinfo.nr", "ABC.QWK", "mail"}));
-}
-
-TEST_F(PosixFilesTest, RenameNeverOverwrites) {
-    ScratchDir::put("LOG", "new log");
-    ScratchDir::put("abc.0", "generation 0");
-    std::string message;
-    EXPECT_EQ(errorNumberOf([&] { files.rename("log", "ABC.0"); }, &message), errFileExists);
-    EXPECT_EQ(message, "abc.0: file exists");
-    EXPECT_EQ(ScratchDir::content("LOG"), "new log");
-    EXPECT_EQ(ScratchDir::content("abc.0"), "generation 0");
-
-    files.rename("log", "ABC.1");
-    EXPECT_EQ(listing(), (std::set<std::string>{"ABC.1", "abc.0"}));
-    EXPECT_EQ(ScratchDir::content("ABC.1"), "new log");
 }
 
 TEST_F(PosixFilesTest, CopyIntoDirectoryOrOntoName) {

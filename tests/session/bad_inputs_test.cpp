@@ -11,6 +11,7 @@
 #include "session/call_ended.h"
 #include "session/driver.h"
 #include "session/startup_error.h"
+#include "support/faulty_files.h"
 #include "support/run_fixture.h"
 #include "tasks/upgrade_run.h"
 
@@ -32,7 +33,9 @@ enum class Fault { none, directory, unreadable, missing };
 
 // Puts a file into the fake directory as the row says: with content, as a
 // directory of that name, unreadable, or not at all.
-void place(FakeFiles& files, const std::string& name, const std::string& content, Fault fault) {
+void place(test::FakePlatform& fake, const std::string& name, const std::string& content,
+           Fault fault) {
+    FakeFiles& files = fake.files;
     switch (fault) {
     case Fault::none:
         files.put(name, content);
@@ -42,7 +45,7 @@ void place(FakeFiles& files, const std::string& name, const std::string& content
         break;
     case Fault::unreadable:
         files.put(name, content);
-        files.failReadsOf(name);
+        fake.faults.refuseReads(name);
         break;
     case Fault::missing:
         break;
@@ -123,7 +126,7 @@ protected:
         good.erase(c.file);
         for (const auto& [name, content] : good)
             fresh.files.put(name, content);
-        place(fresh.files, c.file, c.content, c.fault);
+        place(fresh, c.file, c.content, c.fault);
         const auto before = fresh.files.all();
 
         std::vector<std::string> called;
@@ -412,7 +415,7 @@ TEST_F(CallInputs, MessageFile) {
         SCOPED_TRACE(c.what);
         fake.serial.clearRecord();
         fake.files = FakeFiles();
-        place(fake.files, "MSG.REP", c.content, c.fault);
+        place(fake, "MSG.REP", c.content, c.fault);
         run.counters.messagesSent = 0;
         const auto before = fake.files.all();
         EXPECT_EQ(errorOf([&] { postMessages(run); }), c.error);
@@ -505,10 +508,11 @@ TEST_F(CallInputs, UpgradeFilesThatCannotBeUsed) {
         SCOPED_TRACE(c.what);
         fake.serial.clearRecord();
         fake.files = FakeFiles();
-        place(fake.files, "upgrade", "Ann\r\n", c.list);
-        place(fake.files, "upnote", "Welcome aboard.\r\n", c.note);
+        fake.faults.clearFaults();
+        place(fake, "upgrade", "Ann\r\n", c.list);
+        place(fake, "upnote", "Welcome aboard.\r\n", c.note);
         fake.files.put("quillby.REP", "earlier messages\r\n");
-        if (c.messagesUnwritable) fake.files.failWritesTo("quillby.REP");
+        if (c.messagesUnwritable) fake.faults.refuseWrites("quillby.REP");
         EXPECT_EQ(upgradeRunDue(run), c.list != Fault::directory);
         const auto before = fake.files.all();
         EXPECT_EQ(errorOf([&] { runUserUpgrade(run); }), c.error);
@@ -526,6 +530,9 @@ struct RealFileCase {
     std::function<void()> spoil;
     std::string error; // empty: the run goes on
     std::set<std::string> written = {};
+    // Faults for the file service to raise over the real files, as the
+    // operating system would.
+    std::function<void(test::FaultyFiles&)> faults = nullptr;
 };
 
 void startUpOnRealFiles(const RealFileCase& c) {
@@ -545,7 +552,9 @@ void startUpOnRealFiles(const RealFileCase& c) {
     const std::set<std::string> before = listing();
 
     test::FakePlatform fake;
-    PosixFiles files;
+    PosixFiles real;
+    test::FaultyFiles files(real);
+    if (c.faults) c.faults(files);
     Platform platform{fake.clock, files, fake.screen, fake.keyboard, fake.serial, fake.commands};
     nrover::Run r(platform);
     r.interactive = false;
@@ -611,17 +620,25 @@ TEST(RealFileInputs, FilesThatAreNotRegularOrTooLargeAreRefusedWithoutBlocking) 
         startUpOnRealFiles(c);
 }
 
-TEST(RealFileInputs, FilesWithoutReadPermission) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads whatever the permissions say";
-    using std::filesystem::perms;
+// A file the operating system will not let us read (no permission, a bad
+// disk): the error names the file, and nothing else is written.
+TEST(RealFileInputs, FilesThatCannotBeRead) {
+    auto refuseReading = [](const char* name) {
+        return [name](test::FaultyFiles& files) {
+            files.failNext(test::FileCall::read, -1,
+                           ProgramError(errPathAccess, siteFileRead,
+                                        std::string(name) + ": permission denied"),
+                           name);
+        };
+    };
     const RealFileCase cases[] = {
-        {"directory file", [] { std::filesystem::permissions("bbsinfo.nr", perms::none); },
-         "bbsinfo.nr: permission denied"},
+        {"directory file", [] {}, "bbsinfo.nr: permission denied", {}, refuseReading("bbsinfo.nr")},
         // The report is started before the session is read, as in every run.
         {"session file",
-         [] { std::filesystem::permissions("test.ses", perms::none); },
+         [] {},
          "test.ses: permission denied",
-         {"REPORT.TXT"}},
+         {"REPORT.TXT"},
+         refuseReading("test.ses")},
     };
     for (const auto& c : cases)
         startUpOnRealFiles(c);

@@ -232,7 +232,7 @@ TEST_F(DriverTest, StartUpErrorsStopBeforeAnythingIsWritten) {
 }
 
 TEST_F(DriverTest, UnwritableDirectoryKeepsTheOldFile) {
-    fake.files.failWritesTo("bbsinfo.nr");
+    fake.faults.refuseWrites("bbsinfo.nr");
     EXPECT_EQ(runWith("Alpha\r\n", {{"Alpha", "c"}}), exitStartupError);
     EXPECT_EQ(fake.files.content("bbsinfo.nr"), directoryFile);
     EXPECT_NE(fake.screen.rowText(8).find("Session Report"), std::string::npos);

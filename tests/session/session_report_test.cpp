@@ -2,6 +2,7 @@
 
 #include "support/fake_clock.h"
 #include "support/fake_files.h"
+#include "support/faulty_files.h"
 
 #include <gtest/gtest.h>
 
@@ -100,10 +101,11 @@ namespace {
 // A report that runs out of disk stops being written; the session does not stop.
 TEST(SessionReportFull, StopsWritingAndSaysWhy) {
     test::FakeFiles files;
-    SessionReport report(files, "REPORT.TXT");
+    test::FaultyFiles disk(files);
+    SessionReport report(disk, "REPORT.TXT");
     report.start("A.SES", "12:00:00 am", "12-22-2026");
     report.markEntry();
-    files.fillDiskAfter(20);
+    disk.fillDiskAfter(20);
     EXPECT_NO_THROW(report.writeActivity("00:00:01", "Initializing modem and a long text"));
     EXPECT_NO_THROW(report.markEntry());
     EXPECT_NO_THROW(report.writeActivity("00:00:02", "Dialing"));

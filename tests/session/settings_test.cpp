@@ -2,6 +2,7 @@
 
 #include "session/startup_error.h"
 #include "support/fake_files.h"
+#include "support/faulty_files.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ std::string quotedOnOneLine(const std::vector<std::string>& values) {
     return text + "\r\n";
 }
 
-std::string loadFailure(FakeFiles& files) {
+std::string loadFailure(Files& files) {
     try {
         loadSettings(files);
     } catch (const StartupError& e) {
@@ -94,9 +95,10 @@ TEST(Settings, MissingOrUnreadableFileStopsStartUp) {
     FakeFiles missing;
     EXPECT_EQ(loadFailure(missing), "nrover.cfg: file not found");
 
-    FakeFiles locked;
-    locked.put(settingsFileName, onePerLine(sixteen));
-    locked.failReadsOf(settingsFileName);
+    FakeFiles files;
+    files.put(settingsFileName, onePerLine(sixteen));
+    test::FaultyFiles locked(files);
+    locked.refuseReads(settingsFileName);
     EXPECT_EQ(loadFailure(locked), "nrover.cfg: permission denied");
 
     FakeFiles directory;

@@ -8,6 +8,10 @@
 namespace nrover::test {
 
 namespace {
+constexpr const char* textNotFound = "file not found";
+constexpr const char* textIsDirectory = "is a directory";
+constexpr const char* textNotDirectory = "a part of the path is not a directory";
+
 std::string str(std::string_view s) {
     return std::string(s);
 }
@@ -21,11 +25,6 @@ public:
     ~FakeOutputFile() override { close(); }
     void write(std::string_view bytes) override {
         if (!open_) throw ProgramError(errBadFileMode, siteFileWrite, name_ + ": file not open");
-        if (files_.diskRoom_ >= 0) {
-            if (static_cast<std::int64_t>(bytes.size()) > files_.diskRoom_)
-                throw ProgramError(errDiskFull, siteFileWrite, name_ + ": disk full");
-            files_.diskRoom_ -= static_cast<std::int64_t>(bytes.size());
-        }
         pending_ += bytes;
         if (!files_.bufferWrites_) flush();
     }
@@ -49,34 +48,73 @@ private:
     bool open_ = true;
 };
 
-std::map<std::string, std::string>::iterator FakeFiles::findFile(std::string_view name) {
-    for (auto it = files_.begin(); it != files_.end(); ++it) {
-        if (directoryPart(it->first) == directoryPart(name) &&
-            nameMatches(lastPart(it->first), lastPart(name)) && !hasWildcards(lastPart(name)))
-            return it;
+std::string FakeFiles::join(std::string_view dir, std::string_view last) {
+    if (dir.empty()) return str(last);
+    if (dir.back() == '/') return str(dir) + str(last);
+    return str(dir) + "/" + str(last);
+}
+
+std::set<std::string> FakeFiles::entries() const {
+    std::set<std::string> all(dirs_.begin(), dirs_.end());
+    all.insert(links_.begin(), links_.end());
+    for (const auto& [name, _] : files_)
+        all.insert(name);
+    // The directories a name passes through are there too.
+    for (std::string name : std::set<std::string>(all)) {
+        for (std::string_view dir = directoryPart(name); !dir.empty() && dir != "/";
+             dir = directoryPart(dir))
+            all.insert(str(dir));
     }
-    return files_.end();
+    return all;
+}
+
+bool FakeFiles::isDirectory(const std::string& path) const {
+    if (path.empty()) return false;
+    if (dirs_.count(path)) return true;
+    const std::string prefix = path + "/";
+    auto under = [&](const std::string& name) { return name.rfind(prefix, 0) == 0; };
+    return std::any_of(files_.begin(), files_.end(),
+                       [&](const auto& f) { return under(f.first); }) ||
+           std::any_of(dirs_.begin(), dirs_.end(), under) ||
+           std::any_of(links_.begin(), links_.end(), under);
+}
+
+// As the real service does: the name as given when it is there, else each
+// part of the path matched without regard to case in the directory it is in,
+// else the name as given.
+std::string FakeFiles::resolvePath(std::string_view name, const std::set<std::string>& known) {
+    if (name.empty() || name == "/") return str(name);
+    if (known.count(str(name))) return str(name);
+    std::string_view dirPart = directoryPart(name);
+    std::string_view last = lastPart(name);
+    std::string dir = dirPart.empty() ? std::string() : resolvePath(dirPart, known);
+    if (last.empty() || last == "." || last == ".." || hasWildcards(last)) return join(dir, last);
+    for (const std::string& entry : known) {
+        if (directoryPart(entry) == dir && nameMatches(lastPart(entry), last)) return entry;
+    }
+    return join(dir, last);
+}
+
+std::map<std::string, std::string>::iterator FakeFiles::findFile(std::string_view name) {
+    if (hasWildcards(lastPart(name))) return files_.end();
+    return files_.find(resolve(name));
 }
 
 bool FakeFiles::exists(std::string_view pattern) {
-    if (lastPart(pattern).empty()) return false;
-    const bool wildcards = hasWildcards(lastPart(pattern));
+    std::string_view last = lastPart(pattern);
+    if (last.empty()) return false;
+    if (!hasWildcards(last)) return findFile(pattern) != files_.end();
+    const std::string dir = resolve(directoryPart(pattern));
     for (const auto& [name, _] : files_) {
-        std::string_view last = lastPart(name);
-        if (last.empty() || (wildcards && last[0] == '.')) continue;
-        if (directoryPart(name) == directoryPart(pattern) && nameMatches(last, lastPart(pattern)))
-            return true;
+        std::string_view entry = lastPart(name);
+        if (entry.empty() || entry[0] == '.') continue;
+        if (directoryPart(name) == dir && nameMatches(entry, last)) return true;
     }
     return false;
 }
 
 std::string FakeFiles::resolve(std::string_view name) {
-    auto it = findFile(name);
-    return it == files_.end() ? str(name) : it->first;
-}
-
-std::string FakeFiles::newName(std::string_view name) {
-    return resolve(name);
+    return resolvePath(name, entries());
 }
 
 std::optional<std::uint64_t> FakeFiles::size(std::string_view name) {
@@ -98,27 +136,32 @@ std::string FakeFiles::content(std::string_view name) const {
 }
 
 std::string FakeFiles::readAll(std::string_view name) {
-    if (dirs_.count(str(name)))
-        throw ProgramError(errPathAccess, siteFileRead, str(name) + ": is a directory");
-    auto it = findFile(name);
-    if (it == files_.end())
-        throw ProgramError(errFileNotFound, siteFileRead, str(name) + ": file not found");
-    if (unreadable_.count(it->first))
-        throw ProgramError(errPathAccess, siteFileRead, str(name) + ": permission denied");
+    const std::string path = resolve(name);
+    if (isDirectory(path))
+        throw ProgramError(errPathAccess, siteFileRead, path + ": " + textIsDirectory);
+    auto it = files_.find(path);
+    if (it == files_.end() || hasWildcards(lastPart(name)))
+        throw ProgramError(errFileNotFound, siteFileRead, path + ": " + textNotFound);
     if (it->second.size() > maxReadSize)
-        throw ProgramError(errPathAccess, siteFileRead, it->first + ": " + tooLargeText);
+        throw ProgramError(errPathAccess, siteFileRead, path + ": " + tooLargeText);
     return it->second;
 }
 
+// Where a new file of the name would go must be a directory.
+void FakeFiles::checkPlace(const std::string& target, int site) const {
+    const std::string dir = str(directoryPart(target));
+    if (dir.empty() || isDirectory(dir)) return;
+    if (files_.count(dir))
+        throw ProgramError(errPathAccess, site, target + ": " + textNotDirectory);
+    throw ProgramError(errFileNotFound, site, target + ": " + textNotFound);
+}
+
 std::unique_ptr<OutputFile> FakeFiles::openFor(std::string_view name, bool append) {
-    std::string target = newName(name);
-    if (unwritable_.count(target) || dirs_.count(target))
-        throw ProgramError(errPathAccess, append ? siteFileOpenAppend : siteFileOpenOutput,
-                           target + ": cannot be written");
-    std::string dir = str(directoryPart(target));
-    if (!dir.empty() && !dirs_.count(dir))
-        throw ProgramError(errPathAccess, append ? siteFileOpenAppend : siteFileOpenOutput,
-                           target + ": no such directory");
+    const int site = append ? siteFileOpenAppend : siteFileOpenOutput;
+    std::string target = resolve(name);
+    if (isDirectory(target))
+        throw ProgramError(errPathAccess, site, target + ": cannot be written");
+    checkPlace(target, site);
     if (!append || !files_.count(target)) {
         files_[target].clear();
         touch(target);
@@ -138,46 +181,51 @@ std::unique_ptr<OutputFile> FakeFiles::openFresh(std::string_view name) {
 }
 
 void FakeFiles::replaceAtomically(std::string_view name, std::string_view content) {
-    std::string target = newName(name);
-    if (unwritable_.count(target))
-        throw ProgramError(errPathAccess, siteFileReplace, target + ": cannot be written");
-    if (diskRoom_ >= 0 && static_cast<std::int64_t>(content.size()) > diskRoom_)
-        throw ProgramError(errDiskFull, siteFileReplace, target + ": disk full");
+    std::string target = resolve(name);
+    if (isDirectory(target))
+        throw ProgramError(errPathAccess, siteFileReplace, target + ": " + textIsDirectory);
+    checkPlace(target, siteFileReplace);
     files_[target] = str(content);
     touch(target);
 }
 
 void FakeFiles::remove(std::string_view name) {
+    const std::string path = resolve(name);
+    if (isDirectory(path))
+        throw ProgramError(errPathAccess, siteFileDelete, path + ": " + textIsDirectory);
     auto it = findFile(name);
     if (it == files_.end())
-        throw ProgramError(errFileNotFound, siteFileDelete, str(name) + ": file not found");
+        throw ProgramError(errFileNotFound, siteFileDelete, path + ": " + textNotFound);
     files_.erase(it);
 }
 
 void FakeFiles::rename(std::string_view from, std::string_view to) {
     auto it = findFile(from);
     if (it == files_.end())
-        throw ProgramError(errFileNotFound, siteFileRename, str(from) + ": file not found");
-    if (findFile(to) != files_.end())
-        throw ProgramError(errFileExists, siteFileRename, str(to) + ": file exists");
+        throw ProgramError(errFileNotFound, siteFileRename, resolve(from) + ": " + textNotFound);
+    const std::string target = resolve(to);
+    if (entries().count(target))
+        throw ProgramError(errFileExists, siteFileRename, target + ": file exists");
+    checkPlace(target, siteFileRename);
     std::string content = std::move(it->second);
     files_.erase(it);
-    files_[str(to)] = std::move(content);
-    touch(str(to));
+    files_[target] = std::move(content);
+    touch(target);
 }
 
 void FakeFiles::copy(std::string_view from, std::string_view to) {
+    const std::string source = resolve(from);
+    if (isDirectory(source))
+        throw ProgramError(errPathAccess, siteFileCopy, source + ": " + textIsDirectory);
     auto it = findFile(from);
     if (it == files_.end())
-        throw ProgramError(errFileNotFound, siteFileCopy, str(from) + ": file not found");
-    if (failCopies_) throw ProgramError(errPathAccess, siteFileCopy, str(to) + ": copy failed");
-    std::string target = dirs_.count(str(to)) ? str(to) + "/" + str(lastPart(it->first)) : str(to);
-    std::string dir = str(directoryPart(target));
-    if (!dir.empty() && !dirs_.count(dir))
-        throw ProgramError(errPathAccess, siteFileCopy, target + ": no such directory");
-    const std::string copied = resolve(target);
-    files_[copied] = it->second;
-    touch(copied);
+        throw ProgramError(errFileNotFound, siteFileCopy, source + ": " + textNotFound);
+    std::string target = resolve(to);
+    if (!target.empty() && target.back() == '/') target.pop_back();
+    if (isDirectory(target)) target = resolve(join(target, lastPart(source)));
+    checkPlace(target, siteFileCopy);
+    files_[target] = it->second;
+    touch(target);
 }
 
 // Private folders.

@@ -1,8 +1,7 @@
 #pragma once
 // An in-memory current directory (and any other directories a test names),
-// matching names without regard to case like the real file service. Faults:
-// a file may be made unreadable or unwritable, the disk may be "full" after a
-// number of bytes; counters tell what happened.
+// matching names without regard to case like the real file service. Faults
+// are set in a FaultyFiles over it (see faulty_files.h), as over the real one.
 #include "platform/files.h"
 
 #include <map>
@@ -37,6 +36,7 @@ public:
     void putLink(const std::string& name) { links_.insert(name); }
     bool hasLink(const std::string& name) const { return links_.count(name) != 0; }
     bool hasDirectory(const std::string& name) const { return dirs_.count(name) != 0; }
+    const std::set<std::string>& directories() const { return dirs_; }
 
     // Test side.
     void put(const std::string& name, std::string content) {
@@ -48,11 +48,6 @@ public:
     // Content of the file matching the name without regard to case ("" if none).
     std::string content(std::string_view name) const;
     const std::map<std::string, std::string>& all() const { return files_; }
-    void failWritesTo(const std::string& name) { unwritable_.insert(name); }
-    void failReadsOf(const std::string& name) { unreadable_.insert(name); }
-    void failCopies(bool fail) { failCopies_ = fail; }
-    // Writes fail with "disk full" once this many more bytes have been written.
-    void fillDiskAfter(std::int64_t bytes) { diskRoom_ = bytes; }
     int openFiles() const { return openFiles_; }
     // From now on writes wait in the open file until flush or close, as a
     // buffered file's do; content() then shows what is on disk.
@@ -61,7 +56,13 @@ public:
 private:
     friend class FakeOutputFile;
     std::map<std::string, std::string>::iterator findFile(std::string_view name);
-    std::string newName(std::string_view name);
+    static std::string join(std::string_view dir, std::string_view last);
+    // Every name the fake holds: files, directories (also those that names
+    // pass through) and links.
+    std::set<std::string> entries() const;
+    bool isDirectory(const std::string& path) const;
+    static std::string resolvePath(std::string_view name, const std::set<std::string>& known);
+    void checkPlace(const std::string& target, int site) const;
     std::unique_ptr<OutputFile> openFor(std::string_view name, bool append);
     void touch(const std::string& name) { modified_[name] = ++changes_; }
 
@@ -69,11 +70,7 @@ private:
     std::set<std::string> dirs_;
     std::set<std::string> links_;
     int foldersMade_ = 0;
-    std::set<std::string> unwritable_;
-    std::set<std::string> unreadable_;
-    bool failCopies_ = false;
     bool bufferWrites_ = false;
-    std::int64_t diskRoom_ = -1;
     int openFiles_ = 0;
     std::map<std::string, std::int64_t> modified_;
     std::int64_t changes_ = 0;

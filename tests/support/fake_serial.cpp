@@ -1,24 +1,35 @@
 #include "support/fake_serial.h"
 
+#include "platform/posix_serial.h"
 #include "platform/program_error.h"
 
 #include <algorithm>
 
 namespace nrover::test {
 
+namespace {
+// What had arrived is discarded with the port, as a real port does.
+template <typename Queue>
+void discardArrived(Queue& incoming, std::int64_t now) {
+    while (!incoming.empty() && incoming.front().atMs <= now)
+        incoming.pop_front();
+}
+} // namespace
+
 void FakeSerial::open(const std::string& description) {
     opens_.push_back(description);
+    // A port or speed the real ports do not offer is refused as they refuse it.
+    parsePortDescription(description);
     if (failOpenAt_ != 0 && opens_.size() >= failOpenAt_)
         throw ProgramError(errDeviceUnavailable, siteSerialOpen, "cannot open " + description);
+    if (open_) discardArrived(incoming_, now()); // a reopen
     open_ = true;
     errorPending_ = 0;
 }
 
 void FakeSerial::close() {
     if (open_) ++closes_;
-    // What had arrived is discarded with the port, as a real port does.
-    while (!incoming_.empty() && incoming_.front().atMs <= now())
-        incoming_.pop_front();
+    discardArrived(incoming_, now());
     open_ = false;
     errorPending_ = 0;
 }

@@ -279,7 +279,7 @@ namespace {
 TEST_F(CallEntryTest, CaptureThatCannotBeOpenedEndsOnlyThatCall) {
     run.errorTrapArmed = true;
     run.captureOn = true; // as the previous connected call left it
-    fake.files.failWritesTo("LOG");
+    fake.faults.refuseWrites("LOG");
     call();
     EXPECT_EQ(run.disconnectReason, "... 75 102");
     EXPECT_EQ(run.counters.newLogsCreated, 0);

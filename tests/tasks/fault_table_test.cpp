@@ -120,7 +120,7 @@ std::vector<FaultRow> faultRows() {
     rows.push_back({"packet_folder_missing",
                     [](FaultTableTest& t) { t.run.settings.packetDirectory = "nowhere"; }});
     rows.push_back(
-        {"disk_full_for_logs", [](FaultTableTest& t) { t.fake.files.fillDiskAfter(3000); }, true});
+        {"disk_full_for_logs", [](FaultTableTest& t) { t.fake.faults.fillDiskAfter(3000); }, true});
     return rows;
 }
 

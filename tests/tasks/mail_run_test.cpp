@@ -178,7 +178,8 @@ TEST_F(MailRunTest, PacketStaysWhenTheCopyFails) {
     addSimBoard("Alpha", "555-1234");
     record("Alpha").field(9) = "D";
     qwkArrives = "ALP.QWK";
-    fake.files.failCopies(true);
+    fake.faults.failNext(test::FileCall::copy, -1,
+                         ProgramError(errPathAccess, siteFileCopy, "Mail: copy failed"));
     EXPECT_EQ(runMail({"Alpha"}), exitCompleted);
     EXPECT_EQ(fake.files.content("ALP.QWK"), "QWK PACKET BYTES");
     const Units& t = transcript("Alpha");
