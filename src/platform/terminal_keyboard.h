@@ -5,8 +5,9 @@
 // poll() never waits: an escape sequence not yet complete is held, and
 // settlesInMs() tells when a poll will make it a key (a lone Esc) or drop it
 // without the rest. Polls that come back to back look at the terminal once a
-// millisecond; the first poll after waitingFor() looks at once. Without a terminal on the
-// descriptor, or once the terminal has hung up, there are no keys and readinessFd() is -1.
+// millisecond; the first poll after waitingFor() looks at once. Without a
+// terminal on the descriptor, or once the terminal has hung up, there are no
+// keys and readinessFd() is -1.
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 

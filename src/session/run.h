@@ -16,6 +16,7 @@
 
 namespace nrover {
 
+// The serial link keeps its own state (modem/serial_link.h); a run only holds it.
 class SerialLink;
 struct SerialLinkDeleter {
     void operator()(SerialLink* link) const;
