@@ -166,8 +166,8 @@ void apply(fuzz::ConnectedCall& call, const Event& e, std::int64_t atMs) {
 }
 
 bool drained(fuzz::ConnectedCall& call) {
-    return call.fake.serial.incomingEmpty() &&
-           !serialLink(call.run).holding() && call.fake.keyboard.empty();
+    return call.fake.serial.incomingEmpty() && !serialLink(call.run).holding() &&
+           call.fake.keyboard.empty();
 }
 
 // Returns false when the call ended.
