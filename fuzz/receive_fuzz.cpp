@@ -17,6 +17,7 @@
 #include "check.h"
 #include "connected_call.h"
 #include "modem/hang_up_path.h"
+#include "modem/serial_link.h"
 #include "prompts/receive_step.h"
 #include "prompts/waits.h"
 #include "session/call_ended.h"
@@ -165,8 +166,8 @@ void apply(fuzz::ConnectedCall& call, const Event& e, std::int64_t atMs) {
 }
 
 bool drained(fuzz::ConnectedCall& call) {
-    return call.fake.serial.incomingEmpty() &&
-           call.run.linkPending.size() == call.run.linkPendingStart && call.fake.keyboard.empty();
+    return call.fake.serial.incomingEmpty() && !serialLink(call.run).holding() &&
+           call.fake.keyboard.empty();
 }
 
 // Returns false when the call ended.
@@ -229,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run.noiseFilter = switches & 1;
     if (switches & 2) run.fullScreenMode = true;
     if (switches & 4) run.cmdEnd.clear();
-    run.slowLineBatches = !(switches & 8);
+    if (switches & 8) serialLink(run).setBatching(wholeBatch);
     run.captureOn = !(switches & 16);
     const Target& target = targets[(switches >> 5) % std::size(targets)];
     if (timerSeconds > 0) call.fake.clock.startTimer(timerSeconds);

@@ -15,26 +15,54 @@ constexpr const char* modemSetup = "ATE1 S11=55 S7=45 S0=0 V1 X4 M0";
 // How far ahead of the batches the link reads from the port: a fast line's
 // whole queue in one read, up to this.
 constexpr std::size_t readAhead = 64 * 1024;
-
-std::string_view pendingView(const Run& run) {
-    return std::string_view(run.linkPending).substr(run.linkPendingStart);
-}
 } // namespace
+
+void SerialLinkDeleter::operator()(SerialLink* link) const {
+    delete link;
+}
+
+SerialLink& serialLink(Run& run) {
+    if (!run.link) run.link.reset(new SerialLink);
+    return *run.link;
+}
+
+void SerialLink::clear() {
+    pending_.clear();
+    start_ = 0;
+}
+
+std::size_t SerialLink::nextBatch(SerialPort& port) {
+    if (pending().size() < maxBatch) {
+        if (start_ > 0) {
+            pending_.erase(0, start_);
+            start_ = 0;
+        }
+        std::size_t waiting = port.available();
+        if (waiting > 0) pending_ += port.read(std::min(waiting, readAhead));
+    }
+    return pending().empty() ? 0 : batch_(pending());
+}
+
+std::string SerialLink::take(std::size_t n) {
+    std::string_view rest = pending();
+    n = std::min(n, rest.size());
+    std::string batch(rest.substr(0, n));
+    start_ += n;
+    return batch;
+}
 
 std::string portDescriptionFor(const Settings& settings, const BoardRecord& board) {
     return "COM" + settings.comPort + ":" + board.baud().substr(0, 4) + ",N,8,1";
 }
 
 void openPort(Run& run) {
-    run.linkPending.clear();
-    run.linkPendingStart = 0;
+    serialLink(run).clear();
     run.platform.serial.open(run.portDescription);
 }
 
 void closePort(Run& run) {
     run.platform.serial.close();
-    run.linkPending.clear();
-    run.linkPendingStart = 0;
+    serialLink(run).clear();
 }
 
 void reopenPort(Run& run) {
@@ -61,27 +89,18 @@ std::size_t slowLineBatch(std::string_view pending) {
     return limit;
 }
 
+std::size_t wholeBatch(std::string_view pending) {
+    return std::min(pending.size(), maxBatch);
+}
+
 std::size_t waitingCount(Run& run) {
     SerialPort& port = run.platform.serial;
     if (!port.isOpen()) return 0;
-    if (pendingView(run).size() < maxBatch) {
-        if (run.linkPendingStart > 0) {
-            run.linkPending.erase(0, run.linkPendingStart);
-            run.linkPendingStart = 0;
-        }
-        std::size_t waiting = port.available();
-        if (waiting > 0) run.linkPending += port.read(std::min(waiting, readAhead));
-    }
-    std::string_view pending = pendingView(run);
-    return run.slowLineBatches ? slowLineBatch(pending) : std::min(pending.size(), maxBatch);
+    return serialLink(run).nextBatch(port);
 }
 
 std::string readChars(Run& run, std::size_t n) {
-    std::string_view pending = pendingView(run);
-    n = std::min(n, pending.size());
-    std::string batch(pending.substr(0, n));
-    run.linkPendingStart += n;
-    return batch;
+    return serialLink(run).take(n);
 }
 
 void initModem(Run& run) {

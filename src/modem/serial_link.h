@@ -15,8 +15,43 @@ namespace nrover {
 struct Run;
 struct Settings;
 class BoardRecord;
+class SerialPort;
 
 inline constexpr std::size_t maxBatch = 255;
+
+// How the link cuts what has arrived into batches: the length of the first
+// batch of the pending bytes (not empty), at most maxBatch.
+using BatchPolicy = std::size_t (*)(std::string_view pending);
+// Cut as a slow line delivers (above); what the program runs with.
+std::size_t slowLineBatch(std::string_view pending);
+// As it arrived, up to maxBatch at a time: for tests of the receive step's
+// own batch rules, where each piece a test delivers is one batch.
+std::size_t wholeBatch(std::string_view pending);
+
+// What the link has read from the port and not yet handed out, and how it
+// cuts it.
+class SerialLink {
+public:
+    void setBatching(BatchPolicy policy) { batch_ = policy; }
+    // True while read bytes wait to be handed out.
+    bool holding() const { return start_ < pending_.size(); }
+    // Drops what was read and not handed out.
+    void clear();
+    // Reads ahead from the port, then the length of the next batch.
+    std::size_t nextBatch(SerialPort& port);
+    // Hands out up to n pending bytes.
+    std::string take(std::size_t n);
+
+private:
+    std::string_view pending() const { return std::string_view(pending_).substr(start_); }
+
+    std::string pending_;
+    std::size_t start_ = 0; // what is before it has been handed out
+    BatchPolicy batch_ = slowLineBatch;
+};
+
+// The run's link, made at its first use.
+SerialLink& serialLink(Run& run);
 
 // "COM" + comPort + ":" + the first four characters of baud + ",N,8,1".
 std::string portDescriptionFor(const Settings& settings, const BoardRecord& board);
@@ -39,8 +74,5 @@ void dial(Run& run);
 // needs (a second on a device). Sent whether or not a connection exists;
 // nothing is sent while the port is closed.
 void hangUpModem(Run& run);
-
-// The length of the first batch of pending bytes under the slow-line rule.
-std::size_t slowLineBatch(std::string_view pending);
 
 } // namespace nrover

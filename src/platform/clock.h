@@ -9,12 +9,17 @@
 
 namespace nrover {
 
-// What besides input, a signal and the timer's deadline ends an idle wait.
+// What besides input and a signal ends an idle wait.
 struct IdleWake {
     // The next whole second of the time of day, for a clock on the screen.
     bool eachSecond = false;
-    // A moment in monotonicMs() terms at which the waiter wants to look again, or -1.
+    // The earliest moment, in monotonicMs() terms, at which something is due, or -1.
     std::int64_t atMs = -1;
+
+    // One more deadline (-1 for none); the earliest one stands.
+    void wakeBy(std::int64_t deadlineMs) {
+        if (deadlineMs >= 0 && (atMs < 0 || deadlineMs < atMs)) atMs = deadlineMs;
+    }
 };
 
 class Clock {
@@ -32,9 +37,9 @@ public:
     // day that comes before the end; the pause ends when it would have anyway.
     virtual void pause(std::int64_t ms, const std::function<void()>& eachSecond) = 0;
     void pause(std::int64_t ms) { pause(ms, {}); }
-    // Blocks until one of fds is readable, a signal comes, the timer's
-    // deadline passes or what wake asks for, whichever is first; nothing else
-    // ends it. fds may hold -1s.
+    // Blocks until one of fds is readable, a signal comes or what wake asks
+    // for, whichever is first; nothing else ends it (not even the timer's
+    // deadline: whoever idles adds it to wake). fds may hold -1s.
     virtual void idle(std::span<const int> fds, IdleWake wake) = 0;
 
     // One-shot timer. startTimer replaces an armed one; stopTimer drops it
@@ -47,8 +52,6 @@ public:
     std::int64_t timerRemainingMs();
     // True once, when the armed timer's deadline has passed; the timer is then off.
     bool takeTimerExpiry();
-
-protected:
     // Deadline in monotonicMs() terms, or -1 when no timer is armed.
     std::int64_t timerDeadline() const { return armed_ ? deadline_ : -1; }
 

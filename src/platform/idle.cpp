@@ -8,9 +8,15 @@ namespace nrover {
 
 void idle(Platform& platform, IdleWake wake) {
     platform.screen.present();
+    // Each part that will have something to do at a known moment says when;
+    // the wait sleeps until the earliest of them or until input.
+    Clock& clock = platform.clock;
+    wake.wakeBy(clock.timerDeadline());
+    if (std::int64_t ms = platform.keyboard.settlesInMs(); ms >= 0)
+        wake.wakeBy(clock.monotonicMs() + ms);
     std::array<int, 2> fds{platform.serial.readinessFd(), platform.keyboard.readinessFd()};
     platform.keyboard.waitingFor();
-    platform.clock.idle(fds, wake);
+    clock.idle(fds, wake);
 }
 
 } // namespace nrover

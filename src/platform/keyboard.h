@@ -45,6 +45,11 @@ public:
     // typed a moment ago may show only at a later poll, a millisecond at most
     // after it came, unless waitingFor() was called since the last poll.
     virtual std::string poll() = 0;
+    // While bytes are held that make no key yet (the start of an escape
+    // sequence), the milliseconds until a poll settles them without more
+    // input, 0 once it would; -1 when nothing is held. Whoever waits for keys
+    // wakes then, so that Esc on its own still reads as Esc.
+    virtual std::int64_t settlesInMs() const { return -1; }
     // A descriptor that becomes readable when a key may be waiting, or -1.
     virtual int readinessFd() const { return -1; }
     // Said by whoever is about to block until readinessFd() is readable: the

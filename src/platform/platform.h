@@ -21,8 +21,9 @@ struct Platform {
 };
 
 // Called when a pass of a wait found nothing to do: shows the screen, then
-// blocks until the line or the keyboard has input, a signal, the timer's
-// deadline or what wake asks for (the next second only while a clock is shown).
+// blocks until the line or the keyboard has input, a signal, or the earliest
+// deadline of the parts: the call's timer, the keyboard's escape time, the
+// waiter's own (wake.atMs) and, only while a clock is shown, the next second.
 void idle(Platform& platform, IdleWake wake = {});
 
 // A blocking pause of the whole time given. The screen is shown first: nothing

@@ -108,9 +108,7 @@ void PosixClock::idle(std::span<const int> fds, IdleWake wake) {
     // Just past the next whole second of the wall clock, so the clock on the
     // screen ticks on time.
     if (wake.eachSecond) wakeBy((nsToNextSecond() + nsPerMs - 1) / nsPerMs);
-    const std::int64_t now = monotonicMs();
-    if (std::int64_t deadline = timerDeadline(); deadline >= 0) wakeBy(deadline - now);
-    if (wake.atMs >= 0) wakeBy(wake.atMs - now);
+    if (wake.atMs >= 0) wakeBy(wake.atMs - monotonicMs());
 
     std::vector<pollfd> watched;
     for (int fd : fds) {

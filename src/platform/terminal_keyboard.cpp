@@ -2,6 +2,7 @@
 
 #include "platform/terminal_restore.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -46,9 +47,9 @@ void TerminalKeyboard::hangUp() {
     fd_ = -1;
 }
 
-bool TerminalKeyboard::readInput(int timeoutMs) {
+bool TerminalKeyboard::readInput() {
     pollfd ready{fd_, POLLIN, 0};
-    int n = ::poll(&ready, 1, timeoutMs);
+    int n = ::poll(&ready, 1, 0);
     if (n <= 0) return false;
     if ((ready.revents & POLLIN) == 0) {
         hangUp();
@@ -72,18 +73,19 @@ std::string TerminalKeyboard::poll() {
     // asking the terminal each time would cost more than the pass itself.
     const std::int64_t now = nowMs();
     if (lookNow_ || now != lastLookMs_) {
-        while (fd_ >= 0 && readInput(0)) {}
+        while (fd_ >= 0 && readInput()) {}
         lookNow_ = false;
         lastLookMs_ = now;
     }
-    std::string key = decoder_.next(now);
-    while (key.empty() && decoder_.holding() && fd_ >= 0) {
-        std::int64_t left = decoder_.deadline() - nowMs();
-        if (left > 0) readInput(static_cast<int>(left));
-        key = decoder_.next(nowMs());
-        if (left <= 0) break;
-    }
-    return key;
+    // The start of a sequence stays held: settlesInMs() says when a later
+    // poll makes it a key without the rest.
+    return decoder_.next(nowMs());
+}
+
+std::int64_t TerminalKeyboard::settlesInMs() const {
+    const std::int64_t due = decoder_.deadline();
+    if (due < 0) return -1;
+    return std::max<std::int64_t>(due - nowMs(), 0);
 }
 
 } // namespace nrover

@@ -2,11 +2,12 @@
 // The keyboard of the terminal on standard input (or another descriptor).
 // While it exists the terminal delivers every byte at once and unechoed; the
 // interrupt keys keep their signals. Keys are decoded as KeyDecoder does.
-// poll() never waits, except that while an escape sequence is incomplete it
-// gives the rest of it up to the escape time to arrive. Polls that come back
-// to back look at the terminal once a millisecond; the first poll after
-// waitingFor() looks at once. Without a terminal on the descriptor, or once
-// the terminal has hung up, there are no keys and readinessFd() is -1.
+// poll() never waits: an escape sequence not yet complete is held, and
+// settlesInMs() tells when a poll will make it a key (a lone Esc) or drop it
+// without the rest. Polls that come back to back look at the terminal once a
+// millisecond; the first poll after waitingFor() looks at once. Without a
+// terminal on the descriptor, or once the terminal has hung up, there are no
+// keys and readinessFd() is -1.
 #include "platform/key_decoder.h"
 #include "platform/keyboard.h"
 
@@ -24,12 +25,13 @@ public:
     TerminalKeyboard& operator=(const TerminalKeyboard&) = delete;
 
     std::string poll() override;
+    std::int64_t settlesInMs() const override;
     int readinessFd() const override { return fd_; }
     void waitingFor() override { lookNow_ = true; }
 
 private:
-    // Feeds what can be read within timeoutMs; false when nothing came.
-    bool readInput(int timeoutMs);
+    // Feeds what can be read now; false when nothing came.
+    bool readInput();
     void hangUp();
 
     int fd_ = -1;

@@ -11,9 +11,16 @@
 #include "session/settings.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 namespace nrover {
+
+// The serial link keeps its own state (modem/serial_link.h); a run only holds it.
+class SerialLink;
+struct SerialLinkDeleter {
+    void operator()(SerialLink* link) const;
+};
 
 struct Run {
     explicit Run(Platform& p) : platform(p), capture(p.files) {}
@@ -57,11 +64,8 @@ struct Run {
     std::string recentText;
     bool noiseFilter = false;
     int commErrorCount = 0;
-    std::string linkPending; // received, not yet handed out by the serial link
-    std::size_t linkPendingStart = 0;
-    // The serial link cuts what arrives into batches as a slow line delivers
-    // them; tests of the receive step's own batch rules switch this off.
-    bool slowLineBatches = true;
+    // The serial link's own state (modem/serial_link.h), made at its first use.
+    std::unique_ptr<SerialLink, SerialLinkDeleter> link;
 
     SessionEntry& currentEntry() { return table.entry(entryIndex); }
 };

@@ -45,9 +45,9 @@ std::int64_t msIntoSecond() {
 }
 
 // Idling must neither spin nor oversleep: it ends at once when an fd has
-// input, at the timer's deadline, at the moment asked for, and at the next
-// whole second only when asked to.
-TEST(PosixClock, IdleEndsAtInputTimerOrWhatItIsAskedFor) {
+// input, at the moment asked for, and at the next whole second only when
+// asked to.
+TEST(PosixClock, IdleEndsAtInputOrWhatItIsAskedFor) {
     PosixClock clock;
     auto start = steady_clock::now();
     clock.idle({}, {.eachSecond = true});
@@ -64,11 +64,10 @@ TEST(PosixClock, IdleEndsAtInputTimerOrWhatItIsAskedFor) {
     ::close(pipeFds[0]);
     ::close(pipeFds[1]);
 
-    clock.startTimer(0);
+    // A deadline already past ends it at once.
     start = steady_clock::now();
-    clock.idle({}, {});
+    clock.idle({}, {.atMs = clock.monotonicMs() - 5});
     EXPECT_LT(msSince(start), 50);
-    EXPECT_TRUE(clock.takeTimerExpiry());
 
     // Not asked to tick: a second boundary passes unnoticed, and only the
     // moment asked for ends the wait.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <poll.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace nrover {
@@ -42,11 +43,24 @@ TEST(TerminalKeyboard, RawKeysFromTheTerminal) {
         pty.type("\x1b[A");
         EXPECT_EQ(pollOnceReady(keyboard, pty.slaveFd()), extendedKey(scanUp));
 
-        // A lone Esc comes out of the same poll, once the escape time is up.
+        // A lone Esc: the poll does not wait for what may follow but says
+        // when it will be Esc; a poll then gives it.
         pty.type("\x1b");
-        auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(pollOnceReady(keyboard, pty.slaveFd()), "\x1b");
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        EXPECT_EQ(pollOnceReady(keyboard, pty.slaveFd()), "");
+        const std::int64_t settles = keyboard.settlesInMs();
+        EXPECT_GT(settles, 0);
+        EXPECT_LE(settles, KeyDecoder::escapeTimeoutMs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(settles));
+        EXPECT_EQ(keyboard.poll(), "\x1b");
+        EXPECT_EQ(keyboard.settlesInMs(), -1);
+
+        // An arrow key whose bytes come apart is still the arrow, never Esc.
+        pty.type("\x1b[");
+        EXPECT_EQ(pollOnceReady(keyboard, pty.slaveFd()), "");
+        EXPECT_GE(keyboard.settlesInMs(), 0);
+        pty.type("B");
+        EXPECT_EQ(pollOnceReady(keyboard, pty.slaveFd()), extendedKey(scanDown));
+        EXPECT_EQ(keyboard.settlesInMs(), -1);
     }
     termios after{};
     ::tcgetattr(pty.slaveFd(), &after);

@@ -55,8 +55,7 @@ void FakeClock::idle(std::span<const int>, IdleWake wake) {
     ++idleCount_;
     if (wake.eachSecond) ++tickingIdles_;
     std::int64_t next = ((startOfDayMs_ + nowMs_) / 1000 + 1) * 1000 - startOfDayMs_;
-    for (std::int64_t deadline : {timerDeadline(), wake.atMs})
-        if (deadline >= 0 && deadline > nowMs_ && deadline < next) next = deadline;
+    if (wake.atMs > nowMs_ && wake.atMs < next) next = wake.atMs;
     advance(next - nowMs_);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // A clock that moves only when the program pauses or idles, so a whole session
 // with its hang-up pauses runs in milliseconds. Idling moves it to the next
-// whole second (or the timer's deadline, or the moment the wait asked to wake
-// at), whatever the wait asked for: that is how the scripted line's later
+// whole second (or the earlier deadline the idle wait was given), whatever
+// the wait asked for: that is how the scripted line's later
 // pieces come due. What each idle asked for is counted, for the tests of
 // waking. It refuses to run past a limit, so a wait that never ends fails the
 // test instead of hanging it.

@@ -1,5 +1,6 @@
 #include "tasks/call_entry.h"
 
+#include "modem/serial_link.h"
 #include "platform/program_error.h"
 #include "session/call_ended.h"
 #include "support/call_fixture.h"
@@ -149,7 +150,7 @@ TEST_F(CallEntryTest, FailedDialsSayWhy) {
 TEST_F(CallEntryTest, NoCarrierInsideABatch) {
     // Without the CR in the batch the carrier-lost answer ends the call and
     // counts nothing; with it the line is empty and the recent text decides.
-    run.slowLineBatches = false;
+    serialLink(run).setBatching(wholeBatch);
     fake.serial.deliver("\r\nNO CARRIER", 2500);
     call();
     EXPECT_EQ(run.table.entry(1).status, "Pend");
