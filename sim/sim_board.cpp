@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <utility>
 
 namespace nrover::sim {
@@ -229,30 +230,71 @@ std::vector<LineEvent> SimBoard::takeOutput() {
 
 // ---- input ----------------------------------------------------------------
 
+// Every step of the board: whether it takes a key and what answers it. The
+// rows stand in the order of the Step enumeration.
+const SimBoard::StepRule& SimBoard::ruleOf(Step step) {
+    static constexpr StepRule rules[] = {
+        {Step::none, false, nullptr},
+        // login
+        {Step::firstName, false, &SimBoard::onFirstName},
+        {Step::lastName, false, &SimBoard::onLoginPrompt},
+        {Step::notFound, true, &SimBoard::onNotFound},
+        {Step::correct, true, &SimBoard::onCorrect},
+        {Step::password, false, &SimBoard::onPassword},
+        {Step::date, false, &SimBoard::onDate},
+        {Step::phone, false, &SimBoard::onPhone},
+        {Step::pressEnter, false, &SimBoard::onLoginPrompt},
+        {Step::more, true, &SimBoard::onLoginPrompt},
+        {Step::bulletinMenu, true, &SimBoard::onBulletinMenu},
+        // the main menu and what it leads to
+        {Step::mainMenu, true, &SimBoard::onMainMenu},
+        {Step::bulletinNumber, false, &SimBoard::onBulletinNumber},
+        {Step::doorNumber, false, &SimBoard::onDoorNumber},
+        {Step::logoffConfirm, true, &SimBoard::onLogoffConfirm},
+        // the message menu and the editor
+        {Step::messageMenu, true, &SimBoard::onMessageMenu},
+        {Step::readWhich, false, &SimBoard::onReadWhich},
+        {Step::editTo, false, &SimBoard::onEditTo},
+        {Step::editConfirm, true, &SimBoard::onEditConfirm},
+        {Step::editReceipt, true, &SimBoard::onEditReceipt},
+        {Step::editCarbons, false, &SimBoard::onEditCarbons},
+        {Step::editSubject, false, &SimBoard::onEditSubject},
+        {Step::editPrivate, true, &SimBoard::onEditPrivate},
+        {Step::editText, false, &SimBoard::onEditText},
+        {Step::editCommand, true, &SimBoard::onEditCommand},
+        {Step::editFolder, true, &SimBoard::onEditFolder},
+        // the file menu
+        {Step::fileMenu, true, &SimBoard::onFileMenu},
+        {Step::uploadProtocol, true, &SimBoard::onUploadProtocol},
+        {Step::uploadName, false, &SimBoard::onUploadName},
+        {Step::uploadReply, false, &SimBoard::onUploadReply},
+        {Step::uploadSysopOnly, true, &SimBoard::onUploadSysopOnly},
+        {Step::uploadDescription1, false, &SimBoard::onUploadDescription1},
+        {Step::uploadDescription2, false, &SimBoard::onUploadDescription2},
+        {Step::uploadComment, false, &SimBoard::onUploadComment},
+        {Step::downloadProtocol, true, &SimBoard::onDownloadProtocol},
+        {Step::downloadName, false, &SimBoard::onDownloadName},
+        {Step::downloadConfirm, true, &SimBoard::onDownloadConfirm},
+        {Step::newFilesSince, false, &SimBoard::onNewFilesSince},
+        // the door, which reads lines whatever the board does
+        {Step::doorMenu, false, &SimBoard::onDoorMenu},
+        {Step::doorScan, false, &SimBoard::onDoorScan},
+        {Step::doorDownload, false, &SimBoard::onDoorDownload},
+    };
+    static_assert(std::size(rules) == static_cast<std::size_t>(Step::doorDownload) + 1,
+                  "one row for every step");
+    static_assert(
+        [] {
+            for (std::size_t i = 0; i < std::size(rules); ++i)
+                if (rules[i].step != static_cast<Step>(i)) return false;
+            return true;
+        }(),
+        "each row at its step's place");
+    return rules[static_cast<std::size_t>(step)];
+}
+
 bool SimBoard::readsKey() const {
-    if (!config_.hotKeys) return false;
-    switch (step_) {
-    case Step::notFound:
-    case Step::correct:
-    case Step::more:
-    case Step::bulletinMenu:
-    case Step::mainMenu:
-    case Step::logoffConfirm:
-    case Step::messageMenu:
-    case Step::editConfirm:
-    case Step::editReceipt:
-    case Step::editPrivate:
-    case Step::editCommand:
-    case Step::editFolder:
-    case Step::fileMenu:
-    case Step::uploadProtocol:
-    case Step::uploadSysopOnly:
-    case Step::downloadProtocol:
-    case Step::downloadConfirm:
-        return true;
-    default:
-        return false;
-    }
+    return config_.hotKeys && ruleOf(step_).takesKey;
 }
 
 bool SimBoard::takeUnit(std::string& unit) {
@@ -320,215 +362,7 @@ char SimBoard::choice(const std::string& unit) const {
 }
 
 void SimBoard::handle(const std::string& unit) {
-    switch (step_) {
-    case Step::none:
-        break;
-    case Step::firstName: {
-        std::size_t semicolon = unit.find(';');
-        std::string name = trim(unit.substr(0, semicolon));
-        if (name.empty()) return askFirstName();
-        callerName_ = name;
-        passwordGiven_ = semicolon != std::string::npos;
-        callerPassword_ = passwordGiven_ ? trim(unit.substr(semicolon + 1)) : std::string();
-        login_ = LoginPhase::lastName;
-        pressEnterIndex_ = 0;
-        return continueLogin();
-    }
-    case Step::lastName:
-    case Step::pressEnter:
-    case Step::more:
-        return continueLogin();
-    case Step::notFound:
-        if (choice(unit) == 'Y') return failedTry();
-        if (choice(unit) == 'N') {
-            say(kNameGoodbye);
-            return hangUp();
-        }
-        break;
-    case Step::correct:
-        if (choice(unit) == 'Y') return continueLogin();
-        if (choice(unit) == 'N') return askFirstName();
-        break;
-    case Step::password:
-        callerPassword_ = trim(unit);
-        passwordGiven_ = true;
-        return continueLogin();
-    case Step::date:
-        if (!config_.dateAnswer.empty() && trim(unit) != config_.dateAnswer) {
-            say(kDateWrong);
-            return hangUp();
-        }
-        return continueLogin();
-    case Step::phone:
-        if (!config_.phoneAnswer.empty() && trim(unit) != config_.phoneAnswer) {
-            say(kPhoneWrong);
-            return hangUp();
-        }
-        return continueLogin();
-    case Step::bulletinMenu:
-        if (choice(unit) == 'Y') {
-            say(kBulletinsHeading);
-            for (const auto& b : config_.bulletins)
-                say(cat({"  ", b.id, "  ", b.title, kNewLine}));
-        }
-        if (choice(unit) == 'Y' || choice(unit) == 'N') return continueLogin();
-        break;
-    case Step::mainMenu:
-        return atMainMenu(menuCommand(unit));
-    case Step::bulletinNumber: {
-        std::string id = trim(unit);
-        if (id.empty()) return showMenu(Menu::main);
-        auto found = std::find_if(config_.bulletins.begin(), config_.bulletins.end(),
-                                  [&](const Bulletin& b) { return upper(b.id) == upper(id); });
-        if (found == config_.bulletins.end()) {
-            say(cat({kNoSuchBulletin, id, ".", kNewLine}));
-        } else {
-            showBulletin(*found);
-            if (!inCall_) return;
-        }
-        return ask(Step::bulletinNumber, kBulletinPrompt);
-    }
-    case Step::doorNumber: {
-        std::string number = trim(unit);
-        if (!number.empty() && number == config_.doorNumber) return enterDoor();
-        if (!number.empty()) say(cat({kNoSuchDoor, number, ".", kNewLine}));
-        return showMenu(Menu::main);
-    }
-    case Step::logoffConfirm:
-        if (choice(unit) == 'Y') return sayGoodbye();
-        if (choice(unit) == 'N') return showMenu(logoffFrom_);
-        break;
-    case Step::messageMenu:
-        return atMessageMenu(menuCommand(unit));
-    case Step::readWhich:
-        return showMessages(trim(unit));
-    case Step::editTo:
-        draft_.to = trim(unit).empty() ? "All" : trim(unit);
-        return ask(Step::editConfirm, cat({kConfirmTo, draft_.to, kYesNoEnd}));
-    case Step::editConfirm:
-        if (choice(unit) == 'N') return ask(Step::editTo, kToPrompt);
-        if (choice(unit) == 'Y')
-            return config_.fullEditorHeader ? ask(Step::editReceipt, kReceiptPrompt)
-                                            : ask(Step::editSubject, kSubjectPrompt);
-        break;
-    case Step::editReceipt:
-        if (choice(unit) == 'Y' || choice(unit) == 'N')
-            return ask(Step::editCarbons, kCarbonsPrompt);
-        break;
-    case Step::editCarbons:
-        return ask(Step::editSubject, kSubjectPrompt);
-    case Step::editSubject:
-        draft_.subject = unit;
-        if (config_.fullEditorHeader) return ask(Step::editPrivate, kPrivatePrompt);
-        return beginText();
-    case Step::editPrivate:
-        if (choice(unit) != 'Y' && choice(unit) != 'N') break;
-        draft_.isPrivate = choice(unit) == 'Y';
-        return beginText();
-    case Step::editText:
-        if (unit.empty()) return ask(Step::editCommand, kEditorCommand);
-        draft_.body.push_back(unit);
-        return askTextLine();
-    case Step::editCommand:
-        switch (choice(unit)) {
-        case 'S':
-            if (dropsAt(DropStage::folderPrompt)) return hangUp();
-            return ask(Step::editFolder, kFolderPrompt);
-        case 'A':
-            say(kAborted);
-            return showMenu(Menu::message);
-        case 'C':
-            return askTextLine();
-        }
-        break;
-    case Step::editFolder: {
-        std::string folder = trim(unit);
-        if (folder.size() == 1 && std::isalpha(static_cast<unsigned char>(folder[0])))
-            return saveMessage(folder);
-        break;
-    }
-    case Step::fileMenu:
-        return atFileMenu(menuCommand(unit));
-    case Step::uploadProtocol:
-        if (choice(unit) == 'Z') return ask(Step::uploadName, kUploadName);
-        say(kZmodemOnly);
-        return showMenu(Menu::file);
-    case Step::uploadName:
-        uploadName_ = upper(trim(unit));
-        if (uploadName_.empty()) return showMenu(Menu::file);
-        return ask(Step::uploadReply, kUploadReply);
-    case Step::uploadReply:
-        return ask(Step::uploadSysopOnly, kSysopOnly);
-    case Step::uploadSysopOnly:
-        if (choice(unit) == 'Y' || choice(unit) == 'N')
-            return ask(Step::uploadDescription1, kDescription1);
-        break;
-    case Step::uploadDescription1:
-        return ask(Step::uploadDescription2, kDescription2);
-    case Step::uploadDescription2:
-        say(kReadyToReceive);
-        return startTransfer(TransferKind::fileUpload, {{uploadName_, ""}},
-                             DropStage::uploadTransfer);
-    case Step::uploadComment:
-        return showMenu(Menu::file);
-    case Step::downloadProtocol:
-        if (choice(unit) == 'Z') return ask(Step::downloadName, kDownloadName);
-        say(kZmodemOnly);
-        return showMenu(Menu::file);
-    case Step::downloadName: {
-        std::string name = upper(trim(unit));
-        if (name.empty()) {
-            if (selected_.empty()) {
-                say(kNothingSelected);
-                return showMenu(Menu::file);
-            }
-            return ask(Step::downloadConfirm,
-                       cat({kNewLine, std::to_string(selected_.size()), kDownloadConfirm}));
-        }
-        auto found = std::find_if(config_.files.begin(), config_.files.end(),
-                                  [&](const OfferedFile& f) { return upper(f.name) == name; });
-        if (found == config_.files.end()) {
-            say(cat({kNewLine, name, kNotOffered}));
-        } else {
-            selected_.push_back(*found);
-            say(cat({"\r\n  ", found->name, "  ", std::to_string(found->content.size()), kBytes}));
-        }
-        return ask(Step::downloadName, kDownloadName);
-    }
-    case Step::downloadConfirm:
-        if (choice(unit) == 'Y') {
-            say(kReadyToSend);
-            return startTransfer(TransferKind::fileDownload, selected_,
-                                 DropStage::downloadTransfer);
-        }
-        if (choice(unit) == 'N') return showMenu(Menu::file);
-        break;
-    case Step::newFilesSince:
-        return showNewFiles();
-    case Step::doorMenu:
-        return atDoorMenu(unit);
-    case Step::doorScan: {
-        if (dropsAt(DropStage::packetPrompt)) {
-            say(kScanning);
-            return hangUp();
-        }
-        std::string qwk = config_.effectivePacketId() + std::string(kQwkExtension);
-        return ask(Step::doorDownload, cat({kScanning, std::to_string(config_.messages.size()),
-                                            kPacked, qwk, kPacketPrompt}));
-    }
-    case Step::doorDownload: {
-        char c = choice(unit);
-        if (c == 'N') return showDoorMenu();
-        if (c != 'Y' && c != 'G') break;
-        goodbyeAfterPacket_ = c == 'G';
-        std::string qwk = config_.effectivePacketId() + std::string(kQwkExtension);
-        std::string content = config_.qwkContent.empty()
-                                  ? cat({kQwkPlaceholder, config_.name, kNewLine})
-                                  : config_.qwkContent;
-        say(cat({kQwkStart, qwk, kQwkStartEnd}));
-        return startTransfer(TransferKind::qwkPacket, {{qwk, content}}, DropStage::qwkTransfer);
-    }
-    }
+    if (Handler onUnit = ruleOf(step_).onUnit) (this->*onUnit)(unit);
 }
 
 // ---- output ---------------------------------------------------------------
@@ -705,6 +539,68 @@ void SimBoard::continueLogin() {
     }
 }
 
+void SimBoard::onFirstName(const std::string& unit) {
+    std::size_t semicolon = unit.find(';');
+    std::string name = trim(unit.substr(0, semicolon));
+    if (name.empty()) return askFirstName();
+    callerName_ = name;
+    passwordGiven_ = semicolon != std::string::npos;
+    callerPassword_ = passwordGiven_ ? trim(unit.substr(semicolon + 1)) : std::string();
+    login_ = LoginPhase::lastName;
+    pressEnterIndex_ = 0;
+    continueLogin();
+}
+
+// The last name, a press-Enter prompt and the news' more prompt: any answer
+// will do.
+void SimBoard::onLoginPrompt(const std::string&) {
+    continueLogin();
+}
+
+void SimBoard::onNotFound(const std::string& unit) {
+    if (choice(unit) == 'Y') return failedTry();
+    if (choice(unit) == 'N') {
+        say(kNameGoodbye);
+        hangUp();
+    }
+}
+
+void SimBoard::onCorrect(const std::string& unit) {
+    if (choice(unit) == 'Y') return continueLogin();
+    if (choice(unit) == 'N') askFirstName();
+}
+
+void SimBoard::onPassword(const std::string& unit) {
+    callerPassword_ = trim(unit);
+    passwordGiven_ = true;
+    continueLogin();
+}
+
+void SimBoard::onDate(const std::string& unit) {
+    if (!config_.dateAnswer.empty() && trim(unit) != config_.dateAnswer) {
+        say(kDateWrong);
+        return hangUp();
+    }
+    continueLogin();
+}
+
+void SimBoard::onPhone(const std::string& unit) {
+    if (!config_.phoneAnswer.empty() && trim(unit) != config_.phoneAnswer) {
+        say(kPhoneWrong);
+        return hangUp();
+    }
+    continueLogin();
+}
+
+void SimBoard::onBulletinMenu(const std::string& unit) {
+    if (choice(unit) == 'Y') {
+        say(kBulletinsHeading);
+        for (const auto& b : config_.bulletins)
+            say(cat({"  ", b.id, "  ", b.title, kNewLine}));
+    }
+    if (choice(unit) == 'Y' || choice(unit) == 'N') continueLogin();
+}
+
 // ---- menus ----------------------------------------------------------------
 
 void SimBoard::showMenu(Menu menu) {
@@ -762,7 +658,8 @@ void SimBoard::showHelp() {
     say(config_.hotKeys ? kHelpHotKeys : kHelpLines);
 }
 
-void SimBoard::atMainMenu(const std::string& command) {
+void SimBoard::onMainMenu(const std::string& unit) {
+    std::string command = menuCommand(unit);
     if (isCommand(command, config_.bulletinCommand)) return showBulletinList();
     if (isCommand(command, config_.fileMenuCommand)) return showMenu(Menu::file);
     if (isCommand(command, config_.messageMenuCommand)) return showMenu(Menu::message);
@@ -780,7 +677,8 @@ void SimBoard::atMainMenu(const std::string& command) {
     showMenu(Menu::main);
 }
 
-void SimBoard::atMessageMenu(const std::string& command) {
+void SimBoard::onMessageMenu(const std::string& unit) {
+    std::string command = menuCommand(unit);
     // The door's letter first: a board may well put its door on "M".
     if (isCommand(command, config_.doorLetter)) return enterDoor();
     if (isCommand(command, "R")) return ask(Step::readWhich, kReadPrompt);
@@ -794,7 +692,8 @@ void SimBoard::atMessageMenu(const std::string& command) {
     showMenu(Menu::message);
 }
 
-void SimBoard::atFileMenu(const std::string& command) {
+void SimBoard::onFileMenu(const std::string& unit) {
+    std::string command = menuCommand(unit);
     if (isCommand(command, "U")) {
         if (dropsAt(DropStage::uploadPrompts)) return hangUp();
         return ask(Step::uploadProtocol, kProtocolPrompt);
@@ -816,17 +715,36 @@ void SimBoard::askLogoff(Menu from) {
     ask(Step::logoffConfirm, kLogoffPrompt);
 }
 
+void SimBoard::onLogoffConfirm(const std::string& unit) {
+    if (choice(unit) == 'Y') return sayGoodbye();
+    if (choice(unit) == 'N') showMenu(logoffFrom_);
+}
+
 void SimBoard::sayGoodbye() {
     say(cat({kGoodbye, config_.name, kGoodbyeEnd}));
     hangUp();
 }
 
-// ---- jobs -----------------------------------------------------------------
+// ---- bulletins and messages -----------------------------------------------
 
 void SimBoard::showBulletinList() {
     say(kBulletinsHeading);
     for (const auto& b : config_.bulletins)
         say(cat({"  ", b.id, "  ", b.title, kNewLine}));
+    ask(Step::bulletinNumber, kBulletinPrompt);
+}
+
+void SimBoard::onBulletinNumber(const std::string& unit) {
+    std::string id = trim(unit);
+    if (id.empty()) return showMenu(Menu::main);
+    auto found = std::find_if(config_.bulletins.begin(), config_.bulletins.end(),
+                              [&](const Bulletin& b) { return upper(b.id) == upper(id); });
+    if (found == config_.bulletins.end()) {
+        say(cat({kNoSuchBulletin, id, ".", kNewLine}));
+    } else {
+        showBulletin(*found);
+        if (!inCall_) return;
+    }
     ask(Step::bulletinNumber, kBulletinPrompt);
 }
 
@@ -837,6 +755,10 @@ void SimBoard::showBulletin(const Bulletin& bulletin) {
     for (std::size_t i = 0; i < shown; ++i)
         say(cat({bulletin.lines[i], kNewLine}));
     if (drop) hangUp();
+}
+
+void SimBoard::onReadWhich(const std::string& unit) {
+    showMessages(trim(unit));
 }
 
 void SimBoard::showMessages(const std::string& which) {
@@ -861,6 +783,40 @@ void SimBoard::showMessages(const std::string& which) {
     showMenu(Menu::message);
 }
 
+// ---- the editor -----------------------------------------------------------
+
+void SimBoard::onEditTo(const std::string& unit) {
+    draft_.to = trim(unit).empty() ? "All" : trim(unit);
+    ask(Step::editConfirm, cat({kConfirmTo, draft_.to, kYesNoEnd}));
+}
+
+void SimBoard::onEditConfirm(const std::string& unit) {
+    if (choice(unit) == 'N') return ask(Step::editTo, kToPrompt);
+    if (choice(unit) == 'Y')
+        return config_.fullEditorHeader ? ask(Step::editReceipt, kReceiptPrompt)
+                                        : ask(Step::editSubject, kSubjectPrompt);
+}
+
+void SimBoard::onEditReceipt(const std::string& unit) {
+    if (choice(unit) == 'Y' || choice(unit) == 'N') ask(Step::editCarbons, kCarbonsPrompt);
+}
+
+void SimBoard::onEditCarbons(const std::string&) {
+    ask(Step::editSubject, kSubjectPrompt);
+}
+
+void SimBoard::onEditSubject(const std::string& unit) {
+    draft_.subject = unit;
+    if (config_.fullEditorHeader) return ask(Step::editPrivate, kPrivatePrompt);
+    beginText();
+}
+
+void SimBoard::onEditPrivate(const std::string& unit) {
+    if (choice(unit) != 'Y' && choice(unit) != 'N') return;
+    draft_.isPrivate = choice(unit) == 'Y';
+    beginText();
+}
+
 void SimBoard::beginText() {
     if (dropsAt(DropStage::editor)) return hangUp();
     say(kTextHeading);
@@ -871,11 +827,110 @@ void SimBoard::askTextLine() {
     ask(Step::editText, cat({kNewLine, std::to_string(draft_.body.size() + 1), ": "}));
 }
 
+void SimBoard::onEditText(const std::string& unit) {
+    if (unit.empty()) return ask(Step::editCommand, kEditorCommand);
+    draft_.body.push_back(unit);
+    askTextLine();
+}
+
+void SimBoard::onEditCommand(const std::string& unit) {
+    switch (choice(unit)) {
+    case 'S':
+        if (dropsAt(DropStage::folderPrompt)) return hangUp();
+        return ask(Step::editFolder, kFolderPrompt);
+    case 'A':
+        say(kAborted);
+        return showMenu(Menu::message);
+    case 'C':
+        return askTextLine();
+    }
+}
+
+void SimBoard::onEditFolder(const std::string& unit) {
+    std::string folder = trim(unit);
+    if (folder.size() == 1 && std::isalpha(static_cast<unsigned char>(folder[0])))
+        saveMessage(folder);
+}
+
 void SimBoard::saveMessage(const std::string& folder) {
     draft_.folder = folder;
     posted_.push_back(draft_);
     say(cat({kSaved, folder, ".", kNewLine}));
     showMenu(Menu::message);
+}
+
+// ---- files ----------------------------------------------------------------
+
+void SimBoard::onUploadProtocol(const std::string& unit) {
+    if (choice(unit) == 'Z') return ask(Step::uploadName, kUploadName);
+    say(kZmodemOnly);
+    showMenu(Menu::file);
+}
+
+void SimBoard::onUploadName(const std::string& unit) {
+    uploadName_ = upper(trim(unit));
+    if (uploadName_.empty()) return showMenu(Menu::file);
+    ask(Step::uploadReply, kUploadReply);
+}
+
+void SimBoard::onUploadReply(const std::string&) {
+    ask(Step::uploadSysopOnly, kSysopOnly);
+}
+
+void SimBoard::onUploadSysopOnly(const std::string& unit) {
+    if (choice(unit) == 'Y' || choice(unit) == 'N') ask(Step::uploadDescription1, kDescription1);
+}
+
+void SimBoard::onUploadDescription1(const std::string&) {
+    ask(Step::uploadDescription2, kDescription2);
+}
+
+void SimBoard::onUploadDescription2(const std::string&) {
+    say(kReadyToReceive);
+    startTransfer(TransferKind::fileUpload, {{uploadName_, ""}}, DropStage::uploadTransfer);
+}
+
+void SimBoard::onUploadComment(const std::string&) {
+    showMenu(Menu::file);
+}
+
+void SimBoard::onDownloadProtocol(const std::string& unit) {
+    if (choice(unit) == 'Z') return ask(Step::downloadName, kDownloadName);
+    say(kZmodemOnly);
+    showMenu(Menu::file);
+}
+
+void SimBoard::onDownloadName(const std::string& unit) {
+    std::string name = upper(trim(unit));
+    if (name.empty()) {
+        if (selected_.empty()) {
+            say(kNothingSelected);
+            return showMenu(Menu::file);
+        }
+        return ask(Step::downloadConfirm,
+                   cat({kNewLine, std::to_string(selected_.size()), kDownloadConfirm}));
+    }
+    auto found = std::find_if(config_.files.begin(), config_.files.end(),
+                              [&](const OfferedFile& f) { return upper(f.name) == name; });
+    if (found == config_.files.end()) {
+        say(cat({kNewLine, name, kNotOffered}));
+    } else {
+        selected_.push_back(*found);
+        say(cat({"\r\n  ", found->name, "  ", std::to_string(found->content.size()), kBytes}));
+    }
+    ask(Step::downloadName, kDownloadName);
+}
+
+void SimBoard::onDownloadConfirm(const std::string& unit) {
+    if (choice(unit) == 'Y') {
+        say(kReadyToSend);
+        return startTransfer(TransferKind::fileDownload, selected_, DropStage::downloadTransfer);
+    }
+    if (choice(unit) == 'N') showMenu(Menu::file);
+}
+
+void SimBoard::onNewFilesSince(const std::string&) {
+    showNewFiles();
 }
 
 void SimBoard::showNewFiles() {
@@ -891,6 +946,15 @@ void SimBoard::showNewFiles() {
     showMenu(Menu::file);
 }
 
+// ---- the door -------------------------------------------------------------
+
+void SimBoard::onDoorNumber(const std::string& unit) {
+    std::string number = trim(unit);
+    if (!number.empty() && number == config_.doorNumber) return enterDoor();
+    if (!number.empty()) say(cat({kNoSuchDoor, number, ".", kNewLine}));
+    showMenu(Menu::main);
+}
+
 void SimBoard::enterDoor() {
     say(cat({kDoorBanner, config_.effectivePacketId(), kQwkExtension, ".", kNewLine}));
     showDoorMenu();
@@ -903,8 +967,8 @@ void SimBoard::showDoorMenu() {
 
 // The door is a program of its own: it reads whole lines whatever the board
 // does, and its commands take the protocol letter after them ("DZ").
-void SimBoard::atDoorMenu(const std::string& line) {
-    std::string command = upper(trim(line));
+void SimBoard::onDoorMenu(const std::string& unit) {
+    std::string command = upper(trim(unit));
     switch (command.empty() ? '\0' : command[0]) {
     case 'U': {
         std::string rep = config_.effectivePacketId() + std::string(kRepExtension);
@@ -926,6 +990,29 @@ void SimBoard::atDoorMenu(const std::string& line) {
         return showMenu(Menu::main);
     }
     showDoorMenu();
+}
+
+void SimBoard::onDoorScan(const std::string&) {
+    if (dropsAt(DropStage::packetPrompt)) {
+        say(kScanning);
+        return hangUp();
+    }
+    std::string qwk = config_.effectivePacketId() + std::string(kQwkExtension);
+    ask(Step::doorDownload,
+        cat({kScanning, std::to_string(config_.messages.size()), kPacked, qwk, kPacketPrompt}));
+}
+
+void SimBoard::onDoorDownload(const std::string& unit) {
+    char c = choice(unit);
+    if (c == 'N') return showDoorMenu();
+    if (c != 'Y' && c != 'G') return;
+    goodbyeAfterPacket_ = c == 'G';
+    std::string qwk = config_.effectivePacketId() + std::string(kQwkExtension);
+    std::string content = config_.qwkContent.empty()
+                              ? cat({kQwkPlaceholder, config_.name, kNewLine})
+                              : config_.qwkContent;
+    say(cat({kQwkStart, qwk, kQwkStartEnd}));
+    startTransfer(TransferKind::qwkPacket, {{qwk, content}}, DropStage::qwkTransfer);
 }
 
 } // namespace nrover::sim
