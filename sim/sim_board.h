@@ -140,7 +140,7 @@ private:
         newFilesSince,
         doorMenu,
         doorScan,
-        doorDownload,
+        doorDownload, // the last; ruleOf() has a row for each step, in this order
     };
     enum class LoginPhase {
         lastName,
