@@ -15,7 +15,7 @@ namespace nrover::sim {
 
 namespace {
 
-constexpr std::array<std::pair<DropStage, std::string_view>, 27> kStageNames{{
+constexpr std::array<std::pair<DropStage, std::string_view>, 27> stageNames{{
     {DropStage::never, "never"},
     {DropStage::firstNamePrompt, "first-name"},
     {DropStage::lastNamePrompt, "last-name"},
@@ -265,13 +265,13 @@ const std::map<std::string, Setter>& setters() {
 } // namespace
 
 std::string_view dropStageName(DropStage stage) {
-    for (const auto& [s, name] : kStageNames)
+    for (const auto& [s, name] : stageNames)
         if (s == stage) return name;
     return "?";
 }
 
 std::optional<DropStage> dropStageFromName(std::string_view name) {
-    for (const auto& [s, n] : kStageNames)
+    for (const auto& [s, n] : stageNames)
         if (n == name) return s;
     return std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <utility>
 
 namespace nrover::sim {
@@ -10,111 +11,109 @@ namespace {
 
 // The board's own texts. None of them may hold what a caller answers by
 // itself (a press-Enter or date pattern, say) unless it is that prompt.
-constexpr std::string_view kNewLine = "\r\n";
-constexpr std::string_view kGreeting = "Welcome to ";
-constexpr std::string_view kFirstNamePrompt = "\r\nWhat is your FIRST NAME? ";
-constexpr std::string_view kLastNamePrompt = "\r\nWhat is your LAST NAME? ";
-constexpr std::string_view kNotFound = " was not found in the user list. Enter it again [Y/N]? ";
-constexpr std::string_view kCorrect = " calling from ANYTOWN, is that CORRECT [Y/N]? ";
-constexpr std::string_view kNameGoodbye = "\r\nCall again when you have an account. Bye!\r\n";
-constexpr std::string_view kLookingUp = "\r\nLooking up your user record... ";
-constexpr std::string_view kPasswordPrompt = "\r\nPassword: ";
-constexpr std::string_view kWrongPassword = "\r\nIncorrect password.\r\n";
-constexpr std::string_view kTooManyTries = "\r\nToo many tries. Call again later!\r\n";
-constexpr std::string_view kDatePrompt = "\r\nPlease enter your birth date (";
-constexpr std::string_view kDatePromptEnd = "): ";
-constexpr std::string_view kDateWrong = "\r\nThat birth date does not match our records.\r\n";
-constexpr std::string_view kPhonePrompt = "\r\nPlease enter your phone number (XXX-XXX-XXXX): ";
-constexpr std::string_view kPhoneWrong = "\r\nThat phone number does not match our records.\r\n";
-constexpr std::string_view kMorePrompt = "\r\nMore: (C)ontinue, (S)top, [N]onstop? ";
+constexpr std::string_view newLine = "\r\n";
+constexpr std::string_view greeting = "Welcome to ";
+constexpr std::string_view firstNamePrompt = "\r\nWhat is your FIRST NAME? ";
+constexpr std::string_view lastNamePrompt = "\r\nWhat is your LAST NAME? ";
+constexpr std::string_view notFound = " was not found in the user list. Enter it again [Y/N]? ";
+constexpr std::string_view correct = " calling from ANYTOWN, is that CORRECT [Y/N]? ";
+constexpr std::string_view nameGoodbye = "\r\nCall again when you have an account. Bye!\r\n";
+constexpr std::string_view lookingUp = "\r\nLooking up your user record... ";
+constexpr std::string_view passwordPrompt = "\r\nPassword: ";
+constexpr std::string_view wrongPassword = "\r\nIncorrect password.\r\n";
+constexpr std::string_view tooManyTries = "\r\nToo many tries. Call again later!\r\n";
+constexpr std::string_view datePrompt = "\r\nPlease enter your birth date (";
+constexpr std::string_view datePromptEnd = "): ";
+constexpr std::string_view dateWrong = "\r\nThat birth date does not match our records.\r\n";
+constexpr std::string_view phonePrompt = "\r\nPlease enter your phone number (XXX-XXX-XXXX): ";
+constexpr std::string_view phoneWrong = "\r\nThat phone number does not match our records.\r\n";
+constexpr std::string_view morePrompt = "\r\nMore: (C)ontinue, (S)top, [N]onstop? ";
 
-constexpr std::string_view kMainMenuTitle = "\r\nMAIN MENU [";
-constexpr std::string_view kMessageMenuTitle = "\r\nMESSAGE MENU [";
-constexpr std::string_view kFileMenuTitle = "\r\nFILE MENU [";
-constexpr std::string_view kMenuPromptEnd = "]: ";
-constexpr std::string_view kHelpLines =
+constexpr std::string_view mainMenuTitle = "\r\nMAIN MENU [";
+constexpr std::string_view messageMenuTitle = "\r\nMESSAGE MENU [";
+constexpr std::string_view fileMenuTitle = "\r\nFILE MENU [";
+constexpr std::string_view menuPromptEnd = "]: ";
+constexpr std::string_view helpLines =
     "\r\nType a command and press RETURN. Commands can be stacked with \";\", as in G;Y.\r\n";
-constexpr std::string_view kHelpHotKeys = "\r\nPress a command key; no need for RETURN.\r\n";
-constexpr std::string_view kExpertOn = "\r\nExpert mode on: menus show their prompt only.\r\n";
-constexpr std::string_view kExpertOff = "\r\nExpert mode off.\r\n";
-constexpr std::string_view kLogoffPrompt = "\r\nLog off now [Y/N]? ";
-constexpr std::string_view kGoodbye = "\r\nThank you for calling ";
-constexpr std::string_view kGoodbyeEnd = ". Goodbye!\r\n";
+constexpr std::string_view helpHotKeys = "\r\nPress a command key; no need for RETURN.\r\n";
+constexpr std::string_view expertOn = "\r\nExpert mode on: menus show their prompt only.\r\n";
+constexpr std::string_view expertOff = "\r\nExpert mode off.\r\n";
+constexpr std::string_view logoffPrompt = "\r\nLog off now [Y/N]? ";
+constexpr std::string_view goodbye = "\r\nThank you for calling ";
+constexpr std::string_view goodbyeEnd = ". Goodbye!\r\n";
 
-constexpr std::string_view kBulletinsHeading = "\r\n\r\nBulletins on this board:\r\n";
-constexpr std::string_view kBulletinPrompt = "\r\nEnter bulletin number (ENTER to quit): ";
-constexpr std::string_view kBulletinTitle = "\r\n\r\nBulletin ";
-constexpr std::string_view kNoSuchBulletin = "\r\nThere is no bulletin ";
-constexpr std::string_view kDoorsHeading = "\r\n\r\nDoors on this board:\r\n  ";
-constexpr std::string_view kDoorEntry = "  TOMCAT mail door\r\n";
-constexpr std::string_view kDoorPrompt = "\r\nEnter door number (ENTER to quit): ";
-constexpr std::string_view kNoSuchDoor = "\r\nThere is no door ";
+constexpr std::string_view bulletinsHeading = "\r\n\r\nBulletins on this board:\r\n";
+constexpr std::string_view bulletinPrompt = "\r\nEnter bulletin number (ENTER to quit): ";
+constexpr std::string_view bulletinTitle = "\r\n\r\nBulletin ";
+constexpr std::string_view noSuchBulletin = "\r\nThere is no bulletin ";
+constexpr std::string_view doorsHeading = "\r\n\r\nDoors on this board:\r\n  ";
+constexpr std::string_view doorEntry = "  TOMCAT mail door\r\n";
+constexpr std::string_view doorPrompt = "\r\nEnter door number (ENTER to quit): ";
+constexpr std::string_view noSuchDoor = "\r\nThere is no door ";
 
-constexpr std::string_view kReadPrompt = "\r\nRead (N)ew, (A)ll or a message number: ";
-constexpr std::string_view kMessageHeading = "\r\n\r\nMessage ";
-constexpr std::string_view kEndOfMessages = "\r\n\r\nEnd of messages.\r\n";
-constexpr std::string_view kToPrompt = "\r\nTo (ENTER for All): ";
-constexpr std::string_view kConfirmTo = "\r\nAddress the message to ";
-constexpr std::string_view kYesNoEnd = " [Y/N]? ";
-constexpr std::string_view kReceiptPrompt = "\r\nReturn receipt [Y/N]? ";
-constexpr std::string_view kCarbonsPrompt = "\r\nCarbon copy to (ENTER for none): ";
-constexpr std::string_view kSubjectPrompt = "\r\nSubject: ";
-constexpr std::string_view kPrivatePrompt = "\r\nPrivate [Y/N]? ";
-constexpr std::string_view kTextHeading = "\r\nEnter your text; an empty line ends it.";
-constexpr std::string_view kEditorCommand = "\r\nEditor: (S)ave, (A)bort, (C)ontinue? ";
-constexpr std::string_view kFolderPrompt = "\r\nSAVE TO WHICH FOLDER (A-Z)? ";
-constexpr std::string_view kSaved = "\r\nMessage saved in folder ";
-constexpr std::string_view kAborted = "\r\nMessage aborted.\r\n";
+constexpr std::string_view readPrompt = "\r\nRead (N)ew, (A)ll or a message number: ";
+constexpr std::string_view messageHeading = "\r\n\r\nMessage ";
+constexpr std::string_view endOfMessages = "\r\n\r\nEnd of messages.\r\n";
+constexpr std::string_view toPrompt = "\r\nTo (ENTER for All): ";
+constexpr std::string_view confirmTo = "\r\nAddress the message to ";
+constexpr std::string_view yesNoEnd = " [Y/N]? ";
+constexpr std::string_view receiptPrompt = "\r\nReturn receipt [Y/N]? ";
+constexpr std::string_view carbonsPrompt = "\r\nCarbon copy to (ENTER for none): ";
+constexpr std::string_view subjectPrompt = "\r\nSubject: ";
+constexpr std::string_view privatePrompt = "\r\nPrivate [Y/N]? ";
+constexpr std::string_view textHeading = "\r\nEnter your text; an empty line ends it.";
+constexpr std::string_view editorCommand = "\r\nEditor: (S)ave, (A)bort, (C)ontinue? ";
+constexpr std::string_view folderPrompt = "\r\nSAVE TO WHICH FOLDER (A-Z)? ";
+constexpr std::string_view saved = "\r\nMessage saved in folder ";
+constexpr std::string_view aborted = "\r\nMessage aborted.\r\n";
 
-constexpr std::string_view kProtocolPrompt =
-    "\r\n(X)modem  (Y)modem  (Z)modem\r\nProtocol SELECT: ";
-constexpr std::string_view kZmodemOnly = "\r\nSorry, Zmodem only.\r\n";
-constexpr std::string_view kUploadName = "\r\nFile name to upload: ";
-constexpr std::string_view kUploadReply = "\r\nFile area (ENTER for general): ";
-constexpr std::string_view kSysopOnly = "\r\nFor the sysop only [Y/N]? ";
-constexpr std::string_view kDescription1 = "\r\nDescription, line 1: ";
-constexpr std::string_view kDescription2 = "\r\nDescription, line 2: ";
-constexpr std::string_view kReadyToReceive =
+constexpr std::string_view protocolPrompt = "\r\n(X)modem  (Y)modem  (Z)modem\r\nProtocol SELECT: ";
+constexpr std::string_view zmodemOnly = "\r\nSorry, Zmodem only.\r\n";
+constexpr std::string_view uploadName = "\r\nFile name to upload: ";
+constexpr std::string_view uploadReply = "\r\nFile area (ENTER for general): ";
+constexpr std::string_view sysopOnly = "\r\nFor the sysop only [Y/N]? ";
+constexpr std::string_view description1 = "\r\nDescription, line 1: ";
+constexpr std::string_view description2 = "\r\nDescription, line 2: ";
+constexpr std::string_view readyToReceive =
     "\r\nREADY TO RECEIVE by Zmodem, start your upload now. ";
-constexpr std::string_view kUploadThanks =
+constexpr std::string_view uploadThanks =
     "\r\nUpload received, thank you!\r\nPress RETURN to go on: ";
-constexpr std::string_view kDownloadName = "\r\nFile to download (ENTER when done): ";
-constexpr std::string_view kNotOffered = " is not on this board.";
-constexpr std::string_view kBytes = " bytes";
-constexpr std::string_view kDownloadConfirm = " file(s) selected. Start the download [Y/N]? ";
-constexpr std::string_view kNothingSelected = "\r\nNo files selected.\r\n";
-constexpr std::string_view kReadyToSend = "\r\nREADY TO SEND by Zmodem, start your download now. ";
-constexpr std::string_view kDownloadDone = "\r\nDownload complete.\r\n";
-constexpr std::string_view kNewSincePrompt =
-    "\r\nList new files since (ENTER for your last call): ";
-constexpr std::string_view kNewFilesHeading = "\r\n\r\nNew files:\r\n";
+constexpr std::string_view downloadName = "\r\nFile to download (ENTER when done): ";
+constexpr std::string_view notOffered = " is not on this board.";
+constexpr std::string_view bytesSuffix = " bytes";
+constexpr std::string_view downloadConfirm = " file(s) selected. Start the download [Y/N]? ";
+constexpr std::string_view nothingSelected = "\r\nNo files selected.\r\n";
+constexpr std::string_view readyToSend = "\r\nREADY TO SEND by Zmodem, start your download now. ";
+constexpr std::string_view downloadDone = "\r\nDownload complete.\r\n";
+constexpr std::string_view newSincePrompt = "\r\nList new files since (ENTER for your last call): ";
+constexpr std::string_view newFilesHeading = "\r\n\r\nNew files:\r\n";
 
-constexpr std::string_view kDoorBanner = "\r\n\r\nTOMCAT mail door\r\nYour mail packet is ";
-constexpr std::string_view kDoorMenu = "\r\nTOMCAT MENU [D U R H G Q]: ";
-constexpr std::string_view kDoorHelp =
+constexpr std::string_view doorBanner = "\r\n\r\nTOMCAT mail door\r\nYour mail packet is ";
+constexpr std::string_view doorMenu = "\r\nTOMCAT MENU [D U R H G Q]: ";
+constexpr std::string_view doorHelp =
     "\r\nD download mail, U upload replies, R reset pointers, G goodbye, Q quit\r\n";
-constexpr std::string_view kRepStart = "\r\nStart your Zmodem upload of ";
-constexpr std::string_view kRepStartEnd = " now.\r\n";
-constexpr std::string_view kRepDone = "\r\nReply packet received, thank you.\r\n";
-constexpr std::string_view kScanPrompt = "\r\nConferences to scan (ENTER for your selection): ";
-constexpr std::string_view kScanning = "\r\nScanning... ";
-constexpr std::string_view kPacked = " new messages packed into ";
-constexpr std::string_view kPacketPrompt = ".\r\nDownload it now [Y/N/G]? ";
-constexpr std::string_view kQwkStart = "\r\nSending ";
-constexpr std::string_view kQwkStartEnd = " by Zmodem.\r\n";
-constexpr std::string_view kQwkDone = "\r\nMail packet sent.\r\n";
-constexpr std::string_view kPointersReset = "\r\nMessage pointers reset.\r\n";
-constexpr std::string_view kDoorExit = "\r\nReturning to the board...\r\n";
-constexpr std::string_view kQwkExtension = ".QWK";
-constexpr std::string_view kRepExtension = ".REP";
-constexpr std::string_view kQwkPlaceholder = "Mail packet of ";
+constexpr std::string_view repStart = "\r\nStart your Zmodem upload of ";
+constexpr std::string_view repStartEnd = " now.\r\n";
+constexpr std::string_view repDone = "\r\nReply packet received, thank you.\r\n";
+constexpr std::string_view scanPrompt = "\r\nConferences to scan (ENTER for your selection): ";
+constexpr std::string_view scanning = "\r\nScanning... ";
+constexpr std::string_view packed = " new messages packed into ";
+constexpr std::string_view packetPrompt = ".\r\nDownload it now [Y/N/G]? ";
+constexpr std::string_view qwkStart = "\r\nSending ";
+constexpr std::string_view qwkStartEnd = " by Zmodem.\r\n";
+constexpr std::string_view qwkDone = "\r\nMail packet sent.\r\n";
+constexpr std::string_view pointersReset = "\r\nMessage pointers reset.\r\n";
+constexpr std::string_view doorExit = "\r\nReturning to the board...\r\n";
+constexpr std::string_view qwkExtension = ".QWK";
+constexpr std::string_view repExtension = ".REP";
+constexpr std::string_view qwkPlaceholder = "Mail packet of ";
 
 // A board hangs up a moment after its last words, as the modem notices the
 // line going dead.
-constexpr std::int64_t kCarrierLossMs = 1000;
+constexpr std::int64_t carrierLossMs = 1000;
 // Finding the user's record takes a moment, long enough for a caller to see
 // the unfinished line.
-constexpr std::int64_t kLookUpMs = 1000;
+constexpr std::int64_t lookUpMs = 1000;
 
 char upperChar(char c) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -166,10 +165,10 @@ void SimBoard::connect(std::int64_t atMs) {
     visits_.clear();
     tries_ = 0;
     expert_ = false;
-    say(kNewLine);
-    if (config_.welcomeLines.empty()) say(cat({kGreeting, config_.name, "!", kNewLine}));
+    say(newLine);
+    if (config_.welcomeLines.empty()) say(cat({greeting, config_.name, "!", newLine}));
     for (const auto& line : config_.welcomeLines)
-        say(cat({line, kNewLine}));
+        say(cat({line, newLine}));
     // The prompt comes after the pause; until then the board reads nothing,
     // and it clears what arrived before it asks.
     deafUntilMs_ = 0;
@@ -194,21 +193,21 @@ void SimBoard::transferDone(std::int64_t nowMs) {
     if (cutShort_) return hangUp();
     switch (transferKind_) {
     case TransferKind::repPacket:
-        say(kRepDone);
+        say(repDone);
         showDoorMenu();
         break;
     case TransferKind::qwkPacket:
-        say(kQwkDone);
+        say(qwkDone);
         if (goodbyeAfterPacket_)
             sayGoodbye();
         else
             showDoorMenu();
         break;
     case TransferKind::fileUpload:
-        ask(Step::uploadComment, kUploadThanks);
+        ask(Step::uploadComment, uploadThanks);
         break;
     case TransferKind::fileDownload:
-        say(kDownloadDone);
+        say(downloadDone);
         showMenu(Menu::file);
         break;
     }
@@ -229,30 +228,71 @@ std::vector<LineEvent> SimBoard::takeOutput() {
 
 // ---- input ----------------------------------------------------------------
 
+// Every step of the board: whether it takes a key and what answers it. The
+// rows stand in the order of the Step enumeration.
+const SimBoard::StepRule& SimBoard::ruleOf(Step step) {
+    static constexpr StepRule rules[] = {
+        {Step::none, false, nullptr},
+        // login
+        {Step::firstName, false, &SimBoard::onFirstName},
+        {Step::lastName, false, &SimBoard::onLoginPrompt},
+        {Step::notFound, true, &SimBoard::onNotFound},
+        {Step::correct, true, &SimBoard::onCorrect},
+        {Step::password, false, &SimBoard::onPassword},
+        {Step::date, false, &SimBoard::onDate},
+        {Step::phone, false, &SimBoard::onPhone},
+        {Step::pressEnter, false, &SimBoard::onLoginPrompt},
+        {Step::more, true, &SimBoard::onLoginPrompt},
+        {Step::bulletinMenu, true, &SimBoard::onBulletinMenu},
+        // the main menu and what it leads to
+        {Step::mainMenu, true, &SimBoard::onMainMenu},
+        {Step::bulletinNumber, false, &SimBoard::onBulletinNumber},
+        {Step::doorNumber, false, &SimBoard::onDoorNumber},
+        {Step::logoffConfirm, true, &SimBoard::onLogoffConfirm},
+        // the message menu and the editor
+        {Step::messageMenu, true, &SimBoard::onMessageMenu},
+        {Step::readWhich, false, &SimBoard::onReadWhich},
+        {Step::editTo, false, &SimBoard::onEditTo},
+        {Step::editConfirm, true, &SimBoard::onEditConfirm},
+        {Step::editReceipt, true, &SimBoard::onEditReceipt},
+        {Step::editCarbons, false, &SimBoard::onEditCarbons},
+        {Step::editSubject, false, &SimBoard::onEditSubject},
+        {Step::editPrivate, true, &SimBoard::onEditPrivate},
+        {Step::editText, false, &SimBoard::onEditText},
+        {Step::editCommand, true, &SimBoard::onEditCommand},
+        {Step::editFolder, true, &SimBoard::onEditFolder},
+        // the file menu
+        {Step::fileMenu, true, &SimBoard::onFileMenu},
+        {Step::uploadProtocol, true, &SimBoard::onUploadProtocol},
+        {Step::uploadName, false, &SimBoard::onUploadName},
+        {Step::uploadReply, false, &SimBoard::onUploadReply},
+        {Step::uploadSysopOnly, true, &SimBoard::onUploadSysopOnly},
+        {Step::uploadDescription1, false, &SimBoard::onUploadDescription1},
+        {Step::uploadDescription2, false, &SimBoard::onUploadDescription2},
+        {Step::uploadComment, false, &SimBoard::onUploadComment},
+        {Step::downloadProtocol, true, &SimBoard::onDownloadProtocol},
+        {Step::downloadName, false, &SimBoard::onDownloadName},
+        {Step::downloadConfirm, true, &SimBoard::onDownloadConfirm},
+        {Step::newFilesSince, false, &SimBoard::onNewFilesSince},
+        // the door, which reads lines whatever the board does
+        {Step::doorMenu, false, &SimBoard::onDoorMenu},
+        {Step::doorScan, false, &SimBoard::onDoorScan},
+        {Step::doorDownload, false, &SimBoard::onDoorDownload},
+    };
+    static_assert(std::size(rules) == static_cast<std::size_t>(Step::doorDownload) + 1,
+                  "one row for every step");
+    static_assert(
+        [] {
+            for (std::size_t i = 0; i < std::size(rules); ++i)
+                if (rules[i].step != static_cast<Step>(i)) return false;
+            return true;
+        }(),
+        "each row at its step's place");
+    return rules[static_cast<std::size_t>(step)];
+}
+
 bool SimBoard::readsKey() const {
-    if (!config_.hotKeys) return false;
-    switch (step_) {
-    case Step::notFound:
-    case Step::correct:
-    case Step::more:
-    case Step::bulletinMenu:
-    case Step::mainMenu:
-    case Step::logoffConfirm:
-    case Step::messageMenu:
-    case Step::editConfirm:
-    case Step::editReceipt:
-    case Step::editPrivate:
-    case Step::editCommand:
-    case Step::editFolder:
-    case Step::fileMenu:
-    case Step::uploadProtocol:
-    case Step::uploadSysopOnly:
-    case Step::downloadProtocol:
-    case Step::downloadConfirm:
-        return true;
-    default:
-        return false;
-    }
+    return config_.hotKeys && ruleOf(step_).takesKey;
 }
 
 bool SimBoard::takeUnit(std::string& unit) {
@@ -276,7 +316,7 @@ bool SimBoard::takeUnit(std::string& unit) {
         input_.erase(0, cr + 1);
     }
     transcript_.push_back(unit);
-    say(cat({unit, kNewLine})); // the echo
+    say(cat({unit, newLine})); // the echo
     return true;
 }
 
@@ -320,215 +360,7 @@ char SimBoard::choice(const std::string& unit) const {
 }
 
 void SimBoard::handle(const std::string& unit) {
-    switch (step_) {
-    case Step::none:
-        break;
-    case Step::firstName: {
-        std::size_t semicolon = unit.find(';');
-        std::string name = trim(unit.substr(0, semicolon));
-        if (name.empty()) return askFirstName();
-        callerName_ = name;
-        passwordGiven_ = semicolon != std::string::npos;
-        callerPassword_ = passwordGiven_ ? trim(unit.substr(semicolon + 1)) : std::string();
-        login_ = LoginPhase::lastName;
-        pressEnterIndex_ = 0;
-        return continueLogin();
-    }
-    case Step::lastName:
-    case Step::pressEnter:
-    case Step::more:
-        return continueLogin();
-    case Step::notFound:
-        if (choice(unit) == 'Y') return failedTry();
-        if (choice(unit) == 'N') {
-            say(kNameGoodbye);
-            return hangUp();
-        }
-        break;
-    case Step::correct:
-        if (choice(unit) == 'Y') return continueLogin();
-        if (choice(unit) == 'N') return askFirstName();
-        break;
-    case Step::password:
-        callerPassword_ = trim(unit);
-        passwordGiven_ = true;
-        return continueLogin();
-    case Step::date:
-        if (!config_.dateAnswer.empty() && trim(unit) != config_.dateAnswer) {
-            say(kDateWrong);
-            return hangUp();
-        }
-        return continueLogin();
-    case Step::phone:
-        if (!config_.phoneAnswer.empty() && trim(unit) != config_.phoneAnswer) {
-            say(kPhoneWrong);
-            return hangUp();
-        }
-        return continueLogin();
-    case Step::bulletinMenu:
-        if (choice(unit) == 'Y') {
-            say(kBulletinsHeading);
-            for (const auto& b : config_.bulletins)
-                say(cat({"  ", b.id, "  ", b.title, kNewLine}));
-        }
-        if (choice(unit) == 'Y' || choice(unit) == 'N') return continueLogin();
-        break;
-    case Step::mainMenu:
-        return atMainMenu(menuCommand(unit));
-    case Step::bulletinNumber: {
-        std::string id = trim(unit);
-        if (id.empty()) return showMenu(Menu::main);
-        auto found = std::find_if(config_.bulletins.begin(), config_.bulletins.end(),
-                                  [&](const Bulletin& b) { return upper(b.id) == upper(id); });
-        if (found == config_.bulletins.end()) {
-            say(cat({kNoSuchBulletin, id, ".", kNewLine}));
-        } else {
-            showBulletin(*found);
-            if (!inCall_) return;
-        }
-        return ask(Step::bulletinNumber, kBulletinPrompt);
-    }
-    case Step::doorNumber: {
-        std::string number = trim(unit);
-        if (!number.empty() && number == config_.doorNumber) return enterDoor();
-        if (!number.empty()) say(cat({kNoSuchDoor, number, ".", kNewLine}));
-        return showMenu(Menu::main);
-    }
-    case Step::logoffConfirm:
-        if (choice(unit) == 'Y') return sayGoodbye();
-        if (choice(unit) == 'N') return showMenu(logoffFrom_);
-        break;
-    case Step::messageMenu:
-        return atMessageMenu(menuCommand(unit));
-    case Step::readWhich:
-        return showMessages(trim(unit));
-    case Step::editTo:
-        draft_.to = trim(unit).empty() ? "All" : trim(unit);
-        return ask(Step::editConfirm, cat({kConfirmTo, draft_.to, kYesNoEnd}));
-    case Step::editConfirm:
-        if (choice(unit) == 'N') return ask(Step::editTo, kToPrompt);
-        if (choice(unit) == 'Y')
-            return config_.fullEditorHeader ? ask(Step::editReceipt, kReceiptPrompt)
-                                            : ask(Step::editSubject, kSubjectPrompt);
-        break;
-    case Step::editReceipt:
-        if (choice(unit) == 'Y' || choice(unit) == 'N')
-            return ask(Step::editCarbons, kCarbonsPrompt);
-        break;
-    case Step::editCarbons:
-        return ask(Step::editSubject, kSubjectPrompt);
-    case Step::editSubject:
-        draft_.subject = unit;
-        if (config_.fullEditorHeader) return ask(Step::editPrivate, kPrivatePrompt);
-        return beginText();
-    case Step::editPrivate:
-        if (choice(unit) != 'Y' && choice(unit) != 'N') break;
-        draft_.isPrivate = choice(unit) == 'Y';
-        return beginText();
-    case Step::editText:
-        if (unit.empty()) return ask(Step::editCommand, kEditorCommand);
-        draft_.body.push_back(unit);
-        return askTextLine();
-    case Step::editCommand:
-        switch (choice(unit)) {
-        case 'S':
-            if (dropsAt(DropStage::folderPrompt)) return hangUp();
-            return ask(Step::editFolder, kFolderPrompt);
-        case 'A':
-            say(kAborted);
-            return showMenu(Menu::message);
-        case 'C':
-            return askTextLine();
-        }
-        break;
-    case Step::editFolder: {
-        std::string folder = trim(unit);
-        if (folder.size() == 1 && std::isalpha(static_cast<unsigned char>(folder[0])))
-            return saveMessage(folder);
-        break;
-    }
-    case Step::fileMenu:
-        return atFileMenu(menuCommand(unit));
-    case Step::uploadProtocol:
-        if (choice(unit) == 'Z') return ask(Step::uploadName, kUploadName);
-        say(kZmodemOnly);
-        return showMenu(Menu::file);
-    case Step::uploadName:
-        uploadName_ = upper(trim(unit));
-        if (uploadName_.empty()) return showMenu(Menu::file);
-        return ask(Step::uploadReply, kUploadReply);
-    case Step::uploadReply:
-        return ask(Step::uploadSysopOnly, kSysopOnly);
-    case Step::uploadSysopOnly:
-        if (choice(unit) == 'Y' || choice(unit) == 'N')
-            return ask(Step::uploadDescription1, kDescription1);
-        break;
-    case Step::uploadDescription1:
-        return ask(Step::uploadDescription2, kDescription2);
-    case Step::uploadDescription2:
-        say(kReadyToReceive);
-        return startTransfer(TransferKind::fileUpload, {{uploadName_, ""}},
-                             DropStage::uploadTransfer);
-    case Step::uploadComment:
-        return showMenu(Menu::file);
-    case Step::downloadProtocol:
-        if (choice(unit) == 'Z') return ask(Step::downloadName, kDownloadName);
-        say(kZmodemOnly);
-        return showMenu(Menu::file);
-    case Step::downloadName: {
-        std::string name = upper(trim(unit));
-        if (name.empty()) {
-            if (selected_.empty()) {
-                say(kNothingSelected);
-                return showMenu(Menu::file);
-            }
-            return ask(Step::downloadConfirm,
-                       cat({kNewLine, std::to_string(selected_.size()), kDownloadConfirm}));
-        }
-        auto found = std::find_if(config_.files.begin(), config_.files.end(),
-                                  [&](const OfferedFile& f) { return upper(f.name) == name; });
-        if (found == config_.files.end()) {
-            say(cat({kNewLine, name, kNotOffered}));
-        } else {
-            selected_.push_back(*found);
-            say(cat({"\r\n  ", found->name, "  ", std::to_string(found->content.size()), kBytes}));
-        }
-        return ask(Step::downloadName, kDownloadName);
-    }
-    case Step::downloadConfirm:
-        if (choice(unit) == 'Y') {
-            say(kReadyToSend);
-            return startTransfer(TransferKind::fileDownload, selected_,
-                                 DropStage::downloadTransfer);
-        }
-        if (choice(unit) == 'N') return showMenu(Menu::file);
-        break;
-    case Step::newFilesSince:
-        return showNewFiles();
-    case Step::doorMenu:
-        return atDoorMenu(unit);
-    case Step::doorScan: {
-        if (dropsAt(DropStage::packetPrompt)) {
-            say(kScanning);
-            return hangUp();
-        }
-        std::string qwk = config_.effectivePacketId() + std::string(kQwkExtension);
-        return ask(Step::doorDownload, cat({kScanning, std::to_string(config_.messages.size()),
-                                            kPacked, qwk, kPacketPrompt}));
-    }
-    case Step::doorDownload: {
-        char c = choice(unit);
-        if (c == 'N') return showDoorMenu();
-        if (c != 'Y' && c != 'G') break;
-        goodbyeAfterPacket_ = c == 'G';
-        std::string qwk = config_.effectivePacketId() + std::string(kQwkExtension);
-        std::string content = config_.qwkContent.empty()
-                                  ? cat({kQwkPlaceholder, config_.name, kNewLine})
-                                  : config_.qwkContent;
-        say(cat({kQwkStart, qwk, kQwkStartEnd}));
-        return startTransfer(TransferKind::qwkPacket, {{qwk, content}}, DropStage::qwkTransfer);
-    }
-    }
+    if (Handler onUnit = ruleOf(step_).onUnit) (this->*onUnit)(unit);
 }
 
 // ---- output ---------------------------------------------------------------
@@ -574,7 +406,7 @@ bool SimBoard::dropsAt(DropStage stage) {
 void SimBoard::hangUp() {
     LineEvent event;
     event.kind = LineEvent::Kind::carrierDrop;
-    event.atMs = clockMs_ + kCarrierLossMs;
+    event.atMs = clockMs_ + carrierLossMs;
     output_.push_back(std::move(event));
     lineCut();
 }
@@ -605,12 +437,12 @@ void SimBoard::startTransfer(TransferKind kind, std::vector<OfferedFile> files, 
 
 void SimBoard::askFirstName() {
     if (dropsAt(DropStage::firstNamePrompt)) return hangUp();
-    ask(Step::firstName, kFirstNamePrompt);
+    ask(Step::firstName, firstNamePrompt);
 }
 
 void SimBoard::failedTry() {
     if (++tries_ >= config_.maxLoginTries) {
-        say(kTooManyTries);
+        say(tooManyTries);
         return hangUp();
     }
     askFirstName();
@@ -625,30 +457,30 @@ void SimBoard::continueLogin() {
             login_ = LoginPhase::correct;
             if (!config_.lastNamePrompt) break;
             if (dropsAt(DropStage::lastNamePrompt)) return hangUp();
-            return ask(Step::lastName, kLastNamePrompt);
+            return ask(Step::lastName, lastNamePrompt);
         case LoginPhase::correct:
             login_ = LoginPhase::userCheck;
             if (!config_.correctPrompt) break;
             if (dropsAt(DropStage::correctPrompt)) return hangUp();
-            return ask(Step::correct, cat({kNewLine, callerName_, kCorrect}));
+            return ask(Step::correct, cat({newLine, callerName_, correct}));
         case LoginPhase::userCheck:
             login_ = LoginPhase::lookingUp;
             if (upper(callerName_) != upper(config_.userName))
-                return ask(Step::notFound, cat({kNewLine, callerName_, kNotFound}));
+                return ask(Step::notFound, cat({newLine, callerName_, notFound}));
             break;
         case LoginPhase::lookingUp:
             login_ = LoginPhase::password;
             if (config_.lookingUp) {
-                say(kLookingUp);
-                clockMs_ += kLookUpMs;
-                say(kNewLine);
+                say(lookingUp);
+                clockMs_ += lookUpMs;
+                say(newLine);
             }
             break;
         case LoginPhase::password:
             login_ = LoginPhase::passwordCheck;
             if (passwordGiven_) break;
             if (dropsAt(DropStage::passwordPrompt)) return hangUp();
-            return ask(Step::password, kPasswordPrompt);
+            return ask(Step::password, passwordPrompt);
         case LoginPhase::passwordCheck: {
             login_ = LoginPhase::date;
             bool right = upper(callerPassword_) == upper(config_.password);
@@ -658,7 +490,7 @@ void SimBoard::continueLogin() {
                 right = false;
             }
             if (!right || config_.refusePassword) {
-                say(kWrongPassword);
+                say(wrongPassword);
                 return failedTry();
             }
             break;
@@ -667,33 +499,33 @@ void SimBoard::continueLogin() {
             login_ = LoginPhase::phone;
             if (config_.dateForm.empty()) break;
             if (dropsAt(DropStage::datePrompt)) return hangUp();
-            return ask(Step::date, cat({kDatePrompt, config_.dateForm, kDatePromptEnd}));
+            return ask(Step::date, cat({datePrompt, config_.dateForm, datePromptEnd}));
         case LoginPhase::phone:
             login_ = LoginPhase::pressEnter;
             if (!config_.phonePrompt) break;
             if (dropsAt(DropStage::phonePrompt)) return hangUp();
-            return ask(Step::phone, kPhonePrompt);
+            return ask(Step::phone, phonePrompt);
         case LoginPhase::pressEnter:
             if (pressEnterIndex_ < config_.pressEnterPrompts.size()) {
                 if (dropsAt(DropStage::pressEnterPrompt)) return hangUp();
                 const std::string& text = config_.pressEnterPrompts[pressEnterIndex_++];
-                return ask(Step::pressEnter, cat({kNewLine, text, text.ends_with(' ') ? "" : " "}));
+                return ask(Step::pressEnter, cat({newLine, text, text.ends_with(' ') ? "" : " "}));
             }
             login_ = LoginPhase::news;
             break;
         case LoginPhase::news:
             login_ = LoginPhase::bulletinMenu;
             for (const auto& line : config_.newsLines)
-                say(cat({kNewLine, line}));
+                say(cat({newLine, line}));
             if (!config_.morePrompt) break;
             if (dropsAt(DropStage::morePrompt)) return hangUp();
-            return ask(Step::more, kMorePrompt);
+            return ask(Step::more, morePrompt);
         case LoginPhase::bulletinMenu: {
             login_ = LoginPhase::done;
             const std::string& text = config_.bulletinMenuPrompt;
             if (text.empty()) break;
             if (dropsAt(DropStage::bulletinMenuPrompt)) return hangUp();
-            return ask(Step::bulletinMenu, cat({kNewLine, text, text.ends_with(' ') ? "" : " "}));
+            return ask(Step::bulletinMenu, cat({newLine, text, text.ends_with(' ') ? "" : " "}));
         }
         case LoginPhase::done:
             if (config_.neverShowMenu) {
@@ -703,6 +535,68 @@ void SimBoard::continueLogin() {
             return showMenu(Menu::main);
         }
     }
+}
+
+void SimBoard::onFirstName(const std::string& unit) {
+    std::size_t semicolon = unit.find(';');
+    std::string name = trim(unit.substr(0, semicolon));
+    if (name.empty()) return askFirstName();
+    callerName_ = name;
+    passwordGiven_ = semicolon != std::string::npos;
+    callerPassword_ = passwordGiven_ ? trim(unit.substr(semicolon + 1)) : std::string();
+    login_ = LoginPhase::lastName;
+    pressEnterIndex_ = 0;
+    continueLogin();
+}
+
+// The last name, a press-Enter prompt and the news' more prompt: any answer
+// will do.
+void SimBoard::onLoginPrompt(const std::string&) {
+    continueLogin();
+}
+
+void SimBoard::onNotFound(const std::string& unit) {
+    if (choice(unit) == 'Y') return failedTry();
+    if (choice(unit) == 'N') {
+        say(nameGoodbye);
+        hangUp();
+    }
+}
+
+void SimBoard::onCorrect(const std::string& unit) {
+    if (choice(unit) == 'Y') return continueLogin();
+    if (choice(unit) == 'N') askFirstName();
+}
+
+void SimBoard::onPassword(const std::string& unit) {
+    callerPassword_ = trim(unit);
+    passwordGiven_ = true;
+    continueLogin();
+}
+
+void SimBoard::onDate(const std::string& unit) {
+    if (!config_.dateAnswer.empty() && trim(unit) != config_.dateAnswer) {
+        say(dateWrong);
+        return hangUp();
+    }
+    continueLogin();
+}
+
+void SimBoard::onPhone(const std::string& unit) {
+    if (!config_.phoneAnswer.empty() && trim(unit) != config_.phoneAnswer) {
+        say(phoneWrong);
+        return hangUp();
+    }
+    continueLogin();
+}
+
+void SimBoard::onBulletinMenu(const std::string& unit) {
+    if (choice(unit) == 'Y') {
+        say(bulletinsHeading);
+        for (const auto& b : config_.bulletins)
+            say(cat({"  ", b.id, "  ", b.title, newLine}));
+    }
+    if (choice(unit) == 'Y' || choice(unit) == 'N') continueLogin();
 }
 
 // ---- menus ----------------------------------------------------------------
@@ -718,14 +612,14 @@ void SimBoard::showMenu(Menu menu) {
     Step step = Step::mainMenu;
     switch (menu) {
     case Menu::main:
-        title = kMainMenuTitle;
+        title = mainMenuTitle;
         entries = {{config_.bulletinCommand, "Bulletins"},
                    {config_.fileMenuCommand, "Files"},
                    {config_.messageMenuCommand, "Messages"}};
         if (!config_.doorNumber.empty()) entries.push_back({"D", "Doors"});
         break;
     case Menu::message:
-        title = kMessageMenuTitle;
+        title = messageMenuTitle;
         stage = DropStage::messageMenu;
         step = Step::messageMenu;
         entries = {{"R", "Read"}, {"E", "Enter a message"}};
@@ -733,7 +627,7 @@ void SimBoard::showMenu(Menu menu) {
         entries.push_back({config_.mainMenuCommand, "Main menu"});
         break;
     case Menu::file:
-        title = kFileMenuTitle;
+        title = fileMenuTitle;
         stage = DropStage::fileMenu;
         step = Step::fileMenu;
         entries = {{"U", "Upload"},
@@ -755,38 +649,40 @@ void SimBoard::showMenu(Menu menu) {
         options += cat({"[", e.command, "] ", e.label, "  "});
     }
     if (!expert_) say(options);
-    ask(step, cat({title, letters, kMenuPromptEnd}));
+    ask(step, cat({title, letters, menuPromptEnd}));
 }
 
 void SimBoard::showHelp() {
-    say(config_.hotKeys ? kHelpHotKeys : kHelpLines);
+    say(config_.hotKeys ? helpHotKeys : helpLines);
 }
 
-void SimBoard::atMainMenu(const std::string& command) {
+void SimBoard::onMainMenu(const std::string& unit) {
+    std::string command = menuCommand(unit);
     if (isCommand(command, config_.bulletinCommand)) return showBulletinList();
     if (isCommand(command, config_.fileMenuCommand)) return showMenu(Menu::file);
     if (isCommand(command, config_.messageMenuCommand)) return showMenu(Menu::message);
     if (!config_.doorNumber.empty() && isCommand(command, "D")) {
         if (dropsAt(DropStage::doorList)) return hangUp();
-        say(cat({kDoorsHeading, config_.doorNumber, kDoorEntry}));
-        return ask(Step::doorNumber, kDoorPrompt);
+        say(cat({doorsHeading, config_.doorNumber, doorEntry}));
+        return ask(Step::doorNumber, doorPrompt);
     }
     if (isCommand(command, "G")) return askLogoff(Menu::main);
     if (isCommand(command, "H")) showHelp();
     if (isCommand(command, "E")) {
         expert_ = !expert_;
-        say(expert_ ? kExpertOn : kExpertOff);
+        say(expert_ ? expertOn : expertOff);
     }
     showMenu(Menu::main);
 }
 
-void SimBoard::atMessageMenu(const std::string& command) {
+void SimBoard::onMessageMenu(const std::string& unit) {
+    std::string command = menuCommand(unit);
     // The door's letter first: a board may well put its door on "M".
     if (isCommand(command, config_.doorLetter)) return enterDoor();
-    if (isCommand(command, "R")) return ask(Step::readWhich, kReadPrompt);
+    if (isCommand(command, "R")) return ask(Step::readWhich, readPrompt);
     if (isCommand(command, "E")) {
         draft_ = {};
-        return ask(Step::editTo, kToPrompt);
+        return ask(Step::editTo, toPrompt);
     }
     if (isCommand(command, config_.mainMenuCommand)) return showMenu(Menu::main);
     if (isCommand(command, "G")) return askLogoff(Menu::message);
@@ -794,17 +690,18 @@ void SimBoard::atMessageMenu(const std::string& command) {
     showMenu(Menu::message);
 }
 
-void SimBoard::atFileMenu(const std::string& command) {
+void SimBoard::onFileMenu(const std::string& unit) {
+    std::string command = menuCommand(unit);
     if (isCommand(command, "U")) {
         if (dropsAt(DropStage::uploadPrompts)) return hangUp();
-        return ask(Step::uploadProtocol, kProtocolPrompt);
+        return ask(Step::uploadProtocol, protocolPrompt);
     }
     if (isCommand(command, "D")) {
         if (dropsAt(DropStage::downloadPrompts)) return hangUp();
         selected_.clear();
-        return ask(Step::downloadProtocol, kProtocolPrompt);
+        return ask(Step::downloadProtocol, protocolPrompt);
     }
-    if (isCommand(command, "N")) return ask(Step::newFilesSince, kNewSincePrompt);
+    if (isCommand(command, "N")) return ask(Step::newFilesSince, newSincePrompt);
     if (isCommand(command, config_.mainMenuCommand)) return showMenu(Menu::main);
     if (isCommand(command, "G")) return askLogoff(Menu::file);
     if (isCommand(command, "H")) showHelp();
@@ -813,30 +710,53 @@ void SimBoard::atFileMenu(const std::string& command) {
 
 void SimBoard::askLogoff(Menu from) {
     logoffFrom_ = from;
-    ask(Step::logoffConfirm, kLogoffPrompt);
+    ask(Step::logoffConfirm, logoffPrompt);
+}
+
+void SimBoard::onLogoffConfirm(const std::string& unit) {
+    if (choice(unit) == 'Y') return sayGoodbye();
+    if (choice(unit) == 'N') showMenu(logoffFrom_);
 }
 
 void SimBoard::sayGoodbye() {
-    say(cat({kGoodbye, config_.name, kGoodbyeEnd}));
+    say(cat({goodbye, config_.name, goodbyeEnd}));
     hangUp();
 }
 
-// ---- jobs -----------------------------------------------------------------
+// ---- bulletins and messages -----------------------------------------------
 
 void SimBoard::showBulletinList() {
-    say(kBulletinsHeading);
+    say(bulletinsHeading);
     for (const auto& b : config_.bulletins)
-        say(cat({"  ", b.id, "  ", b.title, kNewLine}));
-    ask(Step::bulletinNumber, kBulletinPrompt);
+        say(cat({"  ", b.id, "  ", b.title, newLine}));
+    ask(Step::bulletinNumber, bulletinPrompt);
+}
+
+void SimBoard::onBulletinNumber(const std::string& unit) {
+    std::string id = trim(unit);
+    if (id.empty()) return showMenu(Menu::main);
+    auto found = std::find_if(config_.bulletins.begin(), config_.bulletins.end(),
+                              [&](const Bulletin& b) { return upper(b.id) == upper(id); });
+    if (found == config_.bulletins.end()) {
+        say(cat({noSuchBulletin, id, ".", newLine}));
+    } else {
+        showBulletin(*found);
+        if (!inCall_) return;
+    }
+    ask(Step::bulletinNumber, bulletinPrompt);
 }
 
 void SimBoard::showBulletin(const Bulletin& bulletin) {
     bool drop = dropsAt(DropStage::bulletinText);
-    say(cat({kBulletinTitle, bulletin.id, ": ", bulletin.title, kNewLine}));
+    say(cat({bulletinTitle, bulletin.id, ": ", bulletin.title, newLine}));
     std::size_t shown = drop ? bulletin.lines.size() / 2 : bulletin.lines.size();
     for (std::size_t i = 0; i < shown; ++i)
-        say(cat({bulletin.lines[i], kNewLine}));
+        say(cat({bulletin.lines[i], newLine}));
     if (drop) hangUp();
+}
+
+void SimBoard::onReadWhich(const std::string& unit) {
+    showMessages(trim(unit));
 }
 
 void SimBoard::showMessages(const std::string& which) {
@@ -851,81 +771,245 @@ void SimBoard::showMessages(const std::string& which) {
     bool drop = dropsAt(DropStage::messageReading);
     for (std::size_t i = first; i < last; ++i) {
         const auto& m = all[i];
-        say(cat({kMessageHeading, std::to_string(i + 1), " of ", std::to_string(all.size()),
+        say(cat({messageHeading, std::to_string(i + 1), " of ", std::to_string(all.size()),
                  "\r\nFrom: ", m.from, "\r\nTo: ", m.to, "\r\nSubject: ", m.subject, "\r\n\r\n"}));
         for (const auto& line : m.lines)
-            say(cat({line, kNewLine}));
+            say(cat({line, newLine}));
         if (drop) return hangUp();
     }
-    say(kEndOfMessages);
+    say(endOfMessages);
     showMenu(Menu::message);
+}
+
+// ---- the editor -----------------------------------------------------------
+
+void SimBoard::onEditTo(const std::string& unit) {
+    draft_.to = trim(unit).empty() ? "All" : trim(unit);
+    ask(Step::editConfirm, cat({confirmTo, draft_.to, yesNoEnd}));
+}
+
+void SimBoard::onEditConfirm(const std::string& unit) {
+    if (choice(unit) == 'N') return ask(Step::editTo, toPrompt);
+    if (choice(unit) == 'Y')
+        return config_.fullEditorHeader ? ask(Step::editReceipt, receiptPrompt)
+                                        : ask(Step::editSubject, subjectPrompt);
+}
+
+void SimBoard::onEditReceipt(const std::string& unit) {
+    if (choice(unit) == 'Y' || choice(unit) == 'N') ask(Step::editCarbons, carbonsPrompt);
+}
+
+void SimBoard::onEditCarbons(const std::string&) {
+    ask(Step::editSubject, subjectPrompt);
+}
+
+void SimBoard::onEditSubject(const std::string& unit) {
+    draft_.subject = unit;
+    if (config_.fullEditorHeader) return ask(Step::editPrivate, privatePrompt);
+    beginText();
+}
+
+void SimBoard::onEditPrivate(const std::string& unit) {
+    if (choice(unit) != 'Y' && choice(unit) != 'N') return;
+    draft_.isPrivate = choice(unit) == 'Y';
+    beginText();
 }
 
 void SimBoard::beginText() {
     if (dropsAt(DropStage::editor)) return hangUp();
-    say(kTextHeading);
+    say(textHeading);
     askTextLine();
 }
 
 void SimBoard::askTextLine() {
-    ask(Step::editText, cat({kNewLine, std::to_string(draft_.body.size() + 1), ": "}));
+    ask(Step::editText, cat({newLine, std::to_string(draft_.body.size() + 1), ": "}));
+}
+
+void SimBoard::onEditText(const std::string& unit) {
+    if (unit.empty()) return ask(Step::editCommand, editorCommand);
+    draft_.body.push_back(unit);
+    askTextLine();
+}
+
+void SimBoard::onEditCommand(const std::string& unit) {
+    switch (choice(unit)) {
+    case 'S':
+        if (dropsAt(DropStage::folderPrompt)) return hangUp();
+        return ask(Step::editFolder, folderPrompt);
+    case 'A':
+        say(aborted);
+        return showMenu(Menu::message);
+    case 'C':
+        return askTextLine();
+    }
+}
+
+void SimBoard::onEditFolder(const std::string& unit) {
+    std::string folder = trim(unit);
+    if (folder.size() == 1 && std::isalpha(static_cast<unsigned char>(folder[0])))
+        saveMessage(folder);
 }
 
 void SimBoard::saveMessage(const std::string& folder) {
     draft_.folder = folder;
     posted_.push_back(draft_);
-    say(cat({kSaved, folder, ".", kNewLine}));
+    say(cat({saved, folder, ".", newLine}));
     showMenu(Menu::message);
+}
+
+// ---- files ----------------------------------------------------------------
+
+void SimBoard::onUploadProtocol(const std::string& unit) {
+    if (choice(unit) == 'Z') return ask(Step::uploadName, uploadName);
+    say(zmodemOnly);
+    showMenu(Menu::file);
+}
+
+void SimBoard::onUploadName(const std::string& unit) {
+    uploadName_ = upper(trim(unit));
+    if (uploadName_.empty()) return showMenu(Menu::file);
+    ask(Step::uploadReply, uploadReply);
+}
+
+void SimBoard::onUploadReply(const std::string&) {
+    ask(Step::uploadSysopOnly, sysopOnly);
+}
+
+void SimBoard::onUploadSysopOnly(const std::string& unit) {
+    if (choice(unit) == 'Y' || choice(unit) == 'N') ask(Step::uploadDescription1, description1);
+}
+
+void SimBoard::onUploadDescription1(const std::string&) {
+    ask(Step::uploadDescription2, description2);
+}
+
+void SimBoard::onUploadDescription2(const std::string&) {
+    say(readyToReceive);
+    startTransfer(TransferKind::fileUpload, {{uploadName_, ""}}, DropStage::uploadTransfer);
+}
+
+void SimBoard::onUploadComment(const std::string&) {
+    showMenu(Menu::file);
+}
+
+void SimBoard::onDownloadProtocol(const std::string& unit) {
+    if (choice(unit) == 'Z') return ask(Step::downloadName, downloadName);
+    say(zmodemOnly);
+    showMenu(Menu::file);
+}
+
+void SimBoard::onDownloadName(const std::string& unit) {
+    std::string name = upper(trim(unit));
+    if (name.empty()) {
+        if (selected_.empty()) {
+            say(nothingSelected);
+            return showMenu(Menu::file);
+        }
+        return ask(Step::downloadConfirm,
+                   cat({newLine, std::to_string(selected_.size()), downloadConfirm}));
+    }
+    auto found = std::find_if(config_.files.begin(), config_.files.end(),
+                              [&](const OfferedFile& f) { return upper(f.name) == name; });
+    if (found == config_.files.end()) {
+        say(cat({newLine, name, notOffered}));
+    } else {
+        selected_.push_back(*found);
+        say(cat({"\r\n  ", found->name, "  ", std::to_string(found->content.size()), bytesSuffix}));
+    }
+    ask(Step::downloadName, downloadName);
+}
+
+void SimBoard::onDownloadConfirm(const std::string& unit) {
+    if (choice(unit) == 'Y') {
+        say(readyToSend);
+        return startTransfer(TransferKind::fileDownload, selected_, DropStage::downloadTransfer);
+    }
+    if (choice(unit) == 'N') showMenu(Menu::file);
+}
+
+void SimBoard::onNewFilesSince(const std::string&) {
+    showNewFiles();
 }
 
 void SimBoard::showNewFiles() {
     bool drop = dropsAt(DropStage::newFileList);
-    say(kNewFilesHeading);
+    say(newFilesHeading);
     const auto& files = config_.files;
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (drop && i >= files.size() / 2) return hangUp();
-        say(cat({"  ", files[i].name, "  ", std::to_string(files[i].content.size()), kBytes,
-                 kNewLine}));
+        say(cat({"  ", files[i].name, "  ", std::to_string(files[i].content.size()), bytesSuffix,
+                 newLine}));
     }
     if (drop) return hangUp();
     showMenu(Menu::file);
 }
 
+// ---- the door -------------------------------------------------------------
+
+void SimBoard::onDoorNumber(const std::string& unit) {
+    std::string number = trim(unit);
+    if (!number.empty() && number == config_.doorNumber) return enterDoor();
+    if (!number.empty()) say(cat({noSuchDoor, number, ".", newLine}));
+    showMenu(Menu::main);
+}
+
 void SimBoard::enterDoor() {
-    say(cat({kDoorBanner, config_.effectivePacketId(), kQwkExtension, ".", kNewLine}));
+    say(cat({doorBanner, config_.effectivePacketId(), qwkExtension, ".", newLine}));
     showDoorMenu();
 }
 
 void SimBoard::showDoorMenu() {
     if (dropsAt(DropStage::doorMenu)) return hangUp();
-    ask(Step::doorMenu, kDoorMenu);
+    ask(Step::doorMenu, doorMenu);
 }
 
 // The door is a program of its own: it reads whole lines whatever the board
 // does, and its commands take the protocol letter after them ("DZ").
-void SimBoard::atDoorMenu(const std::string& line) {
-    std::string command = upper(trim(line));
+void SimBoard::onDoorMenu(const std::string& unit) {
+    std::string command = upper(trim(unit));
     switch (command.empty() ? '\0' : command[0]) {
     case 'U': {
-        std::string rep = config_.effectivePacketId() + std::string(kRepExtension);
-        say(cat({kRepStart, rep, kRepStartEnd}));
+        std::string rep = config_.effectivePacketId() + std::string(repExtension);
+        say(cat({repStart, rep, repStartEnd}));
         return startTransfer(TransferKind::repPacket, {{rep, ""}}, DropStage::repTransfer);
     }
     case 'D':
-        return ask(Step::doorScan, kScanPrompt);
+        return ask(Step::doorScan, scanPrompt);
     case 'R':
-        say(kPointersReset);
+        say(pointersReset);
         break;
     case 'H':
-        say(kDoorHelp);
+        say(doorHelp);
         break;
     case 'G':
         return sayGoodbye();
     case 'Q':
-        say(kDoorExit);
+        say(doorExit);
         return showMenu(Menu::main);
     }
     showDoorMenu();
+}
+
+void SimBoard::onDoorScan(const std::string&) {
+    if (dropsAt(DropStage::packetPrompt)) {
+        say(scanning);
+        return hangUp();
+    }
+    std::string qwk = config_.effectivePacketId() + std::string(qwkExtension);
+    ask(Step::doorDownload,
+        cat({scanning, std::to_string(config_.messages.size()), packed, qwk, packetPrompt}));
+}
+
+void SimBoard::onDoorDownload(const std::string& unit) {
+    char c = choice(unit);
+    if (c == 'N') return showDoorMenu();
+    if (c != 'Y' && c != 'G') return;
+    goodbyeAfterPacket_ = c == 'G';
+    std::string qwk = config_.effectivePacketId() + std::string(qwkExtension);
+    std::string content = config_.qwkContent.empty() ? cat({qwkPlaceholder, config_.name, newLine})
+                                                     : config_.qwkContent;
+    say(cat({qwkStart, qwk, qwkStartEnd}));
+    startTransfer(TransferKind::qwkPacket, {{qwk, content}}, DropStage::qwkTransfer);
 }
 
 } // namespace nrover::sim

@@ -140,7 +140,7 @@ private:
         newFilesSince,
         doorMenu,
         doorScan,
-        doorDownload,
+        doorDownload, // the last; ruleOf() has a row for each step, in this order
     };
     enum class LoginPhase {
         lastName,
@@ -157,6 +157,17 @@ private:
         done,
     };
     enum class Menu { main, message, file };
+
+    // What the board does at each step: whether the step takes a key (on a
+    // board with hot keys; otherwise every step takes a line) and which
+    // member acts on the unit read there. The table is in ruleOf().
+    using Handler = void (SimBoard::*)(const std::string& unit);
+    struct StepRule {
+        Step step;
+        bool takesKey;
+        Handler onUnit; // none at Step::none
+    };
+    static const StepRule& ruleOf(Step step);
 
     // Input.
     bool readsKey() const;
@@ -178,26 +189,67 @@ private:
     void askFirstName();
     void continueLogin();
     void failedTry();
+    void onFirstName(const std::string& unit);
+    void onLoginPrompt(const std::string& unit);
+    void onNotFound(const std::string& unit);
+    void onCorrect(const std::string& unit);
+    void onPassword(const std::string& unit);
+    void onDate(const std::string& unit);
+    void onPhone(const std::string& unit);
+    void onBulletinMenu(const std::string& unit);
 
-    // Menus and jobs.
+    // Menus.
     void showMenu(Menu menu);
-    void atMainMenu(const std::string& command);
-    void atMessageMenu(const std::string& command);
-    void atFileMenu(const std::string& command);
-    void askLogoff(Menu from);
-    void sayGoodbye();
     void showHelp();
+    void onMainMenu(const std::string& unit);
+    void onMessageMenu(const std::string& unit);
+    void onFileMenu(const std::string& unit);
+    void askLogoff(Menu from);
+    void onLogoffConfirm(const std::string& unit);
+    void sayGoodbye();
+
+    // Bulletins and messages.
     void showBulletinList();
+    void onBulletinNumber(const std::string& unit);
     void showBulletin(const Bulletin& bulletin);
+    void onReadWhich(const std::string& unit);
     void showMessages(const std::string& which);
-    void startEditor();
+
+    // The editor.
+    void onEditTo(const std::string& unit);
+    void onEditConfirm(const std::string& unit);
+    void onEditReceipt(const std::string& unit);
+    void onEditCarbons(const std::string& unit);
+    void onEditSubject(const std::string& unit);
+    void onEditPrivate(const std::string& unit);
     void beginText();
     void askTextLine();
+    void onEditText(const std::string& unit);
+    void onEditCommand(const std::string& unit);
+    void onEditFolder(const std::string& unit);
     void saveMessage(const std::string& folder);
+
+    // Files.
+    void onUploadProtocol(const std::string& unit);
+    void onUploadName(const std::string& unit);
+    void onUploadReply(const std::string& unit);
+    void onUploadSysopOnly(const std::string& unit);
+    void onUploadDescription1(const std::string& unit);
+    void onUploadDescription2(const std::string& unit);
+    void onUploadComment(const std::string& unit);
+    void onDownloadProtocol(const std::string& unit);
+    void onDownloadName(const std::string& unit);
+    void onDownloadConfirm(const std::string& unit);
+    void onNewFilesSince(const std::string& unit);
     void showNewFiles();
+
+    // The door.
+    void onDoorNumber(const std::string& unit);
     void enterDoor();
     void showDoorMenu();
-    void atDoorMenu(const std::string& line);
+    void onDoorMenu(const std::string& unit);
+    void onDoorScan(const std::string& unit);
+    void onDoorDownload(const std::string& unit);
 
     BoardConfig config_;
     std::mt19937 noise_;

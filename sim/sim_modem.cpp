@@ -12,12 +12,12 @@ namespace nrover::sim {
 
 namespace {
 
-constexpr std::int64_t kResultTailMs = 1000;
-constexpr std::int64_t kGuardMs = 1000;
-constexpr int kCarrierWaitRegister = 7;
-constexpr int kDefaultCarrierWait = 45;
-constexpr std::size_t kCommandLimit = 255;
-constexpr std::string_view kCrLf = "\r\n";
+constexpr std::int64_t resultTailMs = 1000;
+constexpr std::int64_t guardMs = 1000;
+constexpr int carrierWaitRegister = 7;
+constexpr int defaultCarrierWait = 45;
+constexpr std::size_t commandLimit = 255;
+constexpr std::string_view crLf = "\r\n";
 
 std::string normalizeNumber(std::string_view s) {
     std::string out;
@@ -50,7 +50,7 @@ void SimModem::reset() {
     quiet_ = false;
     resultSet_ = 4;
     sRegisters_.clear();
-    sRegisters_[kCarrierWaitRegister] = kDefaultCarrierWait;
+    sRegisters_[carrierWaitRegister] = defaultCarrierWait;
 }
 
 int SimModem::sRegister(int n) const {
@@ -132,8 +132,8 @@ std::vector<SimModem::Chunk> SimModem::resultChunks(Result r, std::int64_t atMs)
         chunks.push_back(text(atMs, std::to_string(code) + "\r"));
         return chunks;
     }
-    chunks.push_back(text(atMs, std::string(kCrLf) + word));
-    Chunk tail = text(atMs + kResultTailMs, std::string(kCrLf));
+    chunks.push_back(text(atMs, std::string(crLf) + word));
+    Chunk tail = text(atMs + resultTailMs, std::string(crLf));
     tail.tail = true;
     chunks.push_back(std::move(tail));
     return chunks;
@@ -183,14 +183,14 @@ void SimModem::advance(std::int64_t nowMs) {
             result(Result::connect, dialDueMs_);
             mode_ = Mode::online;
             connectedBoard_ = dialedBoard_;
-            connectedBoard_->connect(dialDueMs_ + kResultTailMs);
+            connectedBoard_->connect(dialDueMs_ + resultTailMs);
             collectBoardOutput();
             break;
         }
         dialedBoard_ = nullptr;
     }
-    if (mode_ == Mode::online && pluses_ > 0 && lastPlusMs_ + kGuardMs <= nowMs) {
-        std::int64_t at = lastPlusMs_ + kGuardMs;
+    if (mode_ == Mode::online && pluses_ > 0 && lastPlusMs_ + guardMs <= nowMs) {
+        std::int64_t at = lastPlusMs_ + guardMs;
         if (pluses_ == 3) {
             mode_ = Mode::onlineCommand;
             result(Result::ok, at);
@@ -215,7 +215,7 @@ std::optional<std::int64_t> SimModem::nextEventMs() const {
         if (!next || t < *next) next = t;
     };
     if (mode_ == Mode::dialing) consider(dialDueMs_);
-    if (mode_ == Mode::online && pluses_ > 0) consider(lastPlusMs_ + kGuardMs);
+    if (mode_ == Mode::online && pluses_ > 0) consider(lastPlusMs_ + guardMs);
     if (!out_.empty()) consider(out_.front().atMs);
     return next;
 }
@@ -288,7 +288,7 @@ void SimModem::fromProgram(std::string_view bytes, std::int64_t nowMs) {
                 execute(std::exchange(commandLine_, {}), nowMs);
             } else if (c == '\b') {
                 if (!commandLine_.empty()) commandLine_.pop_back();
-            } else if (c != '\n' && commandLine_.size() < kCommandLimit) {
+            } else if (c != '\n' && commandLine_.size() < commandLimit) {
                 commandLine_ += c;
             }
             break;
@@ -362,7 +362,7 @@ void SimModem::execute(const std::string& line, std::int64_t nowMs) {
                 ++i;
                 char value[8];
                 std::snprintf(value, sizeof value, "%03d", sRegister(reg));
-                emit(text(nowMs, std::string(kCrLf) + value + std::string(kCrLf)));
+                emit(text(nowMs, std::string(crLf) + value + std::string(crLf)));
             } else {
                 return result(Result::error, nowMs);
             }
@@ -402,7 +402,7 @@ void SimModem::dial(std::string_view rest, std::int64_t nowMs) {
         if (normalizeNumber(b.config().phone) == number) dialedBoard_ = &b;
     dialAnswer_ = dialedBoard_ ? dialedBoard_->answerDial() : SimBoard::DialAnswer::noAnswer;
     if (dialAnswer_ == SimBoard::DialAnswer::noAnswer) {
-        dialDueMs_ = nowMs + 1000LL * sRegister(kCarrierWaitRegister);
+        dialDueMs_ = nowMs + 1000LL * sRegister(carrierWaitRegister);
     } else {
         dialDueMs_ = nowMs + dialedBoard_->config().answerDelayMs;
         connectSpeed_ = dialedBoard_->config().connectSpeed;

@@ -10,7 +10,7 @@
 namespace nrover::sim {
 namespace {
 
-constexpr std::int64_t kStepMs = 100;
+constexpr std::int64_t stepMs = 100;
 
 std::string upper(std::string s) {
     for (char& c : s)
@@ -39,7 +39,7 @@ public:
     // Time passes while the line is read every 100 ms.
     void run(std::int64_t ms) {
         for (std::int64_t end = now + ms; now < end;) {
-            now += kStepMs;
+            now += stepMs;
             poll();
         }
     }
@@ -51,7 +51,7 @@ public:
     bool waitFor(std::string_view target, Match how = Match::prompt) {
         line_.clear();
         std::string since;
-        for (std::int64_t end = now + 60000; now <= end; now += kStepMs) {
+        for (std::int64_t end = now + 60000; now <= end; now += stepMs) {
             since += poll();
             std::string_view l = line_;
             if (how == Match::prompt && l.find(target) != std::string_view::npos) return true;
@@ -134,9 +134,9 @@ TEST(SimModem, DialResults) {
         std::size_t before = caller.received.size();
         while (caller.received.find("\r\n" + c.result, before) == std::string::npos &&
                caller.now < dialedAt + 120000)
-            caller.run(kStepMs);
+            caller.run(stepMs);
         EXPECT_GE(caller.now, dialedAt + c.afterMs);
-        EXPECT_LT(caller.now, dialedAt + c.afterMs + 2 * kStepMs);
+        EXPECT_LT(caller.now, dialedAt + c.afterMs + 2 * stepMs);
         caller.run(1000);
         EXPECT_NE(caller.received.find("\r\n" + c.result + "\r\n", before), std::string::npos);
     }
@@ -226,7 +226,7 @@ struct Answer {
 bool logIn(Caller& caller, const std::vector<Answer>& answers, std::map<std::string, int>& given) {
     caller.send("\r");
     std::string line;
-    for (std::int64_t end = caller.now + 120000; caller.now < end; caller.now += kStepMs) {
+    for (std::int64_t end = caller.now + 120000; caller.now < end; caller.now += stepMs) {
         std::string got = caller.modem.toProgram(caller.now);
         caller.received += got;
         for (char c : got) {
@@ -253,7 +253,7 @@ bool logIn(Caller& caller, const std::vector<Answer>& answers, std::map<std::str
     return false;
 }
 
-const std::vector<Answer> kLoginAnswers{
+const std::vector<Answer> loginAnswers{
     {"WAS NOT FOUND IN THE USER LIST", "Y"},
     {"[ENTER]", ""},
     {"<ENTER>", ""},
@@ -286,8 +286,8 @@ TEST(SimBoard, LoginWithEveryOptionalPrompt) {
     Caller caller({board});
     ASSERT_TRUE(caller.dialIn());
     std::map<std::string, int> given;
-    ASSERT_TRUE(logIn(caller, kLoginAnswers, given));
-    for (const auto& a : kLoginAnswers) {
+    ASSERT_TRUE(logIn(caller, loginAnswers, given));
+    for (const auto& a : loginAnswers) {
         SCOPED_TRACE(a.pattern);
         EXPECT_EQ(given[a.pattern], a.pattern == "WAS NOT FOUND IN THE USER LIST" ? 0 : 1);
     }
@@ -368,7 +368,7 @@ TEST(SimBoard, PasswordChecks) {
         Caller caller({c.board});
         ASSERT_TRUE(caller.dialIn());
         std::vector<Answer> answers = c.extra;
-        answers.insert(answers.end(), kLoginAnswers.begin(), kLoginAnswers.end());
+        answers.insert(answers.end(), loginAnswers.begin(), loginAnswers.end());
         std::map<std::string, int> given;
         EXPECT_EQ(logIn(caller, answers, given), c.reachesMenu);
         EXPECT_EQ(given["FIRST NAME? "], c.firstNamePrompts);
@@ -388,7 +388,7 @@ using Match = Caller::Match;
 
 // Every job of a call, as an unattended caller types it on a board with
 // line-oriented menus.
-const std::vector<Step> kLineModeCall{
+const std::vector<Step> lineModeCall{
     {{"\r"}, "FIRST NAME? "},
     {{"JOHN SMITH;SECRET\r"}, "MAIN MENU", Match::menu},
     {{"H\r", "E\r", "\r"}, "MAIN MENU", Match::menu},
@@ -444,12 +444,12 @@ TEST(SimBoard, WholeCallWithEveryJob) {
         }
     };
     ASSERT_TRUE(caller.dialIn());
-    ASSERT_EQ(play(caller, kLineModeCall), kLineModeCall.size());
+    ASSERT_EQ(play(caller, lineModeCall), lineModeCall.size());
     caller.run(2000);
 
     // Every line was read, in order, each a unit of its own.
     std::vector<std::string> sent;
-    for (const auto& s : kLineModeCall)
+    for (const auto& s : lineModeCall)
         for (const auto& bytes : s.send)
             sent.push_back(bytes.substr(0, bytes.size() - 1));
     EXPECT_EQ(caller.modem.transcript("Alpha"), sent);
@@ -561,7 +561,7 @@ TEST(SimBoard, DropsTheCarrierAtTheNamedStage) {
         board.dropOnVisit = c.visit;
         Caller caller({board});
         ASSERT_TRUE(caller.dialIn());
-        EXPECT_LT(play(caller, kLineModeCall), kLineModeCall.size());
+        EXPECT_LT(play(caller, lineModeCall), lineModeCall.size());
         caller.run(2000);
         EXPECT_TRUE(caller.received.ends_with("\r\nNO CARRIER\r\n"));
         EXPECT_EQ(upper(caller.received).find(c.neverShown), std::string::npos);

@@ -84,6 +84,11 @@ struct FaultRow {
     bool diskFull = false;
 };
 
+// A row prints as its name (gtest would show its bytes).
+void PrintTo(const FaultRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
 class FaultRows : public FaultTableTest, public ::testing::WithParamInterface<FaultRow> {};
 
 TEST_P(FaultRows, SessionGoesOnAndNothingIsLost) {

@@ -210,6 +210,7 @@ TEST_F(MailRunTest, TwoMessagesAndTheMessageFileKilled) {
 // from the main menu: the command, a blank and the request as one line, and
 // Enter at the bulletin prompt.
 struct BulletinCase {
+    const char* name;
     const char* bulletins;
     Units requests;
 };
@@ -232,13 +233,17 @@ TEST_P(BulletinListTest, OneCycleForEachRequest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lists, BulletinListTest,
-    ::testing::Values(BulletinCase{"5", {"5"}},
-                      BulletinCase{"5 ", {"5"}},      // one trailing blank asks nothing
-                      BulletinCase{"1  ", {"1", ""}}, // each blank beyond it: an empty one
-                      BulletinCase{"1   ", {"1", "", ""}},
-                      BulletinCase{" 5", {"", "5"}},        // a leading blank: an empty first
-                      BulletinCase{"1  3", {"1", "", "3"}}, // two blanks between: an empty between
-                      BulletinCase{"7 1 3", {"7", "1", "3"}}));
+    ::testing::Values(
+        BulletinCase{"one", "5", {"5"}},
+        BulletinCase{"trailing", "5 ", {"5"}},    // one trailing blank asks nothing
+        BulletinCase{"beyond", "1  ", {"1", ""}}, // each blank beyond it: an empty one
+        BulletinCase{"two_beyond", "1   ", {"1", "", ""}},
+        BulletinCase{"leading", " 5", {"", "5"}},        // a leading blank: an empty first
+        BulletinCase{"between", "1  3", {"1", "", "3"}}, // two blanks between: an empty between
+        BulletinCase{"three", "7 1 3", {"7", "1", "3"}}),
+    [](const ::testing::TestParamInfo<BulletinCase>& info) {
+        return std::string(info.param.name);
+    });
 
 TEST_F(MailRunTest, UpgradeRunOnQuillby) {
     addSimBoard("Quillby", "555-1234");

@@ -9,6 +9,15 @@ using Units = std::vector<std::string>;
 
 enum class Transfer { doorUpload, doorDownload, upload, batch };
 
+// Parameters print as words (gtest would show their bytes) and name the tests.
+const char* transferName(Transfer transfer) {
+    const char* names[] = {"door_upload", "door_download", "upload", "batch"};
+    return names[static_cast<int>(transfer)];
+}
+void PrintTo(Transfer transfer, std::ostream* os) {
+    *os << transferName(transfer);
+}
+
 // One call that makes all four kinds of transfer; one of them gets the
 // outcome under test, the others succeed.
 class TransferOutcomeTest : public test::MailRunFixture {
@@ -70,6 +79,9 @@ const OutcomeRow outcomes[] = {
     {"killed", 128 + 9},
     {"missing command", 127},
 };
+void PrintTo(const OutcomeRow& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class TransferOutcomeRows : public TransferOutcomeTest,
                             public ::testing::WithParamInterface<std::tuple<Transfer, OutcomeRow>> {
@@ -112,9 +124,8 @@ TEST_P(TransferOutcomeRows, FailureIsShownAndNothingIsCountedOrLost) {
 }
 
 std::string rowName(const ::testing::TestParamInfo<std::tuple<Transfer, OutcomeRow>>& info) {
-    const char* transfers[] = {"door_upload", "door_download", "upload", "batch"};
-    std::string name = std::string(transfers[static_cast<int>(std::get<0>(info.param))]) + "_" +
-                       std::get<1>(info.param).name;
+    std::string name =
+        std::string(transferName(std::get<0>(info.param))) + "_" + std::get<1>(info.param).name;
     std::replace(name.begin(), name.end(), ' ', '_');
     return name;
 }
@@ -154,7 +165,10 @@ TEST_P(TimeLimitRows, TimeLimitEndsTheCallDuringATransfer) {
 
 INSTANTIATE_TEST_SUITE_P(Transfers, TimeLimitRows,
                          ::testing::Values(Transfer::doorDownload, Transfer::upload,
-                                           Transfer::batch));
+                                           Transfer::batch),
+                         [](const ::testing::TestParamInfo<Transfer>& info) {
+                             return std::string(transferName(info.param));
+                         });
 
 // The limit passes in the pause before a transfer: the timer is off by then,
 // so a command started now would run without a limit. None is started.
