@@ -22,6 +22,7 @@
 #include "prompts/waits.h"
 #include "session/call_ended.h"
 #include "session/disconnect_reasons.h"
+#include "session/prompt_registry.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -42,20 +43,14 @@ constexpr std::uint8_t lineErrorEvent = 0xFF;
 constexpr std::int64_t pieceSpacingMs = 300;
 
 struct Target {
-    std::string_view text;
+    PromptId id;
     bool menu;
 };
 constexpr Target targets[] = {
-    {mainMenu, true},           {messageMenu, true},
-    {fileMenu, true},           {saveFolderPrompt, false},
-    {carrierDropPrompt, false}, {doorMenuPrompt, false},
-    {selectPrompt, false},      {"A", true},
+    {PromptId::mainMenu, true},    {PromptId::messageMenu, true},  {PromptId::fileMenu, true},
+    {PromptId::saveFolder, false}, {PromptId::carrierDrop, false}, {PromptId::doorMenu, false},
+    {PromptId::select, false},     {PromptId::dialConnect, true},
 };
-
-// Patterns asked of the current line beside the program's own; learnt in the
-// middle of a line, they also check that learning late loses nothing.
-constexpr std::string_view probes[] = {"NO C", "NO CARRIER", "FIRST NAME? ", "MM-DD",
-                                       "A",    "AA",         "ABA",          " "};
 
 struct Event {
     enum Kind { piece, key, lineError } kind;
@@ -129,12 +124,13 @@ void checkState(Run& run, const TextScreen& screen) {
     // in either must be found; whole lines must agree exactly.
     const std::string_view head = std::string_view(line).substr(0, LineBuffer::keptHead);
     const std::string_view tail = std::string_view(line).substr(head.size());
-    for (std::string_view p : probes) {
+    for (const PromptEntry& entry : promptRegistry) {
+        const std::string_view p = entry.text;
         const bool kept =
             whole ? line.find(p) != std::string::npos
                   : head.find(p) != std::string::npos || tail.find(p) != std::string::npos;
-        require(whole ? run.lineBuffer.contains(p) == kept : !kept || run.lineBuffer.contains(p),
-                "contains() agrees with a plain search");
+        const bool found = run.lineBuffer.contains(entry.id);
+        require(whole ? found == kept : !kept || found, "contains() agrees with a plain search");
     }
     const CursorPos at = screen.cursor();
     require(at.row >= 1 && at.row <= screenRows && at.col >= 1 && at.col <= screenCols,
@@ -199,11 +195,11 @@ bool waitThroughEvents(fuzz::ConnectedCall& call, const std::vector<Event>& even
     try {
         for (;;) {
             if (target.menu)
-                waitForMenu(call.run, target.text);
+                waitForMenu(call.run, target.id);
             else
-                waitForPrompt(call.run, target.text);
-            require(target.menu ? call.run.lineBuffer.startsAtSecond(target.text)
-                                : call.run.lineBuffer.contains(target.text),
+                waitForPrompt(call.run, target.id);
+            require(target.menu ? call.run.lineBuffer.startsAtSecond(target.id)
+                                : call.run.lineBuffer.contains(target.id),
                     "a wait returns with its target in the current line");
         }
     } catch (const CallEnded&) {

@@ -2,6 +2,7 @@
 
 #include "screen/activity_line.h"
 #include "session/call_ended.h"
+#include "session/prompt_registry.h"
 #include "session/run.h"
 
 #include <string>
@@ -11,15 +12,15 @@ namespace nrover {
 namespace {
 struct ResultWord {
     DialResult result;
-    std::string_view lineStart;  // from character 2 of the current line
+    PromptId lineStart;          // from character 2 of the current line
     std::string_view recentWord; // anywhere in the recent text, "" for none
 };
 
 constexpr ResultWord resultWords[] = {
-    {DialResult::busy, "BU", "BUSY"},
-    {DialResult::noCarrier, "NO", "NO CAR"},
-    {DialResult::connected, "CO", ""},
-    {DialResult::modemError, "ERR", ""},
+    {DialResult::busy, PromptId::dialBusy, "BUSY"},
+    {DialResult::noCarrier, PromptId::dialNoCarrier, "NO CAR"},
+    {DialResult::connected, PromptId::dialConnect, ""},
+    {DialResult::modemError, PromptId::dialError, ""},
 };
 
 constexpr const char* givingUpText = "Adding to ZOZEDED.SES";
@@ -28,11 +29,8 @@ constexpr const char* noAnswerText = "No answer from the modem";
 } // namespace
 
 DialResult testDialResult(Run& run) {
-    const std::string_view line = run.lineBuffer.text();
     for (const ResultWord& word : resultWords) {
-        if (line.size() > word.lineStart.size() &&
-            line.substr(1, word.lineStart.size()) == word.lineStart)
-            return word.result;
+        if (run.lineBuffer.startsAtSecond(word.lineStart)) return word.result;
         if (!word.recentWord.empty() && run.recentText.find(word.recentWord) != std::string::npos)
             return word.result;
     }

@@ -7,15 +7,12 @@
 #include "session/run.h"
 
 #include <array>
-#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace nrover {
 
 namespace {
-
-enum class Test { contains, endsWith };
 
 enum class Reply {
     yes,         // "Y" + CR
@@ -34,48 +31,46 @@ enum class Reply {
 };
 
 struct AutoAnswer {
-    Test test;
-    std::string_view pattern;
+    PromptQuestion question;
     Reply reply;
     std::string_view activity; // shown before the reply, when not empty
 };
 
 constexpr AutoAnswer answers[] = {
-    {Test::contains, "WAS NOT FOUND IN THE USER LIST", Reply::yes, ""},
-    {Test::contains, "NO CARRIER", Reply::carrierLost, reasonCarrierLost},
-    {Test::contains, "MSG ", Reply::enter, ""},
-    {Test::contains, "SPECIAL BULLETIN", Reply::enter, ""},
-    {Test::contains, "[ENTER]", Reply::enter, ""},
-    {Test::contains, "<ENTER>", Reply::enter, ""},
-    {Test::contains, "DETAILED MESSAGE", Reply::no, ""},
-    {Test::contains, "CAUTION!", Reply::enter, ""},
-    {Test::endsWith, "FIRST NAME? ", Reply::loginLine, "Sending name & password"},
-    {Test::endsWith, "LAST NAME? ", Reply::enter, ""},
-    {Test::contains, "MM/DD", Reply::birthDate, ""},
-    {Test::contains, "MM-DD-YYYY", Reply::monthFirst4, ""},
-    {Test::contains, "MM-DD", Reply::birthDate, ""},
-    {Test::contains, "DD-MM-YYYY", Reply::dayFirst4, ""},
-    {Test::contains, "YY-DD", Reply::yearDay, ""},
-    {Test::contains, "YY/DD", Reply::yearDay, ""},
-    {Test::contains, "YY-MM", Reply::yearMonth, ""},
-    {Test::contains, "YY/MM", Reply::yearMonth, ""},
-    {Test::contains, "XXX-", Reply::phone, ""},
-    {Test::contains, "CORRECT [Y/N]", Reply::yes, ""},
-    {Test::contains, "LOOKING UP", Reply::nothing, "Reading welcome screens"},
-    {Test::contains, "BULLETIN MENU? [Y/N]", Reply::yes, ""},
-    {Test::contains, "BULLETIN MENU [Y/N]?", Reply::yes, ""},
-    {Test::contains, "]ONSTOP", Reply::noStop, ""},
+    {{PromptTest::contains, PromptId::notInUserList}, Reply::yes, ""},
+    {{PromptTest::contains, PromptId::noCarrier}, Reply::carrierLost, reasonCarrierLost},
+    {{PromptTest::contains, PromptId::msg}, Reply::enter, ""},
+    {{PromptTest::contains, PromptId::specialBulletin}, Reply::enter, ""},
+    {{PromptTest::contains, PromptId::enterInBrackets}, Reply::enter, ""},
+    {{PromptTest::contains, PromptId::enterInAngles}, Reply::enter, ""},
+    {{PromptTest::contains, PromptId::detailedMessage}, Reply::no, ""},
+    {{PromptTest::contains, PromptId::caution}, Reply::enter, ""},
+    {{PromptTest::endsWith, PromptId::firstName}, Reply::loginLine, "Sending name & password"},
+    {{PromptTest::endsWith, PromptId::lastName}, Reply::enter, ""},
+    {{PromptTest::contains, PromptId::monthDaySlash}, Reply::birthDate, ""},
+    {{PromptTest::contains, PromptId::monthDayYear4}, Reply::monthFirst4, ""},
+    {{PromptTest::contains, PromptId::monthDayDash}, Reply::birthDate, ""},
+    {{PromptTest::contains, PromptId::dayMonthYear4}, Reply::dayFirst4, ""},
+    {{PromptTest::contains, PromptId::yearDayDash}, Reply::yearDay, ""},
+    {{PromptTest::contains, PromptId::yearDaySlash}, Reply::yearDay, ""},
+    {{PromptTest::contains, PromptId::yearMonthDash}, Reply::yearMonth, ""},
+    {{PromptTest::contains, PromptId::yearMonthSlash}, Reply::yearMonth, ""},
+    {{PromptTest::contains, PromptId::phoneNumber}, Reply::phone, ""},
+    {{PromptTest::contains, PromptId::correctYesNo}, Reply::yes, ""},
+    {{PromptTest::contains, PromptId::lookingUp}, Reply::nothing, "Reading welcome screens"},
+    {{PromptTest::contains, PromptId::bulletinMenuQuestion}, Reply::yes, ""},
+    {{PromptTest::contains, PromptId::bulletinMenuYesNo}, Reply::yes, ""},
+    {{PromptTest::contains, PromptId::nonstop}, Reply::noStop, ""},
 };
 
 constexpr std::size_t answerCount = std::size(answers);
-// The texts of the table in its order, asked about all at once on every pass.
-constexpr std::array<std::string_view, answerCount> answerTexts = [] {
-    std::array<std::string_view, answerCount> texts{};
+// The table's questions in its order, asked all at once on every pass.
+constexpr std::array<PromptQuestion, answerCount> answerQuestions = [] {
+    std::array<PromptQuestion, answerCount> questions{};
     for (std::size_t i = 0; i < answerCount; ++i)
-        texts[i] = answers[i].pattern;
-    return texts;
+        questions[i] = answers[i].question;
+    return questions;
 }();
-static_assert(answerCount <= 64, "containsWhich() answers for 64 texts at most");
 
 constexpr const char* century = "19";
 
@@ -133,18 +128,12 @@ void reply(Run& run, Reply kind) {
 
 void applyAutomaticAnswers(Run& run) {
     if (run.lineBuffer.empty()) return;
-    const std::uint64_t contained = run.lineBuffer.containsWhich(answerTexts);
-    for (std::size_t i = 0; i < answerCount; ++i) {
-        const AutoAnswer& answer = answers[i];
-        const bool matches = answer.test == Test::contains
-                                 ? (contained >> i & 1) != 0
-                                 : run.lineBuffer.endsWith(answer.pattern);
-        if (!matches) continue;
-        if (!answer.activity.empty()) showActivity(run, answer.activity);
-        run.lineBuffer.clear();
-        reply(run, answer.reply);
-        return;
-    }
+    const std::size_t first = run.lineBuffer.firstOf(answerQuestions);
+    if (first == answerCount) return;
+    const AutoAnswer& answer = answers[first];
+    if (!answer.activity.empty()) showActivity(run, answer.activity);
+    run.lineBuffer.clear();
+    reply(run, answer.reply);
 }
 
 } // namespace nrover

@@ -72,11 +72,11 @@ void postMessages(Run& run) {
         if (marker) {
             sendLine(run, "");
             sendLine(run, "S");
-            waitForPrompt(run, saveFolderPrompt);
+            waitForPrompt(run, PromptId::saveFolder);
             sendLine(run, line.substr(line.size() - 1));
             ++run.counters.messagesSent;
             receiveStep(run);
-            waitForMenu(run, messageMenu);
+            waitForMenu(run, PromptId::messageMenu);
             if (k + 1 < lines.size()) startMessage(run, yesPending);
         }
         lines[k].clear();

@@ -18,11 +18,11 @@ void waitUntil(Run& run, const std::function<bool()>& found, std::int64_t wakeAt
     }
 }
 
-void waitForPrompt(Run& run, std::string_view target) {
+void waitForPrompt(Run& run, PromptId target) {
     waitUntil(run, [&] { return run.lineBuffer.contains(target); });
 }
 
-void waitForMenu(Run& run, std::string_view title) {
+void waitForMenu(Run& run, PromptId title) {
     waitUntil(run, [&] { return run.lineBuffer.startsAtSecond(title); });
 }
 

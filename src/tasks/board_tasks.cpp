@@ -23,33 +23,33 @@ void sendKey(Run& run, const char* key) {
 void runBoardTasks(Run& run) {
     BoardRecord& board = *run.board;
     sendLine(run, "");
-    waitForMenu(run, mainMenu);
+    waitForMenu(run, PromptId::mainMenu);
 
     sendKey(run, "H");
     sendKey(run, "E");
     sendRaw(run, run.cmdEnd);
-    waitForMenu(run, mainMenu);
+    waitForMenu(run, PromptId::mainMenu);
 
     if (upgradeRunDue(run)) runUserUpgrade(run);
     if (!board.bulletins().empty()) readBulletins(run);
     if (!board.doorTasks().empty()) runMailDoor(run);
 
     sendLine(run, board.messageMenuCommand());
-    waitForMenu(run, messageMenu);
+    waitForMenu(run, PromptId::messageMenu);
     if (!board.messageFile().empty() && run.platform.files.exists(board.messageFile()))
         postMessages(run);
     readMessages(run);
 
     sendLine(run, board.mainMenuCommand());
-    waitForMenu(run, mainMenu);
+    waitForMenu(run, PromptId::mainMenu);
     sendLine(run, board.fileMenuCommand());
-    waitForMenu(run, fileMenu);
+    waitForMenu(run, PromptId::fileMenu);
     uploadFiles(run);
     if (!board.download(1).empty()) downloadBatch(run);
     if (isYes(board.newFileSearch())) newFileSearch(run);
 
     sendLine(run, board.mainMenuCommand());
-    waitForMenu(run, mainMenu);
+    waitForMenu(run, PromptId::mainMenu);
     logOff(run);
 }
 

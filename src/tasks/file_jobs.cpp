@@ -59,10 +59,10 @@ void uploadSlot(Run& run, const UploadSlot& slot) {
         slot.description.size() > descriptionLine ? slot.description.substr(descriptionLine) : "";
     showActivity(run, uploadingText);
     sendLine(run, "U");
-    waitForPrompt(run, selectPrompt);
+    waitForPrompt(run, PromptId::select);
     for (const std::string& line : {std::string("Z"), file, reply, std::string("N"), first, second})
         sendLine(run, line);
-    waitForPrompt(run, readyToReceivePrompt);
+    waitForPrompt(run, PromptId::readyToReceive);
     // The board is told the name in capitals; the command names the file as it
     // stands on this (case-sensitive) file system.
     const std::string command =
@@ -78,7 +78,7 @@ void uploadSlot(Run& run, const UploadSlot& slot) {
     } else {
         transferFailed(run, uploadOfText, file);
     }
-    waitForMenu(run, fileMenu);
+    waitForMenu(run, PromptId::fileMenu);
 }
 } // namespace
 
@@ -95,7 +95,7 @@ void downloadBatch(Run& run) {
     const std::string first = upperCase(board.download(1));
     showActivity(run, downloadingText + first);
     sendLine(run, "D");
-    waitForPrompt(run, selectPrompt);
+    waitForPrompt(run, PromptId::select);
     sendLine(run, "Z");
     RequestedNames requested(board);
     for (int i = 1; i <= downloadCount; ++i) {
@@ -106,7 +106,7 @@ void downloadBatch(Run& run) {
     sendLine(run, "");
     sendLine(run, "Y");
     pauseFor(run, beforeReadyToSendMs);
-    waitForPrompt(run, readyToSendPrompt);
+    waitForPrompt(run, PromptId::readyToSend);
     {
         DownloadFolder folder(run);
         const bool received = runTransfer(run, run.settings.downloadCommand, folder.name());
@@ -125,14 +125,14 @@ void downloadBatch(Run& run) {
     }
     sendLine(run, "");
     sendLine(run, "");
-    waitForMenu(run, fileMenu);
+    waitForMenu(run, PromptId::fileMenu);
 }
 
 void newFileSearch(Run& run) {
     showActivity(run, newFileSearchText);
     sendLine(run, "N");
     sendLine(run, "");
-    waitForMenu(run, fileMenu);
+    waitForMenu(run, PromptId::fileMenu);
 }
 
 } // namespace nrover

@@ -29,7 +29,7 @@ void logOff(Run& run) {
     }
     sendLine(run, goodbyeCommand);
     run.disconnectReason = reasonLoggedOff;
-    waitForPrompt(run, carrierDropPrompt);
+    waitForPrompt(run, PromptId::carrierDrop);
     throw CallEnded{};
 }
 

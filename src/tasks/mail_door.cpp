@@ -28,14 +28,14 @@ void enterDoor(Run& run) {
     const std::string select = upperCase(board.doorSelect());
     if (select >= "A" && select <= "Z") {
         sendLine(run, "M");
-        waitForMenu(run, messageMenu);
+        waitForMenu(run, PromptId::messageMenu);
     } else {
         sendLine(run, "D");
-        waitForPrompt(run, enterDoorPrompt);
+        waitForPrompt(run, PromptId::enterDoor);
     }
     sendLine(run, board.doorSelect());
     board.setDoorTasks(upperCase(board.doorTasks()));
-    waitForPrompt(run, doorMenuPrompt);
+    waitForPrompt(run, PromptId::doorMenu);
 }
 
 void sendReplyPacket(Run& run) {
@@ -78,7 +78,7 @@ void fileMailPacket(Run& run, DownloadFolder& folder) {
 void fetchMailPacket(Run& run) {
     sendLine(run, "DZ");
     sendLine(run, "");
-    waitForPrompt(run, packetConfirmPrompt);
+    waitForPrompt(run, PromptId::packetConfirm);
     sendLine(run, "Y");
     pauseFor(run, beforeTransferMs);
     DownloadFolder folder(run);
@@ -98,7 +98,7 @@ void runMailDoor(Run& run) {
     if (tasks.find('U') != std::string::npos) sendReplyPacket(run);
     if (tasks.find('D') != std::string::npos) fetchMailPacket(run);
     sendLine(run, "Q");
-    waitForMenu(run, mainMenu);
+    waitForMenu(run, PromptId::mainMenu);
 }
 
 } // namespace nrover

@@ -27,9 +27,9 @@ void readBulletins(Run& run) {
         const std::size_t blank = scan.find(' ', position);
         sendLine(run, scan.substr(position, blank - position));
         position = blank + 1;
-        waitForPrompt(run, enterBulletinPrompt);
+        waitForPrompt(run, PromptId::enterBulletin);
         sendLine(run, "");
-        waitForMenu(run, mainMenu);
+        waitForMenu(run, PromptId::mainMenu);
     } while (position + 1 < scan.size());
 }
 
@@ -38,7 +38,7 @@ void readMessages(Run& run) {
     sendLine(run, "R");
     sendLine(run, run.board->readArguments());
     sendLine(run, "");
-    waitForMenu(run, messageMenu);
+    waitForMenu(run, PromptId::messageMenu);
 }
 
 } // namespace nrover

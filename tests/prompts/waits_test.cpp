@@ -22,7 +22,7 @@ protected:
 // held up behind a frame of the screen.
 TEST_F(WaitTest, FoundTargetIsAnsweredBeforeTheScreenIsDrawn) {
     fake.serial.deliver("\r\nMAIN MENU [B F M G]: ");
-    waitForMenu(run, "MAIN MENU");
+    waitForMenu(run, PromptId::mainMenu);
     EXPECT_EQ(fake.screen.presents, 0);
 }
 
@@ -31,7 +31,7 @@ TEST_F(WaitTest, FloodedWaitStillShowsTheScreen) {
     for (int i = 0; i < 20; ++i)
         fake.serial.deliver(std::string(200, 'x'));
     fake.serial.deliver("\r\nMAIN MENU [B F M G]: ");
-    waitForMenu(run, "MAIN MENU");
+    waitForMenu(run, PromptId::mainMenu);
     EXPECT_EQ(fake.clock.idleCount(), 0);
     EXPECT_GE(fake.screen.presents, 20);
 }
@@ -59,7 +59,7 @@ TEST_F(WaitTest, SilentWaitWakesEachSecondOnlyForAClockOnScreen) {
         const int idlesBefore = fake.clock.idleCount();
         const int tickingBefore = fake.clock.tickingIdles();
         fake.serial.deliver("\r\nMAIN MENU [B F M G]: ", fake.clock.monotonicMs() + 3000);
-        waitForMenu(run, "MAIN MENU");
+        waitForMenu(run, PromptId::mainMenu);
         const int idles = fake.clock.idleCount() - idlesBefore;
         EXPECT_GE(idles, 3);
         EXPECT_EQ(fake.clock.tickingIdles() - tickingBefore, c.ticking ? idles : 0);
