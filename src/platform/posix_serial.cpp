@@ -19,10 +19,6 @@ namespace nrover {
 
 namespace {
 
-constexpr const char* textNotDescription = "not a port description";
-constexpr const char* textNoSuchPort = "no such port";
-constexpr const char* textBadSpeed = "speed not available";
-constexpr const char* textBadFormat = "line format not available";
 constexpr const char* textNoVirtualModem = "virtual modem not built";
 constexpr const char* textNotTerminal = "not a serial device";
 constexpr const char* textNotOpen = "serial port not open";
@@ -30,7 +26,6 @@ constexpr const char* textReceiveError = "receive error";
 constexpr const char* textQueueOverflow = "receive queue overflow";
 constexpr const char* textHungUp = "line hung up";
 constexpr const char* textStalled = "the device takes no data";
-constexpr const char* lineFormat = ",N,8,1";
 constexpr const char* deviceVariablePrefix = "NROVER_COM";
 constexpr const char* defaultDevices[] = {"/dev/ttyS0", "/dev/ttyS1"};
 constexpr const char* virtualModemWords[] = {"telnet", "raw", "ssh"};
@@ -40,6 +35,7 @@ constexpr const char* virtualModemWords[] = {"telnet", "raw", "ssh"};
 // buffers far more than that; a device that takes nothing for this long is gone.
 constexpr int sendStallLimitMs = 30000;
 
+// The termios code of each of the port's speeds.
 struct Speed {
     int bitsPerSecond;
     speed_t code;
@@ -58,13 +54,16 @@ bool sameText(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
+constexpr bool everyPortSpeedHasACode() {
+    for (int bitsPerSecond : portSpeeds) {
+        bool found = false;
+        for (const Speed& s : speeds)
+            found = found || s.bitsPerSecond == bitsPerSecond;
+        if (!found) return false;
+    }
+    return true;
 }
+static_assert(everyPortSpeedHasACode(), "a port speed without a termios code");
 
 speed_t speedCode(int bitsPerSecond) {
     for (const Speed& s : speeds)
@@ -97,38 +96,6 @@ int receiveErrorFor(const LineErrorCounts& baseline, const LineErrorCounts& now)
     const bool noise = now.framing > baseline.framing || now.overrun > baseline.overrun ||
                        now.parity > baseline.parity || now.breaks > baseline.breaks;
     return noise ? errDeviceIo : 0;
-}
-
-PortRequest parsePortDescription(std::string_view description) {
-    auto refuse = [&](const char* why) -> PortRequest {
-        throw ProgramError(errDeviceUnavailable, siteSerialOpen,
-                           std::string(description) + ": " + why);
-    };
-    std::string_view rest = description;
-    if (rest.size() < 3 || !sameText(rest.substr(0, 3), "COM")) return refuse(textNotDescription);
-    rest.remove_prefix(3);
-    std::size_t colon = rest.find(':');
-    if (colon == std::string_view::npos) return refuse(textNotDescription);
-
-    PortRequest request;
-    std::string_view port = trimBlanks(rest.substr(0, colon));
-    if (port == "1" || port == "2")
-        request.port = port[0] - '0';
-    else
-        return refuse(textNoSuchPort);
-
-    rest.remove_prefix(colon + 1);
-    std::size_t comma = rest.find(',');
-    std::string_view speed = trimBlanks(rest.substr(0, comma));
-    std::string_view format = comma == std::string_view::npos ? "" : rest.substr(comma);
-    if (speed.empty() || speed.size() > 4) return refuse(textBadSpeed);
-    for (char c : speed) {
-        if (c < '0' || c > '9') return refuse(textBadSpeed);
-        request.speed = request.speed * 10 + (c - '0');
-    }
-    if (speedCode(request.speed) == B0) return refuse(textBadSpeed);
-    if (!format.empty() && !sameText(format, lineFormat)) return refuse(textBadFormat);
-    return request;
 }
 
 std::string serialDeviceFor(int port) {

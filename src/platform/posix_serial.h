@@ -4,6 +4,7 @@
 // port comes from the environment: NROVER_COM1 and NROVER_COM2 hold a device
 // path (default /dev/ttyS0 and /dev/ttyS1), or one of the words "telnet",
 // "raw" and "ssh", which select the virtual modem instead.
+#include "platform/port_description.h"
 #include "platform/serial_port.h"
 
 #include <functional>
@@ -13,15 +14,6 @@
 
 namespace nrover {
 
-struct PortRequest {
-    int port = 0;  // 1 or 2
-    int speed = 0; // bits per second
-};
-
-// Reads a port description; throws ProgramError 68, naming the description,
-// for a port other than 1 or 2, a speed the port does not offer or a line
-// format other than N,8,1.
-PortRequest parsePortDescription(std::string_view description);
 // The device path or virtual-modem word configured for a port.
 std::string serialDeviceFor(int port);
 // The device a port is when NROVER_COMn is not set.

@@ -1,5 +1,6 @@
 #include "platform/virtual_modem.h"
 
+#include "platform/port_description.h"
 #include "platform/program_error.h"
 #include "platform/ssh_link.h"
 #include "platform/telnet_link.h"
@@ -18,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -43,8 +45,6 @@ constexpr std::size_t networkBudget = 64 * 1024;
 // program's first bytes go out in the mode both ends agreed.
 constexpr std::int64_t settleLimitMs = 2000;
 
-const long acceptedSpeeds[] = {75, 110, 150, 300, 600, 1200, 1800, 2400, 4800, 9600};
-
 const char* const notOpenText = "serial port not open";
 const char* const cannotOpenText = "cannot open ";
 const char* const setupFailedText = "virtual modem: ";
@@ -63,25 +63,6 @@ const char* const problemSeparator = ": ";
 std::string targetText(const std::string& host, int port) {
     const bool ipv6 = host.find(':') != std::string::npos;
     return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
-}
-
-// The speed of "COMn:speed,N,8,1", or 0 when it is not one the port takes.
-long parseSpeed(const std::string& description) {
-    auto colon = description.find(':');
-    if (colon == std::string::npos) return 0;
-    auto comma = description.find(',', colon);
-    std::string text = description.substr(
-        colon + 1, comma == std::string::npos ? std::string::npos : comma - colon - 1);
-    if (text.empty() || text.size() > 4) return 0;
-    long speed = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return 0;
-        speed = speed * 10 + (c - '0');
-    }
-    return std::find(std::begin(acceptedSpeeds), std::end(acceptedSpeeds), speed) !=
-                   std::end(acceptedSpeeds)
-               ? speed
-               : 0;
 }
 
 void closeFd(int& fd) {
@@ -228,11 +209,11 @@ std::int64_t VirtualModem::now() const {
 }
 
 void VirtualModem::open(const std::string& description) {
-    long speed = parseSpeed(description);
-    if (speed == 0)
+    std::optional<PortRequest> request = readPortDescription(description);
+    if (!request)
         throw ProgramError(errDeviceUnavailable, siteSerialOpen, cannotOpenText + description);
     if (portOpen_) close();
-    speed_ = speed;
+    speed_ = request->speed;
     portOpen_ = true;
 }
 

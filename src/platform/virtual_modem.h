@@ -45,8 +45,8 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 namespace nrover {
 
@@ -125,8 +125,8 @@ public:
     VirtualModem(const VirtualModem&) = delete;
     VirtualModem& operator=(const VirtualModem&) = delete;
 
-    // Takes the speed from the description ("COM1:2400,N,8,1"); a speed other
-    // than 75 to 9600 of the usual steps throws ProgramError 68.
+    // Takes the speed from the description ("COM1:2400,N,8,1"); a description
+    // the port does not take (see port_description.h) throws ProgramError 68.
     void open(const std::string& description) override;
     void close() override;
     bool isOpen() const override { return portOpen_; }
