@@ -1,9 +1,9 @@
 #include "platform/port_description.h"
 
 #include "platform/program_error.h"
+#include "platform/text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 
 namespace nrover {
@@ -16,24 +16,6 @@ constexpr const char* textBadSpeed = "speed not available";
 constexpr const char* textBadFormat = "line format not available";
 constexpr const char* portPrefix = "COM";
 constexpr std::size_t speedDigits = 4; // 9600 is the fastest
-
-bool sameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
-}
 
 } // namespace
 
@@ -49,14 +31,14 @@ std::optional<PortRequest> readPortDescription(std::string_view description, std
     };
     const std::string_view prefix = portPrefix;
     std::string_view rest = description;
-    if (rest.size() < prefix.size() || !sameText(rest.substr(0, prefix.size()), prefix))
+    if (rest.size() < prefix.size() || !sameIgnoringCase(rest.substr(0, prefix.size()), prefix))
         return refuse(textNotDescription);
     rest.remove_prefix(prefix.size());
     std::size_t colon = rest.find(':');
     if (colon == std::string_view::npos) return refuse(textNotDescription);
 
     PortRequest request;
-    std::string_view port = trimBlanks(rest.substr(0, colon));
+    std::string_view port = trimmed(rest.substr(0, colon));
     if (port == "1" || port == "2")
         request.port = port[0] - '0';
     else
@@ -64,7 +46,7 @@ std::optional<PortRequest> readPortDescription(std::string_view description, std
 
     rest.remove_prefix(colon + 1);
     std::size_t comma = rest.find(',');
-    std::string_view speed = trimBlanks(rest.substr(0, comma));
+    std::string_view speed = trimmed(rest.substr(0, comma));
     std::string_view format = comma == std::string_view::npos ? "" : rest.substr(comma);
     if (speed.empty() || speed.size() > speedDigits) return refuse(textBadSpeed);
     for (char c : speed) {
@@ -72,7 +54,7 @@ std::optional<PortRequest> readPortDescription(std::string_view description, std
         request.speed = request.speed * 10 + (c - '0');
     }
     if (!isPortSpeed(request.speed)) return refuse(textBadSpeed);
-    if (!format.empty() && !sameText(format, portLineFormat)) return refuse(textBadFormat);
+    if (!format.empty() && !sameIgnoringCase(format, portLineFormat)) return refuse(textBadFormat);
     return request;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/posix_serial.h"
 
 #include "platform/program_error.h"
+#include "platform/text.h"
 
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -9,7 +10,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -43,16 +43,6 @@ struct Speed {
 constexpr Speed speeds[] = {{75, B75},     {110, B110},   {150, B150},   {300, B300},
                             {600, B600},   {1200, B1200}, {1800, B1800}, {2400, B2400},
                             {4800, B4800}, {9600, B9600}};
-
-bool sameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
 
 constexpr bool everyPortSpeedHasACode() {
     for (int bitsPerSecond : portSpeeds) {
@@ -111,7 +101,7 @@ std::string defaultDeviceFor(int port) {
 
 bool isVirtualModemWord(std::string_view device) {
     for (const char* word : virtualModemWords)
-        if (sameText(device, word)) return true;
+        if (sameIgnoringCase(device, word)) return true;
     return false;
 }
 
@@ -274,9 +264,7 @@ void SerialPortSwitch::open(const std::string& description) {
     std::string device = serialDeviceFor(request.port);
     if (std::string problem = portVariableProblem(request.port, device); !problem.empty())
         throw ProgramError(errDeviceUnavailable, siteSerialOpen, problem);
-    std::string word = isVirtualModemWord(device) ? device : std::string();
-    for (char& c : word)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string word = isVirtualModemWord(device) ? lowerCase(device) : std::string();
     if (!backend_ || word != backendWord_) {
         if (backend_) backend_->close();
         backend_.reset();
