@@ -1,5 +1,7 @@
 #include "platform/child_relay.h"
 
+#include "platform/pending_send.h"
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -50,17 +52,10 @@ void ChildRelay::fromLine(std::string_view data) {
 }
 
 void ChildRelay::flush() {
-    while (relayEnd_ >= 0 && !toChild_.empty()) {
-        ssize_t n =
-            ::send(relayEnd_, toChild_.data(), toChild_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n > 0) {
-            toChild_.erase(0, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (relayEnd_ >= 0 && sendPending(toChild_, [this](std::string_view bytes) {
+                              return sendSomeToSocket(relayEnd_, bytes);
+                          }) == SendState::failed)
         toChild_.clear(); // the program no longer reads
-    }
     endInputIfDue();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/virtual_modem.h"
 
+#include "platform/pending_send.h"
 #include "platform/port_description.h"
 #include "platform/program_error.h"
 #include "platform/ssh_link.h"
@@ -482,17 +483,18 @@ void VirtualModem::receiveNetwork(bool toChild) {
 }
 
 bool VirtualModem::flushNetwork() {
-    while (sock_ >= 0 && !toNetwork_.empty()) {
-        long n = sendLine(toNetwork_);
-        if (n > 0) {
-            toNetwork_.erase(0, static_cast<std::size_t>(n));
-            continue;
+    if (sock_ >= 0) {
+        switch (
+            sendPending(toNetwork_, [this](std::string_view bytes) { return sendLine(bytes); })) {
+        case SendState::drained:
+            break;
+        case SendState::blocked:
+            return true; // a full socket, or over SSH the server's window closed for now
+        case SendState::failed:
+            dropConnection();
+            lossPending_ = true;
+            break;
         }
-        if (channel_ && n == 0) return true; // the server's window is closed for now
-        if (n < 0 && !channel_ && errno == EINTR) continue;
-        if (n < 0 && !channel_ && wouldBlock(errno)) return true;
-        dropConnection();
-        lossPending_ = true;
     }
     if (channel_) channel_->flush();
     return sock_ >= 0;
@@ -505,7 +507,7 @@ long VirtualModem::receiveLine(char* buffer, std::size_t size) {
 
 long VirtualModem::sendLine(std::string_view data) {
     if (channel_) return channel_->transmit(data);
-    return ::send(sock_, data.data(), data.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    return sendSomeToSocket(sock_, data);
 }
 
 // Whether the socket is to be watched for output. Over SSH only the channel's

@@ -180,6 +180,7 @@ private:
     void toComputer(const std::string& text);
     void updateWatch();
     long receiveLine(char* buffer, std::size_t size);
+    // One send as sendPending wants it: bytes taken, 0 for now, -1 failed.
     long sendLine(std::string_view data);
     bool lineHoldsOutput() const;
 
