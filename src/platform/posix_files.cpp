@@ -3,6 +3,7 @@
 #include "platform/directory_names.h"
 #include "platform/name_match.h"
 #include "platform/program_error.h"
+#include "platform/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -392,10 +393,7 @@ void PosixFiles::copy(std::string_view from, std::string_view to) {
     if (source.empty()) fail(ENOENT, siteFileCopy, from);
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) fail(errno, siteFileCopy, source);
-    struct InputCloser {
-        int fd;
-        ~InputCloser() { ::close(fd); }
-    } closer{in};
+    UniqueFd closer{in};
     struct stat sourceStat {};
     if (::fstat(in, &sourceStat) != 0) fail(errno, siteFileCopy, source);
     if (S_ISDIR(sourceStat.st_mode)) fail(EISDIR, siteFileCopy, source);

@@ -40,6 +40,7 @@
 #include "platform/child_relay.h"
 #include "platform/hayes_interpreter.h"
 #include "platform/serial_port.h"
+#include "platform/unique_fd.h"
 
 #include <cstdint>
 #include <functional>
@@ -145,7 +146,7 @@ public:
     void serviceChild(int timeoutMs) override;
     void endChild() override;
 
-    bool hasConnection() const { return sock_ >= 0; }
+    bool hasConnection() const { return sock_.isOpen(); }
     // Bytes waiting for the network: telnet answers and the program's data.
     std::size_t queuedForNetwork() const { return toNetwork_.size(); }
 
@@ -166,7 +167,7 @@ private:
     void execute(const ModemAction& action);
     void connected(int sock);
     // Connected, but CONNECT waits for the telnet options to settle.
-    bool settling() const { return mode_ == Mode::dialing && sock_ >= 0; }
+    bool settling() const { return mode_ == Mode::dialing && sock_.isOpen(); }
     void settle();
     void goOnline();
     bool roomForNetwork(bool toChild) const;
@@ -197,7 +198,7 @@ private:
     std::string dialTarget_; // "host:port" of the dial under way
     std::int64_t dialDeadline_ = 0;
     std::string reason_;
-    int sock_ = -1;
+    UniqueFd sock_;
     std::unique_ptr<TelnetLink> link_;
     std::int64_t settleDeadline_ = 0;
     std::string held_; // what the board sent before CONNECT
@@ -212,8 +213,8 @@ private:
     bool childActive_ = false;
     ChildRelay relay_;
 
-    int epoll_ = -1;
-    int timer_ = -1;
+    UniqueFd epoll_;
+    UniqueFd timer_;
     int watchedFd_ = -1;
     std::uint32_t watchedEvents_ = 0;
     std::int64_t timerDeadline_ = -1;
