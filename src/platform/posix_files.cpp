@@ -32,8 +32,8 @@ constexpr const char* textShortCopy = "copy incomplete";
 constexpr const char* tempSuffix = ".XXXXXX";
 
 // The one place where an errno becomes an error of the program.
-[[noreturn]] void fail(int err, int site, std::string_view name) {
-    int number = errPathAccess;
+[[noreturn]] void fail(int err, ErrorSite site, std::string_view name) {
+    ErrorNumber number = errPathAccess;
     std::string text;
     switch (err) {
     case ENOENT:
@@ -148,7 +148,7 @@ std::string tempPattern(std::string_view target) {
 // into place.
 class TempFile {
 public:
-    TempFile(const std::string& target, int site) : target_(target), site_(site) {
+    TempFile(const std::string& target, ErrorSite site) : target_(target), site_(site) {
         std::string pattern = tempPattern(target);
         std::vector<char> buf(pattern.begin(), pattern.end());
         buf.push_back('\0');
@@ -193,7 +193,7 @@ private:
 
     std::string target_;
     std::string path_;
-    int site_;
+    ErrorSite site_;
     int fd_ = -1;
 };
 
@@ -235,7 +235,7 @@ private:
 };
 
 // The file service's output over a descriptor just opened (or -1 and errno).
-std::unique_ptr<OutputFile> outputOn(int fd, const std::string& path, int site, bool append) {
+std::unique_ptr<OutputFile> outputOn(int fd, const std::string& path, ErrorSite site, bool append) {
     if (fd < 0) fail(errno, site, path);
     std::FILE* file = ::fdopen(fd, append ? "a" : "w");
     if (!file) {
@@ -247,7 +247,7 @@ std::unique_ptr<OutputFile> outputOn(int fd, const std::string& path, int site, 
 }
 
 std::unique_ptr<OutputFile> openFor(std::string_view name, bool append) {
-    int site = append ? siteFileOpenAppend : siteFileOpenOutput;
+    ErrorSite site = append ? siteFileOpenAppend : siteFileOpenOutput;
     std::string path = resolvePath(name);
     if (path.empty()) fail(ENOENT, site, name);
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);

@@ -81,11 +81,11 @@ bool readErrorCounters(int fd, LineErrorCounts& out) {
 
 } // namespace
 
-int receiveErrorFor(const LineErrorCounts& baseline, const LineErrorCounts& now) {
+ErrorNumber receiveErrorFor(const LineErrorCounts& baseline, const LineErrorCounts& now) {
     if (now.bufferOverrun > baseline.bufferOverrun) return errQueueOverflow;
     const bool noise = now.framing > baseline.framing || now.overrun > baseline.overrun ||
                        now.parity > baseline.parity || now.breaks > baseline.breaks;
-    return noise ? errDeviceIo : 0;
+    return noise ? errDeviceIo : errNone;
 }
 
 std::string serialDeviceFor(int port) {
@@ -168,7 +168,7 @@ void PosixSerialPort::close() {
     errorHeld_ = false;
 }
 
-void PosixSerialPort::holdError(int number, const std::string& why) {
+void PosixSerialPort::holdError(ErrorNumber number, const std::string& why) {
     errorHeld_ = true;
     errorNumber_ = number;
     errorText_ = description_ + ": " + why;
@@ -178,8 +178,8 @@ void PosixSerialPort::checkLine() {
     if (errorHeld_) return;
     LineErrorCounts counts;
     if (!haveCounters_ || !readErrorCounters(fd_, counts)) return;
-    const int error = receiveErrorFor(baseline_, counts);
-    if (error != 0)
+    const ErrorNumber error = receiveErrorFor(baseline_, counts);
+    if (error != errNone)
         holdError(error, error == errQueueOverflow ? textQueueOverflow : textReceiveError);
 }
 

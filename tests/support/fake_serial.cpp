@@ -11,7 +11,7 @@ void FakeSerial::open(const std::string& description) {
     if (failOpenAt_ != 0 && opens_.size() >= failOpenAt_)
         throw ProgramError(errDeviceUnavailable, siteSerialOpen, "cannot open " + description);
     open_ = true;
-    errorPending_ = 0;
+    errorPending_ = errNone;
 }
 
 void FakeSerial::close() {
@@ -20,7 +20,7 @@ void FakeSerial::close() {
     while (!incoming_.empty() && incoming_.front().atMs <= now())
         incoming_.pop_front();
     open_ = false;
-    errorPending_ = 0;
+    errorPending_ = errNone;
 }
 
 void FakeSerial::send(std::string_view bytes) {
@@ -37,7 +37,8 @@ std::size_t FakeSerial::available() {
 }
 
 std::string FakeSerial::read(std::size_t n) {
-    if (errorPending_) throw ProgramError(errorPending_, siteSerialRead, "receive error");
+    if (errorPending_ != errNone)
+        throw ProgramError(errorPending_, siteSerialRead, "receive error");
     std::string out;
     while (n > 0 && !incoming_.empty() && incoming_.front().atMs <= now()) {
         std::string& piece = incoming_.front().bytes;
