@@ -1,5 +1,7 @@
 #include "sim/board_config.h"
 
+#include "platform/text.h"
+
 #include <array>
 #include <cctype>
 #include <charconv>
@@ -45,20 +47,11 @@ constexpr std::array<std::pair<DropStage, std::string_view>, 27> stageNames{{
     {DropStage::downloadTransfer, "download-transfer"},
 }};
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
+// A configuration file may come with tabs and CR LF line ends.
+constexpr std::string_view configBlanks = " \t\r";
 
 std::string trim(std::string_view s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return std::string(s);
+    return std::string(trimmed(s, configBlanks));
 }
 
 std::vector<std::string> splitBars(std::string_view value) {
@@ -78,7 +71,7 @@ struct LineError {
 };
 
 bool parseYes(const std::string& value) {
-    std::string v = lower(value);
+    std::string v = lowerCase(value);
     if (v == "yes" || v == "y" || v == "true" || v == "on" || v == "1") return true;
     if (v == "no" || v == "n" || v == "false" || v == "off" || v == "0") return false;
     throw LineError{"not a yes/no value: " + value};
@@ -247,7 +240,7 @@ const std::map<std::string, Setter>& setters() {
         {"drop_at",
          [](BoardBeingRead& b, const std::string& v) {
              auto [stageName, visit] = firstWord(v);
-             auto stage = dropStageFromName(lower(stageName));
+             auto stage = dropStageFromName(lowerCase(stageName));
              if (!stage) throw LineError{"no such stage: " + stageName};
              b.config.dropAt = *stage;
              b.config.dropOnVisit = visit.empty() ? 1 : parseInt(visit);
@@ -303,8 +296,7 @@ std::string BoardConfig::effectivePacketId() const {
     std::string id;
     for (char c : name) {
         if (id.size() == 8) break;
-        if (std::isalnum(static_cast<unsigned char>(c)))
-            id += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (std::isalnum(static_cast<unsigned char>(c))) id += upperCase(c);
     }
     return id.empty() ? "BOARD" : id;
 }
@@ -325,7 +317,7 @@ std::vector<BoardConfig> parseBoardConfigs(std::string_view text, const FileRead
         };
         std::size_t eq = line.find('=');
         if (eq == std::string::npos) fail("expected key = value");
-        std::string key = lower(trim(line.substr(0, eq)));
+        std::string key = lowerCase(trim(line.substr(0, eq)));
         std::string value = trim(line.substr(eq + 1));
         if (key == "name") {
             if (value.empty()) fail("a board needs a name");

@@ -1,5 +1,7 @@
 #include "sim/sim_board.h"
 
+#include "platform/text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <iterator>
@@ -115,23 +117,17 @@ constexpr std::int64_t carrierLossMs = 1000;
 // the unfinished line.
 constexpr std::int64_t lookUpMs = 1000;
 
+// Short names for the text helpers, as the board's code uses them often.
 char upperChar(char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upperCase(c);
 }
 
 std::string upper(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = upperChar(c);
-    return out;
+    return upperCase(s);
 }
 
 std::string trim(std::string_view s) {
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return std::string(s);
+    return std::string(trimmed(s));
 }
 
 std::string cat(std::initializer_list<std::string_view> parts) {

@@ -1,6 +1,7 @@
 #include "sim/sim_modem.h"
 
 #include "platform/hayes_interpreter.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -23,7 +24,7 @@ std::string normalizeNumber(std::string_view s) {
     std::string out;
     for (char c : s) {
         if (c == ' ' || c == '-' || c == '(' || c == ')' || c == ',') continue;
-        out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        out += upperCase(c);
     }
     return out;
 }
@@ -302,9 +303,7 @@ void SimModem::fromProgram(std::string_view bytes, std::int64_t nowMs) {
 }
 
 void SimModem::execute(const std::string& line, std::int64_t nowMs) {
-    std::string cmd;
-    for (char c : line)
-        cmd += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string cmd = upperCase(line);
     std::size_t at = cmd.find("AT");
     if (at == std::string::npos) return;
     cmd.erase(0, at + 2);

@@ -4,7 +4,7 @@
 #include "platform/posix_command_runner.h"
 #include "platform/program_error.h"
 #include "platform/serial_port.h"
-#include "tasks/shell_word.h"
+#include "platform/shell_word.h"
 
 #include <poll.h>
 #include <stdlib.h>

@@ -5,9 +5,9 @@
 #include "check/findings.h"
 #include "platform/dial_address.h"
 #include "platform/posix_serial.h"
+#include "platform/text.h"
 #include "session/board_record.h"
 #include "session/settings.h"
-#include "session/upper_case.h"
 
 #include <string_view>
 

@@ -8,11 +8,11 @@
 #include "check/session_checks.h"
 #include "check/setting_checks.h"
 #include "platform/program_error.h"
+#include "platform/text.h"
 #include "session/bbs_directory.h"
 #include "session/session_table.h"
 #include "session/settings.h"
 #include "session/startup_error.h"
-#include "session/upper_case.h"
 
 #include <optional>
 

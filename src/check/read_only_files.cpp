@@ -6,7 +6,7 @@ namespace nrover {
 
 namespace {
 
-[[noreturn]] void refuse(std::string_view name, int site) {
+[[noreturn]] void refuse(std::string_view name, ErrorSite site) {
     throw ProgramError(errPathAccess, site, std::string(name) + ": not written by a check");
 }
 

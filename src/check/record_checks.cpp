@@ -5,8 +5,8 @@
 #include "check/findings.h"
 #include "check/port_checks.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "session/bbs_directory.h"
-#include "session/upper_case.h"
 #include "session/yes_setting.h"
 
 #include <string_view>

@@ -6,9 +6,9 @@
 #include "check/findings.h"
 #include "check/port_checks.h"
 #include "platform/files.h"
+#include "platform/text.h"
 #include "session/bbs_directory.h"
 #include "session/settings.h"
-#include "session/upper_case.h"
 #include "session/yes_setting.h"
 
 #include <string_view>

@@ -1,5 +1,7 @@
 #include "platform/child_relay.h"
 
+#include "platform/pending_send.h"
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -15,62 +17,45 @@ namespace {
 constexpr std::size_t holdCap = 64 * 1024;
 constexpr std::size_t chunk = 4096;
 
-void closeFd(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
-}
-
 } // namespace
 
-ChildRelay::~ChildRelay() {
-    closeFd(relayEnd_);
-    closeFd(childEnd_);
-}
-
 int ChildRelay::open(std::string pending) {
-    closeFd(relayEnd_);
-    closeFd(childEnd_);
+    relayEnd_.reset();
+    childEnd_.reset();
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) < 0) return -1;
-    relayEnd_ = fds[0];
-    childEnd_ = fds[1];
-    ::fcntl(relayEnd_, F_SETFL, ::fcntl(relayEnd_, F_GETFL) | O_NONBLOCK);
+    relayEnd_.reset(fds[0]);
+    childEnd_.reset(fds[1]);
+    ::fcntl(relayEnd_.get(), F_SETFL, ::fcntl(relayEnd_.get(), F_GETFL) | O_NONBLOCK);
     toChild_ = std::move(pending);
     lineGone_ = false;
     eofSent_ = false;
-    return childEnd_;
+    return childEnd_.get();
 }
 
 bool ChildRelay::wantsLineData() const {
-    return relayEnd_ >= 0 && toChild_.size() < holdCap;
+    return relayEnd_.isOpen() && toChild_.size() < holdCap;
 }
 
 void ChildRelay::fromLine(std::string_view data) {
-    if (relayEnd_ >= 0) toChild_.append(data);
+    if (relayEnd_.isOpen()) toChild_.append(data);
 }
 
 void ChildRelay::flush() {
-    while (relayEnd_ >= 0 && !toChild_.empty()) {
-        ssize_t n =
-            ::send(relayEnd_, toChild_.data(), toChild_.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n > 0) {
-            toChild_.erase(0, static_cast<std::size_t>(n));
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    if (relayEnd_.isOpen() && sendPending(toChild_, [this](std::string_view bytes) {
+                                  return sendSomeToSocket(relayEnd_.get(), bytes);
+                              }) == SendState::failed)
         toChild_.clear(); // the program no longer reads
-    }
     endInputIfDue();
 }
 
 std::string ChildRelay::fromChild(std::size_t max) {
     std::string out;
     char buffer[chunk];
-    while (relayEnd_ >= 0 && out.size() < max) {
+    while (relayEnd_.isOpen() && out.size() < max) {
         std::size_t want = std::min(sizeof buffer, max - out.size());
         // We hold the program's end too, so this never reads an end of stream.
-        ssize_t n = ::recv(relayEnd_, buffer, want, MSG_DONTWAIT);
+        ssize_t n = ::recv(relayEnd_.get(), buffer, want, MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         out.append(buffer, static_cast<std::size_t>(n));
@@ -84,8 +69,8 @@ void ChildRelay::lineGone() {
 }
 
 void ChildRelay::endInputIfDue() {
-    if (!lineGone_ || eofSent_ || relayEnd_ < 0 || !toChild_.empty()) return;
-    ::shutdown(relayEnd_, SHUT_WR);
+    if (!lineGone_ || eofSent_ || !relayEnd_.isOpen() || !toChild_.empty()) return;
+    ::shutdown(relayEnd_.get(), SHUT_WR);
     eofSent_ = true;
 }
 
@@ -94,15 +79,15 @@ ChildRelay::Leftovers ChildRelay::close() {
     left.fromChild = fromChild(static_cast<std::size_t>(-1));
     // What we handed over and the program did not take still waits at its end.
     char buffer[chunk];
-    while (childEnd_ >= 0) {
-        ssize_t n = ::recv(childEnd_, buffer, sizeof buffer, MSG_DONTWAIT);
+    while (childEnd_.isOpen()) {
+        ssize_t n = ::recv(childEnd_.get(), buffer, sizeof buffer, MSG_DONTWAIT);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         left.forChild.append(buffer, static_cast<std::size_t>(n));
     }
     left.forChild += toChild_;
-    closeFd(relayEnd_);
-    closeFd(childEnd_);
+    relayEnd_.reset();
+    childEnd_.reset();
     toChild_.clear();
     return left;
 }

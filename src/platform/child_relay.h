@@ -10,6 +10,8 @@
 // held back instead. Once the line is gone (lineGone()) the program sees the
 // end of its input after the data that came before, as a program on a tty
 // sees a hang-up.
+#include "platform/unique_fd.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -19,7 +21,6 @@ namespace nrover {
 class ChildRelay {
 public:
     ChildRelay() = default;
-    ~ChildRelay();
     ChildRelay(const ChildRelay&) = delete;
     ChildRelay& operator=(const ChildRelay&) = delete;
 
@@ -27,9 +28,9 @@ public:
     // read: the start of the program's input. Returns the program's end (owned
     // by the relay until close()), or -1 when no pair can be made.
     int open(std::string pending = {});
-    bool isOpen() const { return relayEnd_ >= 0; }
+    bool isOpen() const { return relayEnd_.isOpen(); }
     // Our end, to poll: readable when the program wrote, writable when it reads.
-    int relayFd() const { return relayEnd_; }
+    int relayFd() const { return relayEnd_.get(); }
 
     bool wantsLineData() const;
     void fromLine(std::string_view data);
@@ -52,8 +53,8 @@ public:
 private:
     void endInputIfDue();
 
-    int relayEnd_ = -1;
-    int childEnd_ = -1;
+    UniqueFd relayEnd_;
+    UniqueFd childEnd_;
     std::string toChild_;
     bool lineGone_ = false;
     bool eofSent_ = false;

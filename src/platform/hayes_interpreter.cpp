@@ -1,8 +1,7 @@
 #include "platform/hayes_interpreter.h"
 
 #include "platform/dial_address.h"
-
-#include <cctype>
+#include "platform/text.h"
 
 namespace nrover {
 
@@ -24,9 +23,6 @@ constexpr char lf = '\n';
 constexpr char backspace = 8;
 constexpr std::size_t maxLine = 255;
 
-char upper(char c) {
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -132,14 +128,14 @@ std::size_t HayesInterpreter::feed(std::string_view bytes, HayesOutput& out) {
         if (echo_) out.text += c;
         switch (scan_) {
         case Scan::seekA:
-            if (upper(c) == 'A') scan_ = Scan::seekT;
+            if (upperCase(c) == 'A') scan_ = Scan::seekT;
             break;
         case Scan::seekT:
-            if (upper(c) == 'T') {
+            if (upperCase(c) == 'T') {
                 scan_ = Scan::line;
                 line_.clear();
                 lineTooLong_ = false;
-            } else if (upper(c) != 'A') {
+            } else if (upperCase(c) != 'A') {
                 scan_ = Scan::seekA;
             }
             break;
@@ -175,7 +171,7 @@ void HayesInterpreter::executeLine(HayesOutput& out) {
     const std::string& line = line_;
     std::size_t i = 0;
     while (i < line.size()) {
-        char cmd = upper(line[i++]);
+        char cmd = upperCase(line[i++]);
         if (cmd == ' ') continue;
         int n = 0;
         switch (cmd) {
@@ -236,7 +232,7 @@ void HayesInterpreter::executeLine(HayesOutput& out) {
         }
         case '&': {
             if (i >= line.size()) return fail();
-            char sub = upper(line[i++]);
+            char sub = upperCase(line[i++]);
             if (!readNumber(line, i, n)) return fail();
             if (sub == 'F' && n == 0) {
                 restoreDefaults();

@@ -1,15 +1,8 @@
 #include "platform/name_match.h"
 
-#include <cctype>
+#include "platform/text.h"
 
 namespace nrover {
-
-namespace {
-bool sameLetter(char a, char b) {
-    return std::toupper(static_cast<unsigned char>(a)) ==
-           std::toupper(static_cast<unsigned char>(b));
-}
-} // namespace
 
 bool hasWildcards(std::string_view name) {
     return name.find_first_of("*?") != std::string_view::npos;
@@ -20,7 +13,8 @@ bool nameMatches(std::string_view name, std::string_view pattern) {
     std::size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
         if (p < pattern.size() &&
-            (pattern[p] == '?' || (pattern[p] != '*' && sameLetter(pattern[p], name[n])))) {
+            (pattern[p] == '?' ||
+             (pattern[p] != '*' && upperCase(pattern[p]) == upperCase(name[n])))) {
             ++n;
             ++p;
         } else if (p < pattern.size() && pattern[p] == '*') {

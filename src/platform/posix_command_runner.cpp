@@ -2,6 +2,7 @@
 
 #include "platform/program_error.h"
 #include "platform/serial_port.h"
+#include "platform/unique_fd.h"
 
 #include <fcntl.h>
 #include <linux/close_range.h>
@@ -111,13 +112,6 @@ void bindTo(int fd, int target) {
     ::_exit(execFailedStatus);
 }
 
-struct Closer {
-    int& fd;
-    ~Closer() {
-        if (fd >= 0) ::close(fd);
-    }
-};
-
 // Above stdio, so binding the line to 0 and 1 in the child cannot clobber it.
 int openNullDevice(int mode) {
     int fd = ::open(nullDevice, mode | O_CLOEXEC);
@@ -193,7 +187,7 @@ void PosixCommandRunner::terminateChild(int signal) {
 int PosixCommandRunner::run(const std::string& commandLine, SerialPort* line,
                             const CommandOptions& options) {
     int folderFd = openFolder(options.directory);
-    Closer closeFolder{folderFd};
+    UniqueFd closeFolder{folderFd};
     int lineFd = line ? line->beginChild() : -1;
     struct LineHandBack {
         SerialPort* line;
@@ -207,14 +201,14 @@ int PosixCommandRunner::run(const std::string& commandLine, SerialPort* line,
     // command outside the terminal's foreground group reading it would stop.
     int stderrFd = ::isatty(STDERR_FILENO) ? openNullDevice(O_WRONLY) : -1;
     int stdinFd = lineFd < 0 && ::isatty(STDIN_FILENO) ? openNullDevice(O_RDONLY) : -1;
-    Closer closeStderr{stderrFd};
-    Closer closeStdin{stdinFd};
+    UniqueFd closeStderr{stderrFd};
+    UniqueFd closeStdin{stdinFd};
 
     // Tells the parent whether exec worked: closed by a successful exec,
     // written with errno by a failed one.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) cannotStart(errno);
-    Closer closeReportRead{report[0]};
+    UniqueFd closeReportRead{report[0]};
 
     // The stop signals wait until the child is known: one that came in
     // between would be passed on to nobody, or be taken by our handler still

@@ -3,6 +3,7 @@
 #include "platform/directory_names.h"
 #include "platform/name_match.h"
 #include "platform/program_error.h"
+#include "platform/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -31,8 +32,8 @@ constexpr const char* textShortCopy = "copy incomplete";
 constexpr const char* tempSuffix = ".XXXXXX";
 
 // The one place where an errno becomes an error of the program.
-[[noreturn]] void fail(int err, int site, std::string_view name) {
-    int number = errPathAccess;
+[[noreturn]] void fail(int err, ErrorSite site, std::string_view name) {
+    ErrorNumber number = errPathAccess;
     std::string text;
     switch (err) {
     case ENOENT:
@@ -147,7 +148,7 @@ std::string tempPattern(std::string_view target) {
 // into place.
 class TempFile {
 public:
-    TempFile(const std::string& target, int site) : target_(target), site_(site) {
+    TempFile(const std::string& target, ErrorSite site) : target_(target), site_(site) {
         std::string pattern = tempPattern(target);
         std::vector<char> buf(pattern.begin(), pattern.end());
         buf.push_back('\0');
@@ -192,7 +193,7 @@ private:
 
     std::string target_;
     std::string path_;
-    int site_;
+    ErrorSite site_;
     int fd_ = -1;
 };
 
@@ -234,7 +235,7 @@ private:
 };
 
 // The file service's output over a descriptor just opened (or -1 and errno).
-std::unique_ptr<OutputFile> outputOn(int fd, const std::string& path, int site, bool append) {
+std::unique_ptr<OutputFile> outputOn(int fd, const std::string& path, ErrorSite site, bool append) {
     if (fd < 0) fail(errno, site, path);
     std::FILE* file = ::fdopen(fd, append ? "a" : "w");
     if (!file) {
@@ -246,7 +247,7 @@ std::unique_ptr<OutputFile> outputOn(int fd, const std::string& path, int site, 
 }
 
 std::unique_ptr<OutputFile> openFor(std::string_view name, bool append) {
-    int site = append ? siteFileOpenAppend : siteFileOpenOutput;
+    ErrorSite site = append ? siteFileOpenAppend : siteFileOpenOutput;
     std::string path = resolvePath(name);
     if (path.empty()) fail(ENOENT, site, name);
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
@@ -392,10 +393,7 @@ void PosixFiles::copy(std::string_view from, std::string_view to) {
     if (source.empty()) fail(ENOENT, siteFileCopy, from);
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) fail(errno, siteFileCopy, source);
-    struct InputCloser {
-        int fd;
-        ~InputCloser() { ::close(fd); }
-    } closer{in};
+    UniqueFd closer{in};
     struct stat sourceStat {};
     if (::fstat(in, &sourceStat) != 0) fail(errno, siteFileCopy, source);
     if (S_ISDIR(sourceStat.st_mode)) fail(EISDIR, siteFileCopy, source);

@@ -22,7 +22,7 @@ constexpr const char* folderPattern = ".nrover-download.XXXXXX";
 constexpr mode_t privateMode = 0700;
 
 [[noreturn]] void fail(int err, std::string_view what) {
-    int number = err == ENOSPC || err == EDQUOT ? errDiskFull : errPathAccess;
+    ErrorNumber number = err == ENOSPC || err == EDQUOT ? errDiskFull : errPathAccess;
     throw ProgramError(number, sitePrivateFolder, std::string(what) + ": " + std::strerror(err));
 }
 

@@ -1,6 +1,7 @@
 #include "platform/posix_serial.h"
 
 #include "platform/program_error.h"
+#include "platform/text.h"
 
 #include <fcntl.h>
 #include <linux/serial.h>
@@ -9,7 +10,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -19,10 +19,6 @@ namespace nrover {
 
 namespace {
 
-constexpr const char* textNotDescription = "not a port description";
-constexpr const char* textNoSuchPort = "no such port";
-constexpr const char* textBadSpeed = "speed not available";
-constexpr const char* textBadFormat = "line format not available";
 constexpr const char* textNoVirtualModem = "virtual modem not built";
 constexpr const char* textNotTerminal = "not a serial device";
 constexpr const char* textNotOpen = "serial port not open";
@@ -30,7 +26,6 @@ constexpr const char* textReceiveError = "receive error";
 constexpr const char* textQueueOverflow = "receive queue overflow";
 constexpr const char* textHungUp = "line hung up";
 constexpr const char* textStalled = "the device takes no data";
-constexpr const char* lineFormat = ",N,8,1";
 constexpr const char* deviceVariablePrefix = "NROVER_COM";
 constexpr const char* defaultDevices[] = {"/dev/ttyS0", "/dev/ttyS1"};
 constexpr const char* virtualModemWords[] = {"telnet", "raw", "ssh"};
@@ -40,6 +35,7 @@ constexpr const char* virtualModemWords[] = {"telnet", "raw", "ssh"};
 // buffers far more than that; a device that takes nothing for this long is gone.
 constexpr int sendStallLimitMs = 30000;
 
+// The termios code of each of the port's speeds.
 struct Speed {
     int bitsPerSecond;
     speed_t code;
@@ -48,23 +44,16 @@ constexpr Speed speeds[] = {{75, B75},     {110, B110},   {150, B150},   {300, B
                             {600, B600},   {1200, B1200}, {1800, B1800}, {2400, B2400},
                             {4800, B4800}, {9600, B9600}};
 
-bool sameText(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
+constexpr bool everyPortSpeedHasACode() {
+    for (int bitsPerSecond : portSpeeds) {
+        bool found = false;
+        for (const Speed& s : speeds)
+            found = found || s.bitsPerSecond == bitsPerSecond;
+        if (!found) return false;
     }
     return true;
 }
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && s.front() == ' ')
-        s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ')
-        s.remove_suffix(1);
-    return s;
-}
+static_assert(everyPortSpeedHasACode(), "a port speed without a termios code");
 
 speed_t speedCode(int bitsPerSecond) {
     for (const Speed& s : speeds)
@@ -92,43 +81,11 @@ bool readErrorCounters(int fd, LineErrorCounts& out) {
 
 } // namespace
 
-int receiveErrorFor(const LineErrorCounts& baseline, const LineErrorCounts& now) {
+ErrorNumber receiveErrorFor(const LineErrorCounts& baseline, const LineErrorCounts& now) {
     if (now.bufferOverrun > baseline.bufferOverrun) return errQueueOverflow;
     const bool noise = now.framing > baseline.framing || now.overrun > baseline.overrun ||
                        now.parity > baseline.parity || now.breaks > baseline.breaks;
-    return noise ? errDeviceIo : 0;
-}
-
-PortRequest parsePortDescription(std::string_view description) {
-    auto refuse = [&](const char* why) -> PortRequest {
-        throw ProgramError(errDeviceUnavailable, siteSerialOpen,
-                           std::string(description) + ": " + why);
-    };
-    std::string_view rest = description;
-    if (rest.size() < 3 || !sameText(rest.substr(0, 3), "COM")) return refuse(textNotDescription);
-    rest.remove_prefix(3);
-    std::size_t colon = rest.find(':');
-    if (colon == std::string_view::npos) return refuse(textNotDescription);
-
-    PortRequest request;
-    std::string_view port = trimBlanks(rest.substr(0, colon));
-    if (port == "1" || port == "2")
-        request.port = port[0] - '0';
-    else
-        return refuse(textNoSuchPort);
-
-    rest.remove_prefix(colon + 1);
-    std::size_t comma = rest.find(',');
-    std::string_view speed = trimBlanks(rest.substr(0, comma));
-    std::string_view format = comma == std::string_view::npos ? "" : rest.substr(comma);
-    if (speed.empty() || speed.size() > 4) return refuse(textBadSpeed);
-    for (char c : speed) {
-        if (c < '0' || c > '9') return refuse(textBadSpeed);
-        request.speed = request.speed * 10 + (c - '0');
-    }
-    if (speedCode(request.speed) == B0) return refuse(textBadSpeed);
-    if (!format.empty() && !sameText(format, lineFormat)) return refuse(textBadFormat);
-    return request;
+    return noise ? errDeviceIo : errNone;
 }
 
 std::string serialDeviceFor(int port) {
@@ -144,7 +101,7 @@ std::string defaultDeviceFor(int port) {
 
 bool isVirtualModemWord(std::string_view device) {
     for (const char* word : virtualModemWords)
-        if (sameText(device, word)) return true;
+        if (sameIgnoringCase(device, word)) return true;
     return false;
 }
 
@@ -211,7 +168,7 @@ void PosixSerialPort::close() {
     errorHeld_ = false;
 }
 
-void PosixSerialPort::holdError(int number, const std::string& why) {
+void PosixSerialPort::holdError(ErrorNumber number, const std::string& why) {
     errorHeld_ = true;
     errorNumber_ = number;
     errorText_ = description_ + ": " + why;
@@ -221,8 +178,8 @@ void PosixSerialPort::checkLine() {
     if (errorHeld_) return;
     LineErrorCounts counts;
     if (!haveCounters_ || !readErrorCounters(fd_, counts)) return;
-    const int error = receiveErrorFor(baseline_, counts);
-    if (error != 0)
+    const ErrorNumber error = receiveErrorFor(baseline_, counts);
+    if (error != errNone)
         holdError(error, error == errQueueOverflow ? textQueueOverflow : textReceiveError);
 }
 
@@ -307,9 +264,7 @@ void SerialPortSwitch::open(const std::string& description) {
     std::string device = serialDeviceFor(request.port);
     if (std::string problem = portVariableProblem(request.port, device); !problem.empty())
         throw ProgramError(errDeviceUnavailable, siteSerialOpen, problem);
-    std::string word = isVirtualModemWord(device) ? device : std::string();
-    for (char& c : word)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string word = isVirtualModemWord(device) ? lowerCase(device) : std::string();
     if (!backend_ || word != backendWord_) {
         if (backend_) backend_->close();
         backend_.reset();

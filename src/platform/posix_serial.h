@@ -4,6 +4,8 @@
 // port comes from the environment: NROVER_COM1 and NROVER_COM2 hold a device
 // path (default /dev/ttyS0 and /dev/ttyS1), or one of the words "telnet",
 // "raw" and "ssh", which select the virtual modem instead.
+#include "platform/port_description.h"
+#include "platform/program_error.h"
 #include "platform/serial_port.h"
 
 #include <functional>
@@ -13,15 +15,6 @@
 
 namespace nrover {
 
-struct PortRequest {
-    int port = 0;  // 1 or 2
-    int speed = 0; // bits per second
-};
-
-// Reads a port description; throws ProgramError 68, naming the description,
-// for a port other than 1 or 2, a speed the port does not offer or a line
-// format other than N,8,1.
-PortRequest parsePortDescription(std::string_view description);
 // The device path or virtual-modem word configured for a port.
 std::string serialDeviceFor(int port);
 // The device a port is when NROVER_COMn is not set.
@@ -40,12 +33,12 @@ struct LineErrorCounts {
     int bufferOverrun = 0; // the driver's receive buffer was full: characters dropped
 };
 
-// The error that counters grown since the baseline stand for, or 0 when none
+// The error that counters grown since the baseline stand for, or errNone when none
 // grew. Framing, overrun, parity and break are noise on the line (57, which
 // the call recovers from); a full receive buffer lost characters outright and
 // is an overflow of the receive queue (69, which ends the call). When both
 // kinds grew, the overflow is the one raised.
-int receiveErrorFor(const LineErrorCounts& baseline, const LineErrorCounts& now);
+ErrorNumber receiveErrorFor(const LineErrorCounts& baseline, const LineErrorCounts& now);
 
 // A termios device (a serial port, or the slave side of a pty) in raw 8N1
 // without flow control, at the description's speed. Closing leaves the modem
@@ -81,12 +74,12 @@ public:
 private:
     // Looks for a receive error the driver counted or a line that hung up.
     void checkLine();
-    void holdError(int number, const std::string& why);
+    void holdError(ErrorNumber number, const std::string& why);
 
     int fd_ = -1;
     std::string description_;
     bool errorHeld_ = false;
-    int errorNumber_ = 0;
+    ErrorNumber errorNumber_ = errNone;
     std::string errorText_;
     bool haveCounters_ = false;
     LineErrorCounts baseline_;

@@ -8,6 +8,7 @@
 namespace nrover {
 
 enum ErrorNumber : int {
+    errNone = 0, // what a check finds when nothing went wrong; never raised
     errIllegalFunction = 5,
     errFileNotFound = 53,
     errBadFileMode = 54,
@@ -45,14 +46,14 @@ enum ErrorSite : int {
 
 class ProgramError : public std::runtime_error {
 public:
-    ProgramError(int number, int site, const std::string& detail)
+    ProgramError(ErrorNumber number, ErrorSite site, const std::string& detail)
         : std::runtime_error(detail), number_(number), site_(site) {}
-    int number() const { return number_; }
-    int site() const { return site_; }
+    ErrorNumber number() const { return number_; }
+    ErrorSite site() const { return site_; }
 
 private:
-    int number_;
-    int site_;
+    ErrorNumber number_;
+    ErrorSite site_;
 };
 
 } // namespace nrover

@@ -1,5 +1,7 @@
 #include "platform/virtual_modem.h"
 
+#include "platform/pending_send.h"
+#include "platform/port_description.h"
 #include "platform/program_error.h"
 #include "platform/ssh_link.h"
 #include "platform/telnet_link.h"
@@ -18,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -43,8 +46,6 @@ constexpr std::size_t networkBudget = 64 * 1024;
 // program's first bytes go out in the mode both ends agreed.
 constexpr std::int64_t settleLimitMs = 2000;
 
-const long acceptedSpeeds[] = {75, 110, 150, 300, 600, 1200, 1800, 2400, 4800, 9600};
-
 const char* const notOpenText = "serial port not open";
 const char* const cannotOpenText = "cannot open ";
 const char* const setupFailedText = "virtual modem: ";
@@ -63,30 +64,6 @@ const char* const problemSeparator = ": ";
 std::string targetText(const std::string& host, int port) {
     const bool ipv6 = host.find(':') != std::string::npos;
     return (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
-}
-
-// The speed of "COMn:speed,N,8,1", or 0 when it is not one the port takes.
-long parseSpeed(const std::string& description) {
-    auto colon = description.find(':');
-    if (colon == std::string::npos) return 0;
-    auto comma = description.find(',', colon);
-    std::string text = description.substr(
-        colon + 1, comma == std::string::npos ? std::string::npos : comma - colon - 1);
-    if (text.empty() || text.size() > 4) return 0;
-    long speed = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9') return 0;
-        speed = speed * 10 + (c - '0');
-    }
-    return std::find(std::begin(acceptedSpeeds), std::end(acceptedSpeeds), speed) !=
-                   std::end(acceptedSpeeds)
-               ? speed
-               : 0;
-}
-
-void closeFd(int& fd) {
-    if (fd >= 0) ::close(fd);
-    fd = -1;
 }
 
 bool wouldBlock(int err) {
@@ -117,32 +94,26 @@ public:
         }
         startNext();
     }
-    ~TcpDialAttempt() override { closeFd(fd_); }
-
     State check() override {
-        while (fd_ >= 0) {
-            pollfd p{fd_, POLLOUT, 0};
+        while (fd_.isOpen()) {
+            pollfd p{fd_.get(), POLLOUT, 0};
             int ready = ::poll(&p, 1, 0);
             if (ready < 0 && errno == EINTR) continue;
             if (ready <= 0) return State::pending;
             int err = 0;
             socklen_t length = sizeof err;
-            if (::getsockopt(fd_, SOL_SOCKET, SO_ERROR, &err, &length) < 0) err = errno;
+            if (::getsockopt(fd_.get(), SOL_SOCKET, SO_ERROR, &err, &length) < 0) err = errno;
             if (err == 0) return State::connected;
             note(err);
-            closeFd(fd_);
+            fd_.reset();
             startNext();
         }
         if (refused_) return State::refused;
         return addresses_.empty() ? State::unresolved : State::unreachable;
     }
     std::string problem() const override { return problem_; }
-    int waitFd() const override { return fd_; }
-    int takeSocket() override {
-        int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
+    int waitFd() const override { return fd_.get(); }
+    int takeSocket() override { return fd_.release(); }
 
 private:
     struct Address {
@@ -156,13 +127,13 @@ private:
         problem_ = std::strerror(err);
     }
     void startNext() {
-        while (fd_ < 0 && next_ < addresses_.size()) {
+        while (!fd_.isOpen() && next_ < addresses_.size()) {
             const Address& a = addresses_[next_++];
             int fd = ::socket(a.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             if (fd < 0) continue;
             if (::connect(fd, reinterpret_cast<const sockaddr*>(&a.storage), a.length) == 0 ||
                 errno == EINPROGRESS || errno == EINTR) {
-                fd_ = fd; // a connect that is already done shows as writable at once
+                fd_.reset(fd); // a connect that is already done shows as writable at once
                 return;
             }
             note(errno);
@@ -172,7 +143,7 @@ private:
 
     std::vector<Address> addresses_;
     std::size_t next_ = 0;
-    int fd_ = -1;
+    UniqueFd fd_;
     bool refused_ = false;
     std::string problem_;
 };
@@ -200,15 +171,16 @@ VirtualModem::VirtualModem(LineKind kind, Connector connector, TimeSource nowMs)
                                          : Connector(connectTcp)),
       nowMs_(std::move(nowMs)) {
     if (kind == LineKind::ssh) hayes_.setDialForm(sshDefaultPort, true);
-    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
-    timer_ = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    epoll_.reset(::epoll_create1(EPOLL_CLOEXEC));
+    timer_.reset(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
     epoll_event ev{};
     ev.events = EPOLLIN;
-    ev.data.fd = timer_;
-    if (epoll_ < 0 || timer_ < 0 || ::epoll_ctl(epoll_, EPOLL_CTL_ADD, timer_, &ev) < 0) {
+    ev.data.fd = timer_.get();
+    if (!epoll_.isOpen() || !timer_.isOpen() ||
+        ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, timer_.get(), &ev) < 0) {
         std::string why = std::strerror(errno);
-        closeFd(timer_);
-        closeFd(epoll_);
+        timer_.reset();
+        epoll_.reset();
         throw ProgramError(errDeviceUnavailable, siteSerialOpen, setupFailedText + why);
     }
 }
@@ -216,9 +188,9 @@ VirtualModem::VirtualModem(LineKind kind, Connector connector, TimeSource nowMs)
 VirtualModem::~VirtualModem() {
     endChild();
     dial_.reset();
-    closeFd(sock_);
-    closeFd(timer_);
-    closeFd(epoll_);
+    sock_.reset();
+    timer_.reset();
+    epoll_.reset();
 }
 
 std::int64_t VirtualModem::now() const {
@@ -228,11 +200,11 @@ std::int64_t VirtualModem::now() const {
 }
 
 void VirtualModem::open(const std::string& description) {
-    long speed = parseSpeed(description);
-    if (speed == 0)
+    std::optional<PortRequest> request = readPortDescription(description);
+    if (!request)
         throw ProgramError(errDeviceUnavailable, siteSerialOpen, cannotOpenText + description);
     if (portOpen_) close();
-    speed_ = speed;
+    speed_ = request->speed;
     portOpen_ = true;
 }
 
@@ -306,19 +278,19 @@ std::int64_t VirtualModem::pauseAfter(ModemStep step) const {
 }
 
 int VirtualModem::readinessFd() const {
-    return portOpen_ && !childActive_ ? epoll_ : -1;
+    return portOpen_ && !childActive_ ? epoll_.get() : -1;
 }
 
 void VirtualModem::pump() {
     if (!portOpen_ || childActive_) return;
     if (timerDeadline_ >= 0) {
         std::uint64_t expirations = 0;
-        if (::read(timer_, &expirations, sizeof expirations) == sizeof expirations)
+        if (::read(timer_.get(), &expirations, sizeof expirations) == sizeof expirations)
             timerDeadline_ = -1; // spent; updateWatch arms it again if still wanted
     }
     checkEscape();
     if (mode_ == Mode::dialing) progressDial();
-    if (sock_ >= 0 && flushNetwork()) receiveNetwork(false);
+    if (sock_.isOpen() && flushNetwork()) receiveNetwork(false);
     if (settling()) settle();
     if (lossPending_) reportLoss();
     updateWatch();
@@ -372,7 +344,7 @@ void VirtualModem::failDial(ModemResult result, std::string reason) {
 
 void VirtualModem::abandonDial() {
     if (dial_ && watchedFd_ >= 0 && watchedFd_ == dial_->waitFd()) {
-        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, watchedFd_, nullptr);
+        ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, watchedFd_, nullptr);
         watchedFd_ = -1;
     }
     dial_.reset();
@@ -390,7 +362,7 @@ void VirtualModem::execute(const ModemAction& action) {
         mode_ = Mode::command;
         break;
     case ModemAction::Kind::online:
-        if (sock_ >= 0) {
+        if (sock_.isOpen()) {
             mode_ = Mode::online;
             escape_.clear();
             toComputer(hayes_.result(ModemResult::connect, speed_));
@@ -399,7 +371,7 @@ void VirtualModem::execute(const ModemAction& action) {
         }
         break;
     case ModemAction::Kind::dial:
-        if (sock_ >= 0) {
+        if (sock_.isOpen()) {
             // Still holding a line: it has to be hung up first.
             toComputer(hayes_.result(ModemResult::error));
             break;
@@ -416,10 +388,10 @@ void VirtualModem::execute(const ModemAction& action) {
 }
 
 void VirtualModem::connected(int sock) {
-    sock_ = sock;
+    sock_.reset(sock);
     int on = 1;
     // Keystrokes go out one by one; do not hold them back for company.
-    ::setsockopt(sock_, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    ::setsockopt(sock_.get(), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     escape_.clear();
     if (telnet_) {
         // Still dialling until the options settle: see settle().
@@ -449,13 +421,13 @@ void VirtualModem::goOnline() {
 }
 
 void VirtualModem::dropConnection() {
-    if (sock_ >= 0 && watchedFd_ == sock_) {
-        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, sock_, nullptr);
+    if (sock_.isOpen() && watchedFd_ == sock_.get()) {
+        ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, sock_.get(), nullptr);
         watchedFd_ = -1;
     }
     const bool wasSettling = settling();
     channel_.reset(); // says good-bye on the socket while it is still there
-    closeFd(sock_);
+    sock_.reset();
     link_.reset();
     toNetwork_.clear();
     held_.clear();
@@ -477,7 +449,7 @@ bool VirtualModem::roomForNetwork(bool toChild) const {
 void VirtualModem::receiveNetwork(bool toChild) {
     char buffer[chunk];
     std::size_t taken = 0;
-    while (sock_ >= 0 && taken < networkBudget && roomForNetwork(toChild)) {
+    while (sock_.isOpen() && taken < networkBudget && roomForNetwork(toChild)) {
         long n = receiveLine(buffer, sizeof buffer);
         if (n > 0) {
             taken += static_cast<std::size_t>(n);
@@ -501,30 +473,31 @@ void VirtualModem::receiveNetwork(bool toChild) {
 }
 
 bool VirtualModem::flushNetwork() {
-    while (sock_ >= 0 && !toNetwork_.empty()) {
-        long n = sendLine(toNetwork_);
-        if (n > 0) {
-            toNetwork_.erase(0, static_cast<std::size_t>(n));
-            continue;
+    if (sock_.isOpen()) {
+        switch (
+            sendPending(toNetwork_, [this](std::string_view bytes) { return sendLine(bytes); })) {
+        case SendState::drained:
+            break;
+        case SendState::blocked:
+            return true; // a full socket, or over SSH the server's window closed for now
+        case SendState::failed:
+            dropConnection();
+            lossPending_ = true;
+            break;
         }
-        if (channel_ && n == 0) return true; // the server's window is closed for now
-        if (n < 0 && !channel_ && errno == EINTR) continue;
-        if (n < 0 && !channel_ && wouldBlock(errno)) return true;
-        dropConnection();
-        lossPending_ = true;
     }
     if (channel_) channel_->flush();
-    return sock_ >= 0;
+    return sock_.isOpen();
 }
 
 long VirtualModem::receiveLine(char* buffer, std::size_t size) {
     if (channel_) return channel_->receive(buffer, size);
-    return ::recv(sock_, buffer, size, MSG_DONTWAIT);
+    return ::recv(sock_.get(), buffer, size, MSG_DONTWAIT);
 }
 
 long VirtualModem::sendLine(std::string_view data) {
     if (channel_) return channel_->transmit(data);
-    return ::send(sock_, data.data(), data.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+    return sendSomeToSocket(sock_.get(), data);
 }
 
 // Whether the socket is to be watched for output. Over SSH only the channel's
@@ -542,7 +515,7 @@ void VirtualModem::sendData(std::string_view bytes) {
 }
 
 void VirtualModem::encode(std::string_view data) {
-    if (sock_ < 0) return; // no line to put it on
+    if (!sock_.isOpen()) return; // no line to put it on
     if (link_) {
         link_->send(data);
         toNetwork_ += link_->takeOutgoing();
@@ -572,13 +545,13 @@ void VirtualModem::updateWatch() {
         short wanted = dial_->waitEvents();
         if (wanted & POLLIN) events |= EPOLLIN;
         if (wanted & POLLOUT) events |= EPOLLOUT;
-    } else if (sock_ >= 0 && !childActive_) {
-        fd = sock_;
+    } else if (sock_.isOpen() && !childActive_) {
+        fd = sock_.get();
         if (roomForNetwork(false)) events |= EPOLLIN | EPOLLRDHUP;
         if (lineHoldsOutput()) events |= EPOLLOUT;
     }
     if (watchedFd_ >= 0 && (watchedFd_ != fd || events == 0)) {
-        ::epoll_ctl(epoll_, EPOLL_CTL_DEL, watchedFd_, nullptr);
+        ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, watchedFd_, nullptr);
         watchedFd_ = -1;
     }
     // A dial may move to another address on a new descriptor with the same
@@ -588,8 +561,8 @@ void VirtualModem::updateWatch() {
         epoll_event ev{};
         ev.events = events;
         ev.data.fd = fd;
-        if (::epoll_ctl(epoll_, EPOLL_CTL_MOD, fd, &ev) < 0 && errno == ENOENT)
-            ::epoll_ctl(epoll_, EPOLL_CTL_ADD, fd, &ev);
+        if (::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, fd, &ev) < 0 && errno == ENOENT)
+            ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, fd, &ev);
         watchedFd_ = fd;
         watchedEvents_ = events;
     }
@@ -604,7 +577,7 @@ void VirtualModem::updateWatch() {
         timeout.it_value.tv_sec = static_cast<time_t>(ms / 1000);
         timeout.it_value.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
     }
-    ::timerfd_settime(timer_, 0, &timeout, nullptr);
+    ::timerfd_settime(timer_.get(), 0, &timeout, nullptr);
     timerDeadline_ = deadline;
 }
 
@@ -618,7 +591,7 @@ int VirtualModem::beginChild() {
     received_.clear();
     receivedHead_ = 0;
     childActive_ = true;
-    if (sock_ < 0) relay_.lineGone();
+    if (!sock_.isOpen()) relay_.lineGone();
     updateWatch();
     return fd;
 }
@@ -635,8 +608,8 @@ void VirtualModem::serviceChild(int timeoutMs) {
     if (relay_.holdsLineData()) fds[0].events |= POLLOUT;
     // Data the channel already holds is not seen on the socket.
     const bool held = channel_ && relay_.wantsLineData() && channel_->holdsInput();
-    if (sock_ >= 0) {
-        fds[1].fd = sock_;
+    if (sock_.isOpen()) {
+        fds[1].fd = sock_.get();
         // Over SSH the server's window for what we hold comes as input too.
         if (relay_.wantsLineData() || (channel_ && !toNetwork_.empty())) fds[1].events |= POLLIN;
         if (lineHoldsOutput()) fds[1].events |= POLLOUT;
@@ -651,7 +624,7 @@ void VirtualModem::serviceChild(int timeoutMs) {
     relay_.flush();
     // Once the line is gone and the child has had what came before, it sees
     // the end of its input, as a program on a tty sees a hang-up.
-    if (sock_ < 0) relay_.lineGone();
+    if (!sock_.isOpen()) relay_.lineGone();
 }
 
 void VirtualModem::endChild() {

@@ -40,13 +40,14 @@
 #include "platform/child_relay.h"
 #include "platform/hayes_interpreter.h"
 #include "platform/serial_port.h"
+#include "platform/unique_fd.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 namespace nrover {
 
@@ -125,8 +126,8 @@ public:
     VirtualModem(const VirtualModem&) = delete;
     VirtualModem& operator=(const VirtualModem&) = delete;
 
-    // Takes the speed from the description ("COM1:2400,N,8,1"); a speed other
-    // than 75 to 9600 of the usual steps throws ProgramError 68.
+    // Takes the speed from the description ("COM1:2400,N,8,1"); a description
+    // the port does not take (see port_description.h) throws ProgramError 68.
     void open(const std::string& description) override;
     void close() override;
     bool isOpen() const override { return portOpen_; }
@@ -145,7 +146,7 @@ public:
     void serviceChild(int timeoutMs) override;
     void endChild() override;
 
-    bool hasConnection() const { return sock_ >= 0; }
+    bool hasConnection() const { return sock_.isOpen(); }
     // Bytes waiting for the network: telnet answers and the program's data.
     std::size_t queuedForNetwork() const { return toNetwork_.size(); }
 
@@ -166,7 +167,7 @@ private:
     void execute(const ModemAction& action);
     void connected(int sock);
     // Connected, but CONNECT waits for the telnet options to settle.
-    bool settling() const { return mode_ == Mode::dialing && sock_ >= 0; }
+    bool settling() const { return mode_ == Mode::dialing && sock_.isOpen(); }
     void settle();
     void goOnline();
     bool roomForNetwork(bool toChild) const;
@@ -180,6 +181,7 @@ private:
     void toComputer(const std::string& text);
     void updateWatch();
     long receiveLine(char* buffer, std::size_t size);
+    // One send as sendPending wants it: bytes taken, 0 for now, -1 failed.
     long sendLine(std::string_view data);
     bool lineHoldsOutput() const;
 
@@ -196,7 +198,7 @@ private:
     std::string dialTarget_; // "host:port" of the dial under way
     std::int64_t dialDeadline_ = 0;
     std::string reason_;
-    int sock_ = -1;
+    UniqueFd sock_;
     std::unique_ptr<TelnetLink> link_;
     std::int64_t settleDeadline_ = 0;
     std::string held_; // what the board sent before CONNECT
@@ -211,8 +213,8 @@ private:
     bool childActive_ = false;
     ChildRelay relay_;
 
-    int epoll_ = -1;
-    int timer_ = -1;
+    UniqueFd epoll_;
+    UniqueFd timer_;
     int watchedFd_ = -1;
     std::uint32_t watchedEvents_ = 0;
     std::int64_t timerDeadline_ = -1;

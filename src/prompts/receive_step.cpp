@@ -4,13 +4,13 @@
 #include "modem/error_trap.h"
 #include "modem/serial_link.h"
 #include "platform/program_error.h"
+#include "platform/text.h"
 #include "prompts/auto_answers.h"
 #include "screen/live_fields.h"
 #include "screen/mode_switch.h"
 #include "session/call_ended.h"
 #include "session/disconnect_reasons.h"
 #include "session/run.h"
-#include "session/upper_case.h"
 
 #include <algorithm>
 #include <string>

@@ -1,8 +1,8 @@
 #include "screen/line_field.h"
 
 #include "platform/platform.h"
+#include "platform/text.h"
 #include "screen/field_format.h"
-#include "session/upper_case.h"
 
 namespace nrover {
 

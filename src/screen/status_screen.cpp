@@ -1,11 +1,11 @@
 #include "screen/status_screen.h"
 
 #include "platform/cp437.h"
+#include "platform/text.h"
 #include "screen/clock_display.h"
 #include "screen/field_format.h"
 #include "screen/screen_colors.h"
 #include "session/run.h"
-#include "session/upper_case.h"
 
 #include <array>
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "platform/files.h"
 #include "platform/program_error.h"
+#include "platform/text.h"
 #include "session/startup_error.h"
-#include "session/upper_case.h"
 #include "session/value_reader.h"
 
 #include <string>

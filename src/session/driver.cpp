@@ -3,6 +3,7 @@
 #include "modem/error_trap.h"
 #include "modem/hang_up_path.h"
 #include "platform/program_error.h"
+#include "platform/text.h"
 #include "screen/activity_line.h"
 #include "screen/clock_display.h"
 #include "screen/line_field.h"
@@ -13,7 +14,6 @@
 #include "session/disconnect_reasons.h"
 #include "session/run.h"
 #include "session/session_outcome.h"
-#include "session/upper_case.h"
 
 #include <string>
 

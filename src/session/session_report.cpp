@@ -2,7 +2,7 @@
 
 #include "platform/files.h"
 #include "platform/program_error.h"
-#include "session/upper_case.h"
+#include "platform/text.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #include "session/session_table.h"
 
 #include "platform/files.h"
-#include "session/upper_case.h"
+#include "platform/text.h"
 #include "session/value_reader.h"
 #include "session/yes_setting.h"
 

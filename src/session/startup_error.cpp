@@ -1,7 +1,7 @@
 #include "session/startup_error.h"
 
 #include "platform/program_error.h"
-#include "session/upper_case.h"
+#include "platform/text.h"
 
 namespace nrover {
 

@@ -2,14 +2,14 @@
 
 #include "modem/call_timer.h"
 #include "modem/serial_link.h"
+#include "platform/shell_word.h"
+#include "platform/text.h"
 #include "prompts/waits.h"
 #include "screen/activity_line.h"
 #include "screen/session_list.h"
 #include "screen/status_screen.h"
 #include "session/run.h"
-#include "session/upper_case.h"
 #include "tasks/download_folder.h"
-#include "tasks/shell_word.h"
 #include "tasks/transfer.h"
 
 #include <array>

@@ -3,12 +3,12 @@
 #include "modem/call_timer.h"
 #include "modem/serial_link.h"
 #include "platform/program_error.h"
+#include "platform/shell_word.h"
+#include "platform/text.h"
 #include "prompts/waits.h"
 #include "screen/activity_line.h"
 #include "session/run.h"
-#include "session/upper_case.h"
 #include "tasks/download_folder.h"
-#include "tasks/shell_word.h"
 #include "tasks/transfer.h"
 
 #include <string>

@@ -2,8 +2,8 @@
 
 #include "modem/serial_link.h"
 #include "platform/program_error.h"
+#include "platform/text.h"
 #include "session/run.h"
-#include "session/upper_case.h"
 #include "session/value_reader.h"
 
 #include <string>

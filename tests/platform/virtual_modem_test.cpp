@@ -201,9 +201,10 @@ TEST(VirtualModem, DialResults) {
     }
 }
 
-TEST(VirtualModem, SpeedsThePortDoesNotTake) {
+TEST(VirtualModem, DescriptionsThePortDoesNotTake) {
     VirtualModem modem(true);
-    for (const char* description : {"COM1:1920,N,8,1", "COM1:,N,8,1", "COM1"}) {
+    for (const char* description : {"COM1:1920,N,8,1", "COM1:,N,8,1", "COM1", "COM3:2400,N,8,1",
+                                    "COM1:2400,E,7,1", "LPT1:2400,N,8,1"}) {
         SCOPED_TRACE(description);
         EXPECT_THROW(modem.open(description), ProgramError);
         EXPECT_FALSE(modem.isOpen());

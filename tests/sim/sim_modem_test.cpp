@@ -1,9 +1,10 @@
 #include "sim/sim_modem.h"
 
+#include "platform/text.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <map>
 #include <optional>
 
@@ -11,12 +12,6 @@ namespace nrover::sim {
 namespace {
 
 constexpr std::int64_t stepMs = 100;
-
-std::string upper(std::string s) {
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 BoardConfig alpha() {
     BoardConfig c;
@@ -79,8 +74,7 @@ private:
             if (c == '\r')
                 line_.clear();
             else
-                line_ += c == '\n' ? ' '
-                                   : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                line_ += c == '\n' ? ' ' : upperCase(c);
         }
         return got;
     }
@@ -233,8 +227,7 @@ bool logIn(Caller& caller, const std::vector<Answer>& answers, std::map<std::str
             if (c == '\r')
                 line.clear();
             else
-                line += c == '\n' ? ' '
-                                  : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+                line += c == '\n' ? ' ' : upperCase(c);
         }
         if (line.size() > 1 && line.substr(1).starts_with("MAIN MENU")) return true;
         if (caller.received.find("NO CARRIER", caller.received.find("CONNECT")) !=
@@ -435,7 +428,7 @@ TEST(SimBoard, WholeCallWithEveryJob) {
     std::vector<std::string> transferSeen; // what had arrived when each transfer began
     caller.modem.onTransfer = [&](const TransferRequest& r) {
         transferSeen.push_back(r.files.front().name);
-        std::string tail = upper(caller.received.substr(caller.received.size() - 60));
+        std::string tail = upperCase(caller.received.substr(caller.received.size() - 60));
         if (r.kind == TransferKind::fileUpload) {
             EXPECT_NE(tail.find("READY TO RECEIVE"), std::string::npos);
         }
@@ -564,7 +557,7 @@ TEST(SimBoard, DropsTheCarrierAtTheNamedStage) {
         EXPECT_LT(play(caller, lineModeCall), lineModeCall.size());
         caller.run(2000);
         EXPECT_TRUE(caller.received.ends_with("\r\nNO CARRIER\r\n"));
-        EXPECT_EQ(upper(caller.received).find(c.neverShown), std::string::npos);
+        EXPECT_EQ(upperCase(caller.received).find(c.neverShown), std::string::npos);
         EXPECT_FALSE(caller.modem.online());
         EXPECT_EQ(caller.modem.carrierDrops(), 1);
         const auto& transfers = caller.modem.transfers("Alpha");

@@ -24,14 +24,14 @@ void FakeSerial::open(const std::string& description) {
         throw ProgramError(errDeviceUnavailable, siteSerialOpen, "cannot open " + description);
     if (open_) discardArrived(incoming_, now()); // a reopen
     open_ = true;
-    errorPending_ = 0;
+    errorPending_ = errNone;
 }
 
 void FakeSerial::close() {
     if (open_) ++closes_;
     discardArrived(incoming_, now());
     open_ = false;
-    errorPending_ = 0;
+    errorPending_ = errNone;
 }
 
 void FakeSerial::send(std::string_view bytes) {
@@ -48,7 +48,8 @@ std::size_t FakeSerial::available() {
 }
 
 std::string FakeSerial::read(std::size_t n) {
-    if (errorPending_) throw ProgramError(errorPending_, siteSerialRead, "receive error");
+    if (errorPending_ != errNone)
+        throw ProgramError(errorPending_, siteSerialRead, "receive error");
     std::string out;
     while (n > 0 && !incoming_.empty() && incoming_.front().atMs <= now()) {
         std::string& piece = incoming_.front().bytes;

@@ -4,6 +4,7 @@
 // so a test chooses the shape of what the program reads. Everything sent is
 // recorded with the time it was sent. Faults: a receive error (57, or another) raised by
 // reads until the port is reopened, a failing open, a failing send.
+#include "platform/program_error.h"
 #include "platform/serial_port.h"
 
 #include <cstdint>
@@ -37,7 +38,7 @@ public:
 
     // A garbled character arrives, and the read that takes it (and every read
     // until the port is reopened) raises 57, or the error given.
-    void raiseReceiveError(int number = 57) {
+    void raiseReceiveError(ErrorNumber number = errDeviceIo) {
         errorPending_ = number;
         deliver("\xff");
     }
@@ -88,7 +89,7 @@ private:
     std::size_t failOpenAt_ = 0;
     int closes_ = 0;
     bool open_ = false;
-    int errorPending_ = 0; // the error number reads raise, or 0
+    ErrorNumber errorPending_ = errNone; // the error reads raise
     bool failSends_ = false;
     std::string reason_;
     std::string loginPassword_;

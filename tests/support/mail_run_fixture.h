@@ -3,7 +3,7 @@
 // on the fake line and clock: the files are written as a user would keep them,
 // the program runs from start-up to the report box, and the test reads what
 // the boards received and what was left on disk and on the screen.
-#include "session/upper_case.h"
+#include "platform/text.h"
 #include "sim/sim_modem.h"
 #include "support/run_fixture.h"
 #include "support/sim_line.h"

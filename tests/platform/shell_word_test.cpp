@@ -1,4 +1,4 @@
-#include "tasks/shell_word.h"
+#include "platform/shell_word.h"
 
 #include <gtest/gtest.h>
 
