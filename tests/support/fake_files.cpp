@@ -148,7 +148,7 @@ std::string FakeFiles::readAll(std::string_view name) {
 }
 
 // Where a new file of the name would go must be a directory.
-void FakeFiles::checkPlace(const std::string& target, int site) const {
+void FakeFiles::checkPlace(const std::string& target, ErrorSite site) const {
     const std::string dir = str(directoryPart(target));
     if (dir.empty() || isDirectory(dir)) return;
     if (files_.count(dir))
@@ -157,7 +157,7 @@ void FakeFiles::checkPlace(const std::string& target, int site) const {
 }
 
 std::unique_ptr<OutputFile> FakeFiles::openFor(std::string_view name, bool append) {
-    const int site = append ? siteFileOpenAppend : siteFileOpenOutput;
+    const ErrorSite site = append ? siteFileOpenAppend : siteFileOpenOutput;
     std::string target = resolve(name);
     if (isDirectory(target))
         throw ProgramError(errPathAccess, site, target + ": cannot be written");

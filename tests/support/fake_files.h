@@ -3,6 +3,7 @@
 // matching names without regard to case like the real file service. Faults
 // are set in a FaultyFiles over it (see faulty_files.h), as over the real one.
 #include "platform/files.h"
+#include "platform/program_error.h"
 
 #include <map>
 #include <set>
@@ -62,7 +63,7 @@ private:
     std::set<std::string> entries() const;
     bool isDirectory(const std::string& path) const;
     static std::string resolvePath(std::string_view name, const std::set<std::string>& known);
-    void checkPlace(const std::string& target, int site) const;
+    void checkPlace(const std::string& target, ErrorSite site) const;
     std::unique_ptr<OutputFile> openFor(std::string_view name, bool append);
     void touch(const std::string& name) { modified_[name] = ++changes_; }
 

@@ -41,7 +41,7 @@ void FaultyFiles::refuseReads(const std::string& name) {
              ProgramError(errPathAccess, siteFileRead, name + ": permission denied"), name);
 }
 
-void FaultyFiles::useDisk(std::size_t bytes, int site, std::string_view name, bool take) {
+void FaultyFiles::useDisk(std::size_t bytes, ErrorSite site, std::string_view name, bool take) {
     if (diskRoom_ < 0) return;
     const auto size = static_cast<std::int64_t>(bytes);
     if (size > diskRoom_) throw ProgramError(errDiskFull, site, std::string(name) + ": disk full");

@@ -81,7 +81,7 @@ private:
     void check(FileCall kind, std::string_view name = {});
     std::unique_ptr<OutputFile> wrap(std::unique_ptr<OutputFile> file, std::string_view name);
     // Takes the bytes from the room left on the disk, or throws when they do not fit.
-    void useDisk(std::size_t bytes, int site, std::string_view name, bool take);
+    void useDisk(std::size_t bytes, ErrorSite site, std::string_view name, bool take);
 
     std::vector<Fault> faults_;
     std::array<int, fileCallKinds> calls_{};
