@@ -6,8 +6,8 @@
 // behind; the door lets in nothing but its packet; what is shown of a name
 // holds no control character.
 #include "check.h"
+#include "platform/text.h"
 #include "session/run.h"
-#include "session/upper_case.h"
 #include "support/fake_platform.h"
 #include "tasks/download_filter.h"
 #include "tasks/download_folder.h"
