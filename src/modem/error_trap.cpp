@@ -15,7 +15,9 @@ constexpr int nudgeEvery = 3;
 
 // A number as the program writes numbers into texts: a blank for the sign.
 std::string signedText(int n) {
-    return (n < 0 ? "" : " ") + std::to_string(n);
+    std::string text = std::to_string(n);
+    if (n >= 0) text.insert(text.begin(), ' ');
+    return text;
 }
 
 void setErrorReason(Run& run, const ProgramError& error) {
