@@ -106,7 +106,7 @@ struct Bench {
     PosixClock clock;
     PosixFiles files;
     ModelDisplay display;
-    TextScreen screen(display);
+    TextScreen screen{display};
     NoKeys keyboard;
     BenchLine line;
     NoCommands commands;
