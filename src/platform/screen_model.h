@@ -52,6 +52,8 @@ public:
     void teletype(std::string_view bytes);
 
     const Cell& cell(int row, int col) const;
+    // The 80 cells of one row (1-25), in column order.
+    const Cell* rowCells(int row) const { return cells_.data() + storedRow(row) * screenCols; }
     // The characters of one row, 80 bytes.
     std::string rowText(int row) const;
     // A readable picture of the whole screen (rows, cursor, colours), for test failures.
@@ -66,7 +68,6 @@ private:
     // Where a row's cells are kept: rows 1-24 scroll by moving which stored
     // row comes first, so a terminal view that scrolls every line moves no cells.
     Cell* rowCells(int row) { return cells_.data() + storedRow(row) * screenCols; }
-    const Cell* rowCells(int row) const { return cells_.data() + storedRow(row) * screenCols; }
     int storedRow(int row) const {
         return row > scrollRows ? row - 1 : (row - 1 + firstRow_) % scrollRows;
     }

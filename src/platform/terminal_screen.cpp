@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <sys/ioctl.h>
+#include <utility>
 
 // After every standard header: curses defines many short names.
 #define NCURSES_WIDECHAR 1
@@ -249,10 +250,12 @@ void TerminalDisplay::present(const ScreenModel& frame) {
     const bool all = term.followResize() || !term.last;
     bool changed = all;
     for (int row = 1; row <= screenRows; ++row) {
+        const Cell* now = frame.rowCells(row);
+        const Cell* before = all ? nullptr : std::as_const(*term.last).rowCells(row);
+        if (before != nullptr && std::equal(now, now + screenCols, before)) continue;
         for (int col = 1; col <= screenCols; ++col) {
-            const Cell& now = frame.cell(row, col);
-            if (!all && now == term.last->cell(row, col)) continue;
-            term.drawCell(row, col, now);
+            if (before != nullptr && now[col - 1] == before[col - 1]) continue;
+            term.drawCell(row, col, now[col - 1]);
             changed = true;
         }
     }
