@@ -64,17 +64,17 @@ public:
     int run(const std::string&, SerialPort*, const CommandOptions&) override { return 0; }
 };
 
-// The model screen: what a terminal would be drawn from, without a terminal,
-// but with a terminal's frames, so that what is drawn once a frame (the clock,
-// the recent text) is drawn as often as in the program.
-class ModelScreen : public TextScreen {
+// The model's display: what a terminal would be drawn from, without a
+// terminal, but with a terminal's frames, so that what is drawn once a frame
+// (the clock, the recent text) is drawn as often as in the program.
+class ModelDisplay : public ModelOnlyDisplay {
 public:
     bool frameDue() override {
         timespec now{};
         ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
         const std::int64_t ms =
             static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-        if (ms - lastFrameMs_ < TerminalScreen::frameMs) return false;
+        if (ms - lastFrameMs_ < TerminalDisplay::frameMs) return false;
         lastFrameMs_ = ms;
         return true;
     }
@@ -105,7 +105,8 @@ struct Bench {
     ScratchDir dir;
     PosixClock clock;
     PosixFiles files;
-    ModelScreen screen;
+    ModelDisplay display;
+    TextScreen screen{display};
     NoKeys keyboard;
     BenchLine line;
     NoCommands commands;

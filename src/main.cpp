@@ -13,6 +13,7 @@
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_restore.h"
 #include "platform/termination.h"
+#include "platform/text_screen.h"
 #include "platform/virtual_modem.h"
 #include "session/driver.h"
 #include "session/run.h"
@@ -26,9 +27,8 @@
 namespace {
 
 // Errors that end the program are told on standard error once the terminal is back.
-int fail(nrover::TextScreen& screen, const std::string& message) {
+int fail(const std::string& message) {
     nrover::restoreTerminal();
-    (void)screen;
     std::fprintf(stderr, "nrover: %s\n", message.c_str());
     return nrover::exitStartupError;
 }
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
     }
     installTerminationHandlers();
     std::string notice;
-    std::unique_ptr<TextScreen> screen = openScreen(&notice);
+    std::unique_ptr<Display> display = openDisplay(&notice);
     if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
 
     // Pauses keep their full length after a termination signal: the modem
@@ -59,27 +59,26 @@ int main(int argc, char** argv) {
     SerialPortSwitch serial(
         [](const std::string& word) { return makeVirtualModem(lineKindFor(word)); });
     PosixCommandRunner commands;
-    Platform platform{clock, files, *screen, keyboard, serial, commands};
+    TextScreen screen(*display);
+    Platform platform{clock, files, screen, keyboard, serial, commands};
 
     Run run(platform);
     run.stopRequested = &terminationRequested();
-    auto* headless = dynamic_cast<HeadlessScreen*>(screen.get());
-    run.interactive = ::isatty(STDIN_FILENO) && headless == nullptr;
-    if (headless != nullptr)
-        headless->setLinePrefix([&clock, &run] {
-            return headlessLinePrefix(clock.timeOfDay(),
-                                      run.inCall ? run.currentEntry().boardName : "");
-        });
+    run.interactive = ::isatty(STDIN_FILENO) && display->terminal();
+    display->setNotePrefix([&clock, &run] {
+        return headlessLinePrefix(clock.timeOfDay(),
+                                  run.inCall ? run.currentEntry().boardName : "");
+    });
 
     int status = exitStartupError;
     try {
         status = runSession(run, commandLine.sessionTail, callEntry);
     } catch (const StartupError& error) {
-        return fail(*screen, error.what());
+        return fail(error.what());
     } catch (const ProgramError& error) {
-        return fail(*screen, error.what());
+        return fail(error.what());
     }
-    screen.reset();
+    display.reset();
     restoreTerminal();
     if (!run.summary.empty()) std::printf("%s\n", run.summary.c_str());
     if (!run.closingError.empty()) std::fprintf(stderr, "nrover: %s\n", run.closingError.c_str());

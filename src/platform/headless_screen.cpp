@@ -18,7 +18,7 @@ std::string headlessLinePrefix(std::string_view timeOfDay, std::string_view boar
     return prefix;
 }
 
-void HeadlessScreen::note(std::string_view line) {
+void HeadlessDisplay::note(std::string_view line) {
     const std::string prefix = prefix_ ? prefix_() : std::string();
     std::string text;
     text.reserve(prefix.size() + line.size() + 1);

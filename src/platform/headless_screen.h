@@ -1,9 +1,8 @@
 #pragma once
-// The screen of a run without a terminal (cron, CI): the model is kept but
-// never drawn, and each note is printed at once as one line of UTF-8 text,
-// led by the time and, during a call, the board's name, so that a log of many
-// runs and boards can be read afterwards.
-#include "platform/text_screen.h"
+// The display of a run without a terminal (cron, CI): frames are never drawn, and each note is
+// printed at once as one line of UTF-8 text, led by the time and, during a call, the board's name,
+// so that a log of many runs and boards can be read afterwards.
+#include "platform/display.h"
 
 #include <cstdio>
 #include <functional>
@@ -15,14 +14,18 @@ namespace nrover {
 // "03:12:07 Alpha: " during a call, "03:12:07 " between calls.
 std::string headlessLinePrefix(std::string_view timeOfDay, std::string_view board);
 
-class HeadlessScreen : public TextScreen {
+class HeadlessDisplay : public Display {
 public:
-    explicit HeadlessScreen(std::FILE* out = stdout) : out_(out) {}
+    explicit HeadlessDisplay(std::FILE* out = stdout) : out_(out) {}
+    void present(const ScreenModel& /*frame*/) override {}
+    bool drawn() const override { return false; }
+    bool terminal() const override { return false; }
     // The prefix, then the code-page-437 line as glyphs (control codes too),
     // then "\n", flushed at once: a kill loses no line already noted.
     void note(std::string_view line) override;
-    // What leads every line from now on (code-page-437 text like the line).
-    void setLinePrefix(std::function<std::string()> prefix) { prefix_ = std::move(prefix); }
+    void setNotePrefix(std::function<std::string()> prefix) override {
+        prefix_ = std::move(prefix);
+    }
     // Nothing is ever drawn, so no frame is ever due.
     bool frameDue() override { return false; }
 

@@ -21,29 +21,29 @@ std::string terminalNotice(const std::string& name, std::string_view problem) {
 }
 } // namespace
 
-std::unique_ptr<TextScreen> openScreenOn(std::FILE* out, std::FILE* in, const char* termName,
-                                         std::string* notice) {
+std::unique_ptr<Display> openDisplayOn(std::FILE* out, std::FILE* in, const char* termName,
+                                       std::string* notice) {
     std::string said;
-    std::unique_ptr<TextScreen> screen;
+    std::unique_ptr<Display> display;
     if (::isatty(::fileno(out))) {
         std::string name = termName != nullptr ? termName : "";
-        TerminalScreen::OpenFailure failure = TerminalScreen::OpenFailure::none;
-        if (!name.empty()) screen = TerminalScreen::open(out, in, name, &failure);
+        TerminalDisplay::OpenFailure failure = TerminalDisplay::OpenFailure::none;
+        if (!name.empty()) display = TerminalDisplay::open(out, in, name, &failure);
         if (name.empty()) {
             said = noTermNotice;
-        } else if (failure == TerminalScreen::OpenFailure::unknownTerminal) {
+        } else if (failure == TerminalDisplay::OpenFailure::unknownTerminal) {
             said = terminalNotice(name, unknownTerminalProblem);
-        } else if (failure == TerminalScreen::OpenFailure::noCursorAddressing) {
+        } else if (failure == TerminalDisplay::OpenFailure::noCursorAddressing) {
             said = terminalNotice(name, noCursorProblem);
         }
     }
     if (notice != nullptr) *notice = said;
-    if (!screen) screen = std::make_unique<HeadlessScreen>(out);
-    return screen;
+    if (!display) display = std::make_unique<HeadlessDisplay>(out);
+    return display;
 }
 
-std::unique_ptr<TextScreen> openScreen(std::string* notice) {
-    return openScreenOn(stdout, stdin, std::getenv("TERM"), notice);
+std::unique_ptr<Display> openDisplay(std::string* notice) {
+    return openDisplayOn(stdout, stdin, std::getenv("TERM"), notice);
 }
 
 } // namespace nrover

@@ -11,9 +11,11 @@
 #include <cwchar>
 #include <langinfo.h>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <sys/ioctl.h>
+#include <utility>
 
 // After every standard header: curses defines many short names.
 #define NCURSES_WIDECHAR 1
@@ -76,7 +78,7 @@ std::string capability(const char* name) {
 
 } // namespace
 
-struct TerminalScreen::Curses {
+struct TerminalDisplay::Curses {
     SCREEN* screen = nullptr;
     int outFd = -1;
     std::string savedLocale;
@@ -89,8 +91,8 @@ struct TerminalScreen::Curses {
     // made yet, -1 = the terminal has no pair left for it.
     std::array<short, 16 * 8> pairs{};
     short nextPair = 1;
-    std::array<Cell, screenRows * screenCols> shown{};
-    bool shownValid = false;
+    // The frame the terminal shows; none before the first draw.
+    std::optional<ScreenModel> last;
     int rows = 0;
     int cols = 0;
     int cursorState = -1;
@@ -177,9 +179,9 @@ struct TerminalScreen::Curses {
     }
 };
 
-std::unique_ptr<TerminalScreen> TerminalScreen::open(std::FILE* out, std::FILE* in,
-                                                     const std::string& termName,
-                                                     OpenFailure* failure, MsClock nowMs) {
+std::unique_ptr<TerminalDisplay> TerminalDisplay::open(std::FILE* out, std::FILE* in,
+                                                       const std::string& termName,
+                                                       OpenFailure* failure, MsClock nowMs) {
     auto fail = [&](OpenFailure why) {
         if (failure != nullptr) *failure = why;
         return nullptr;
@@ -221,14 +223,15 @@ std::unique_ptr<TerminalScreen> TerminalScreen::open(std::FILE* out, std::FILE* 
     curses->rows = LINES;
     curses->cols = COLS;
     curses->updateLeave();
-    return std::unique_ptr<TerminalScreen>(new TerminalScreen(std::move(curses), std::move(nowMs)));
+    return std::unique_ptr<TerminalDisplay>(
+        new TerminalDisplay(std::move(curses), std::move(nowMs)));
 }
 
-TerminalScreen::TerminalScreen(std::unique_ptr<Curses> curses, MsClock nowMs)
+TerminalDisplay::TerminalDisplay(std::unique_ptr<Curses> curses, MsClock nowMs)
     : curses_(std::move(curses)), nowMs_(nowMs ? std::move(nowMs) : MsClock{frameClockMs}),
       lastDrawMs_(std::numeric_limits<std::int64_t>::min() / 2) {}
 
-TerminalScreen::~TerminalScreen() {
+TerminalDisplay::~TerminalDisplay() {
     set_term(curses_->screen);
     if (screenShown()) {
         endwin();
@@ -239,28 +242,28 @@ TerminalScreen::~TerminalScreen() {
     std::setlocale(LC_CTYPE, curses_->savedLocale.c_str());
 }
 
-void TerminalScreen::present() {
+void TerminalDisplay::present(const ScreenModel& frame) {
     Curses& term = *curses_;
     lastDrawMs_ = nowMs_();
     if (!screenShown()) return;
     set_term(term.screen);
-    bool all = term.followResize() || !term.shownValid;
+    const bool all = term.followResize() || !term.last;
     bool changed = all;
     for (int row = 1; row <= screenRows; ++row) {
+        const Cell* now = frame.rowCells(row);
+        const Cell* before = all ? nullptr : std::as_const(*term.last).rowCells(row);
+        if (before != nullptr && std::equal(now, now + screenCols, before)) continue;
         for (int col = 1; col <= screenCols; ++col) {
-            const Cell& now = cell(row, col);
-            Cell& before = term.shown[(row - 1) * screenCols + (col - 1)];
-            if (!all && now == before) continue;
-            before = now;
-            term.drawCell(row, col, now);
+            if (before != nullptr && now[col - 1] == before[col - 1]) continue;
+            term.drawCell(row, col, now[col - 1]);
             changed = true;
         }
     }
-    term.shownValid = true;
+    if (changed) term.last = frame; // else the cells shown are the frame's already
 
     // After column 80 the cursor waits on it; off a small terminal it is hidden.
-    CursorPos at{cursor().row, std::min(cursor().col, screenCols)};
-    bool visible = cursorVisible() && at.row <= term.rows && at.col <= term.cols;
+    CursorPos at{frame.cursor().row, std::min(frame.cursor().col, screenCols)};
+    bool visible = frame.cursorVisible() && at.row <= term.rows && at.col <= term.cols;
     int state = visible ? 1 : 0;
     if (state != term.cursorState) {
         curs_set(state);
@@ -275,16 +278,16 @@ void TerminalScreen::present() {
     if (changed) wrefresh(stdscr);
 }
 
-bool TerminalScreen::drawn() const {
+bool TerminalDisplay::drawn() const {
     return screenShown();
 }
 
-bool TerminalScreen::frameDue() {
+bool TerminalDisplay::frameDue() {
     return nowMs_() - lastDrawMs_ >= frameMs;
 }
 
-void TerminalScreen::presentIfDue() {
-    if (frameDue()) present();
+void TerminalDisplay::presentIfDue(const ScreenModel& frame) {
+    if (frameDue()) present(frame);
 }
 
 } // namespace nrover

@@ -1,6 +1,7 @@
 #include "screen/clock_display.h"
 
-#include "session/run.h"
+#include "platform/clock.h"
+#include "platform/text_screen.h"
 
 namespace nrover {
 
@@ -32,11 +33,10 @@ std::string formatTime12(std::string_view hhmmss) {
     return out;
 }
 
-void refreshClock(Run& run) {
-    TextScreen& screen = run.platform.screen;
+void refreshClock(TextScreen& screen, Clock& clock) {
     CursorPos saved = screen.cursor();
-    screen.writeAt(dateRow, clockCol, run.platform.clock.date());
-    screen.writeAt(timeRow, clockCol, formatTime12(run.platform.clock.timeOfDay()));
+    screen.writeAt(dateRow, clockCol, clock.date());
+    screen.writeAt(timeRow, clockCol, formatTime12(clock.timeOfDay()));
     screen.moveTo(saved.row, saved.col);
 }
 

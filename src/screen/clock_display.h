@@ -6,7 +6,8 @@
 
 namespace nrover {
 
-struct Run;
+class Clock;
+class TextScreen;
 
 // The 11-character 12-hour form of a 24-hour "HH:MM:SS": hours 00 to 12 keep
 // their two digits and take "am" (so noon is "12:..am" and the hour after
@@ -16,6 +17,6 @@ std::string formatTime12(std::string_view hhmmss);
 // Writes the date at row 10, column 14 and the 12-hour time at row 11,
 // column 14, in the colours in effect, and leaves the cursor where it was.
 // Draws unconditionally; callers call it only while the status screen shows.
-void refreshClock(Run& run);
+void refreshClock(TextScreen& screen, Clock& clock);
 
 } // namespace nrover

@@ -16,7 +16,7 @@ bool clockShown(Run& run) {
 
 void drawLiveFields(Run& run) {
     if (run.fullScreenMode) return;
-    refreshClock(run);
+    refreshClock(run.platform.screen, run.platform.clock);
     run.platform.screen.writeAt(recentTextRow, recentTextCol, run.recentText);
 }
 
@@ -24,7 +24,7 @@ void pauseShowingClock(Run& run, std::int64_t ms) {
     // What the last pass took in is shown through the pause as well.
     drawLiveFields(run);
     if (clockShown(run))
-        pause(run.platform, ms, [&] { refreshClock(run); });
+        pause(run.platform, ms, [&] { refreshClock(run.platform.screen, run.platform.clock); });
     else
         pause(run.platform, ms);
 }

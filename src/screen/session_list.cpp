@@ -27,16 +27,14 @@ int firstShown(int entryIndex, int count) {
 }
 } // namespace
 
-void drawSessionList(Run& run) {
-    if (run.fullScreenMode) return;
-    TextScreen& screen = run.platform.screen;
-    const int count = std::min(run.table.numbersToCall(), maxEntries);
-    const int first = firstShown(run.entryIndex, count);
+void drawSessionList(TextScreen& screen, const SessionTable& table, int currentEntry) {
+    const int count = std::min(table.numbersToCall(), maxEntries);
+    const int first = firstShown(currentEntry, count);
     const int last = std::min(count, first + panelRows - 1);
     for (int i = first; i <= last; ++i) {
-        const SessionEntry& entry = run.table.entry(i);
+        const SessionEntry& entry = table.entry(i);
         const int row = firstPanelRow + (i - first);
-        if (i == run.entryIndex) screen.setColors(colorBlack, colorLightGrey);
+        if (i == currentEntry) screen.setColors(colorBlack, colorLightGrey);
         if (!entry.boardName.empty())
             screen.writeAt(row, panelCol,
                            fitField(entry.boardName, nameWidth) +
@@ -44,6 +42,10 @@ void drawSessionList(Run& run) {
                                fitField(entry.attempts, attemptsWidth));
         screen.setColors(colorYellow, colorBlue);
     }
+}
+
+void drawSessionList(Run& run) {
+    if (!run.fullScreenMode) drawSessionList(run.platform.screen, run.table, run.entryIndex);
 }
 
 } // namespace nrover

@@ -85,8 +85,8 @@ void drawStatusScreen(Run& run) {
 
     screen.setColors(colorLightCyan, colorBlue);
     writeField(screen, sessionField, run.sessionName);
-    refreshClock(run);
-    writeSessionCounters(run);
+    refreshClock(screen, run.platform.clock);
+    writeSessionCounters(screen, run.counters);
     writeField(screen, numbersToCallField, formatNumber(run.table.numbersToCall()));
     writeField(screen, killRepField, run.settings.killRepFiles);
     writeField(screen, redialLimitField, run.settings.redialLimit);
@@ -94,9 +94,7 @@ void drawStatusScreen(Run& run) {
     screen.setColors(colorYellow, colorBlue);
 }
 
-void writeSessionCounters(Run& run) {
-    TextScreen& screen = run.platform.screen;
-    const SessionCounters& counters = run.counters;
+void writeSessionCounters(TextScreen& screen, const SessionCounters& counters) {
     writeField(screen, startTimeField, counters.startTime);
     writeField(screen, downloadedField, formatNumber(counters.filesDownloaded));
     writeField(screen, uploadedField, formatNumber(counters.filesUploaded));
@@ -104,10 +102,10 @@ void writeSessionCounters(Run& run) {
     writeField(screen, newLogsField, formatNumber(counters.newLogsCreated));
 }
 
-void showBoardName(Run& run, std::string_view boardName) {
+void showBoardName(TextScreen& screen, std::string_view boardName) {
     std::string name(boardName);
     if (!name.empty()) name = upperCase(name.substr(0, 1)) + name.substr(1);
-    writeField(run.platform.screen, boardField, fitField(name, boardNameWidth));
+    writeField(screen, boardField, fitField(name, boardNameWidth));
 }
 
 } // namespace nrover

@@ -6,7 +6,9 @@
 
 namespace nrover {
 
+class TextScreen;
 struct Run;
+struct SessionCounters;
 
 // Draws the frame and labels in yellow on blue, then the session's values
 // (session name, date and time, start time, the counters, numbers to call and
@@ -17,10 +19,10 @@ void drawStatusScreen(Run& run);
 
 // Rewrites the start time and the four counters the calls change, in the
 // colours in effect (after a call).
-void writeSessionCounters(Run& run);
+void writeSessionCounters(TextScreen& screen, const SessionCounters& counters);
 
 // Writes the board's name into the BBS field, first character in upper case,
 // filled or cut to 30 characters, in the colours in effect.
-void showBoardName(Run& run, std::string_view boardName);
+void showBoardName(TextScreen& screen, std::string_view boardName);
 
 } // namespace nrover

@@ -106,7 +106,7 @@ bool passComplete(const Run& run) {
 // Returns false when the session is over.
 bool nextEntry(Run& run) {
     ++run.entryIndex;
-    if (!run.fullScreenMode) writeSessionCounters(run);
+    if (!run.fullScreenMode) writeSessionCounters(run.platform.screen, run.counters);
     return run.table.numbersToCall() > run.counters.newLogsCreated;
 }
 

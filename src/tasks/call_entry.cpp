@@ -74,7 +74,7 @@ void waitForResult(Run& run) {
 void callEntry(Run& run) {
     SessionEntry& entry = run.currentEntry();
     drawSessionList(run);
-    if (!run.fullScreenMode) showBoardName(run, entry.boardName);
+    if (!run.fullScreenMode) showBoardName(run.platform.screen, entry.boardName);
     run.board = run.directory.find(entry.boardName);
     if (!run.board) {
         showActivity(run, noSuchBoardText + entry.boardName);
@@ -84,7 +84,7 @@ void callEntry(Run& run) {
     }
     run.portDescription = portDescriptionFor(run.settings, *run.board);
     run.loginLine = run.settings.userName + ";" + run.board->password();
-    if (!run.fullScreenMode) refreshClock(run);
+    if (!run.fullScreenMode) refreshClock(run.platform.screen, run.platform.clock);
     // Off before the log is opened: a log that cannot be opened must not have
     // the previous call's log renumbered in its name.
     run.captureOn = false;

@@ -3,6 +3,7 @@
 #include "platform/cp437.h"
 #include "platform/headless_screen.h"
 #include "platform/terminal_screen.h"
+#include "platform/text_screen.h"
 #include "support/pty_pair.h"
 
 #include <gtest/gtest.h>
@@ -20,7 +21,8 @@ TEST(HeadlessScreen, NotesAreFlushedLinesOfGlyphs) {
     std::FILE* out = ::open_memstream(&buffer, &length);
     ASSERT_NE(out, nullptr);
     {
-        HeadlessScreen screen(out);
+        HeadlessDisplay display(out);
+        TextScreen screen(display);
         screen.writeAt(1, 1, "drawn, never printed");
         screen.present();
         screen.note("Dialing Alpha");
@@ -54,9 +56,9 @@ TEST(HeadlessScreen, LinesLeadWithTheTimeAndTheBoard) {
         std::FILE* out = ::open_memstream(&buffer, &length);
         ASSERT_NE(out, nullptr);
         {
-            HeadlessScreen screen(out);
-            screen.setLinePrefix([&] { return headlessLinePrefix("03:12:07", c.board); });
-            screen.note(c.line);
+            HeadlessDisplay display(out);
+            display.setNotePrefix([&] { return headlessLinePrefix("03:12:07", c.board); });
+            display.note(c.line);
             EXPECT_EQ(std::string(buffer, length), c.printed); // out before the stream closes
         }
         std::fclose(out);
@@ -82,10 +84,11 @@ TEST(ScreenFactory, DrawsOnlyOnATerminalItKnows) {
         SCOPED_TRACE(c.term != nullptr ? c.term : "(unset)");
         test::PtyPair pty;
         std::string notice = "stale";
-        auto screen = openScreenOn(pty.out(), pty.in(), c.term, &notice);
-        ASSERT_NE(screen, nullptr);
-        EXPECT_EQ(dynamic_cast<TerminalScreen*>(screen.get()) != nullptr, c.drawn);
-        EXPECT_EQ(dynamic_cast<HeadlessScreen*>(screen.get()) != nullptr, !c.drawn);
+        auto display = openDisplayOn(pty.out(), pty.in(), c.term, &notice);
+        ASSERT_NE(display, nullptr);
+        EXPECT_EQ(dynamic_cast<TerminalDisplay*>(display.get()) != nullptr, c.drawn);
+        EXPECT_EQ(dynamic_cast<HeadlessDisplay*>(display.get()) != nullptr, !c.drawn);
+        EXPECT_EQ(display->terminal(), c.drawn);
         EXPECT_EQ(notice, c.notice);
     }
 }
@@ -95,10 +98,10 @@ TEST(ScreenFactory, HeadlessWithoutATerminalAndSaysNothing) {
     ASSERT_EQ(::pipe(fds), 0);
     std::FILE* out = ::fdopen(fds[1], "w");
     std::string notice = "stale";
-    auto screen = openScreenOn(out, stdin, "xterm", &notice);
-    EXPECT_NE(dynamic_cast<HeadlessScreen*>(screen.get()), nullptr);
+    auto display = openDisplayOn(out, stdin, "xterm", &notice);
+    EXPECT_NE(dynamic_cast<HeadlessDisplay*>(display.get()), nullptr);
     EXPECT_EQ(notice, "");
-    screen->note("Connected");
+    display->note("Connected");
     std::fclose(out);
     char line[32] = {};
     EXPECT_EQ(::read(fds[0], line, sizeof line - 1), 10);

@@ -2,6 +2,7 @@
 
 #include "platform/cp437.h"
 #include "platform/terminal_restore.h"
+#include "platform/text_screen.h"
 #include "support/pty_pair.h"
 
 #include <gtest/gtest.h>
@@ -38,17 +39,34 @@ volatile int* readOnlyPage() {
     return static_cast<volatile int*>(page);
 }
 
+// The program's screen over a terminal display, as main sets it up.
+class ShownScreen {
+public:
+    explicit ShownScreen(std::unique_ptr<TerminalDisplay> display)
+        : display_(std::move(display)), screen_(std::make_unique<TextScreen>(*display_)) {}
+    explicit operator bool() const { return display_ != nullptr; }
+    TextScreen* operator->() const { return screen_.get(); }
+    void reset() {
+        screen_.reset();
+        display_.reset();
+    }
+
+private:
+    std::unique_ptr<TerminalDisplay> display_;
+    std::unique_ptr<TextScreen> screen_;
+};
+
 class TerminalScreenTest : public ::testing::Test {
 protected:
     void SetUp() override { ::setenv("LC_ALL", "C.UTF-8", 1); }
     void TearDown() override { ::unsetenv("LC_ALL"); }
 
-    std::unique_ptr<TerminalScreen> open(PtyPair& pty, const std::string& term = "xterm",
-                                         TerminalScreen::MsClock clock = {}) {
-        TerminalScreen::OpenFailure failure{};
-        auto screen = TerminalScreen::open(pty.out(), pty.in(), term, &failure, std::move(clock));
-        EXPECT_NE(screen, nullptr) << term;
-        return screen;
+    ShownScreen open(PtyPair& pty, const std::string& term = "xterm",
+                     TerminalDisplay::MsClock clock = {}) {
+        TerminalDisplay::OpenFailure failure{};
+        auto display = TerminalDisplay::open(pty.out(), pty.in(), term, &failure, std::move(clock));
+        EXPECT_NE(display, nullptr) << term;
+        return ShownScreen(std::move(display));
     }
 };
 
@@ -130,7 +148,7 @@ TEST_F(TerminalScreenTest, PresentIfDueDrawsAtMostOncePerFrame) {
     EXPECT_TRUE(contains(pty.output(), enterAlternateScreen)) << "the first draw is due";
 
     screen->writeAt(1, 1, "A");
-    now += TerminalScreen::frameMs - 1;
+    now += TerminalDisplay::frameMs - 1;
     screen->presentIfDue();
     EXPECT_EQ(pty.output(), "");
     now += 1;
@@ -229,9 +247,9 @@ TEST_F(TerminalScreenTest, FatalSignalGivesTheTerminalBackFirst) {
         if (child == 0) {
             // The default action to fall back to, not a sanitizer's report.
             ::signal(SIGSEGV, SIG_DFL);
-            TerminalScreen::OpenFailure failure{};
-            auto screen = TerminalScreen::open(pty.out(), pty.in(), "xterm", &failure);
-            if (screen) screen->present();
+            TerminalDisplay::OpenFailure failure{};
+            auto display = TerminalDisplay::open(pty.out(), pty.in(), "xterm", &failure);
+            if (display) display->present(ScreenModel{});
             c.crash();
             ::_exit(0);
         }

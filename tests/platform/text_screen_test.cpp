@@ -1,4 +1,4 @@
-#include "platform/text_screen.h"
+#include "platform/screen_model.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@ namespace {
 TEST(TextScreenTeletype, TabStopsInEveryColumn) {
     for (int col = 1; col <= screenCols; ++col) {
         SCOPED_TRACE(col);
-        TextScreen screen;
+        ScreenModel screen;
         screen.clear();
         screen.moveTo(3, 1);
         for (int i = 1; i < col; ++i)
@@ -47,7 +47,7 @@ TEST(TextScreen, WriteStopsAtTheRightEdge) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.col) + " " + c.text);
-        TextScreen screen;
+        ScreenModel screen;
         screen.setColors(7, 0);
         screen.moveTo(3, 71);
         screen.write(std::string(10, '.'));
@@ -67,12 +67,12 @@ TEST(TextScreen, WriteStopsAtTheRightEdge) {
 // Rows 1-24 scroll up one at a time and row 25 stays; a scrolled screen
 // equals one written straight with the same rows.
 TEST(TextScreen, ScrollingKeepsTheRowsInOrder) {
-    TextScreen scrolled;
+    ScreenModel scrolled;
     scrolled.writeAt(25, 1, "status line");
     scrolled.moveTo(1, 1);
     for (int i = 1; i <= 30; ++i)
         scrolled.teletype("line " + std::to_string(i) + "\r");
-    TextScreen straight;
+    ScreenModel straight;
     straight.writeAt(25, 1, "status line");
     for (int row = 1; row <= 23; ++row)
         straight.writeAt(row, 1, "line " + std::to_string(row + 7));
@@ -105,9 +105,9 @@ TEST(TextScreen, TeletypeOfABatchIsTheSameAsByteByByte) {
     for (int startCol : {1, 75, 81}) {
         for (const std::string& bytes : cases) {
             SCOPED_TRACE(std::to_string(startCol) + ": " + bytes.substr(0, 20));
-            TextScreen one;
-            TextScreen batch;
-            for (TextScreen* s : {&one, &batch}) {
+            ScreenModel one;
+            ScreenModel batch;
+            for (ScreenModel* s : {&one, &batch}) {
                 s->setColors(14, 1);
                 s->moveTo(23, startCol);
             }
@@ -118,6 +118,51 @@ TEST(TextScreen, TeletypeOfABatchIsTheSameAsByteByByte) {
             EXPECT_EQ(batch.cursor(), one.cursor());
         }
     }
+}
+
+// A frame is a value: a copy is equal, and every part of what the user would
+// see (a cell, its colours, the cursor, its visibility) makes two frames differ.
+TEST(ScreenModel, FramesCompareAsValues) {
+    ScreenModel base;
+    base.clear();
+    base.writeAt(5, 10, "Nightrover");
+    const ScreenModel copy = base;
+    EXPECT_EQ(copy, base);
+
+    struct Case {
+        const char* what;
+        void (*change)(ScreenModel&);
+    };
+    const Case cases[] = {
+        {"a cell", [](ScreenModel& s) { s.writeAt(25, 80, "x"); }},
+        {"a cell's colours",
+         [](ScreenModel& s) {
+             const CursorPos at = s.cursor();
+             s.setColors(14, 1);
+             s.writeAt(5, 10, "N");
+             s.setColors(7, 0);
+             s.moveTo(at.row, at.col);
+         }},
+        {"the cursor", [](ScreenModel& s) { s.moveTo(1, 1); }},
+        {"its visibility", [](ScreenModel& s) { s.setCursorVisible(false); }},
+        {"the colours in effect", [](ScreenModel& s) { s.setColors(15, 4); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScreenModel changed = base;
+        c.change(changed);
+        EXPECT_NE(changed, base) << changed.dump();
+    }
+
+    // Scrolled or written straight, the same picture is the same frame.
+    ScreenModel scrolled;
+    for (int i = 1; i <= 30; ++i)
+        scrolled.teletype("line " + std::to_string(i) + "\r");
+    ScreenModel straight;
+    for (int row = 1; row <= 23; ++row)
+        straight.writeAt(row, 1, "line " + std::to_string(row + 7));
+    straight.moveTo(24, 1);
+    EXPECT_EQ(scrolled, straight) << scrolled.dump() << straight.dump();
 }
 
 } // namespace

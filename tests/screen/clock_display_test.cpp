@@ -26,7 +26,7 @@ TEST_F(ScreenTest, RefreshClockWritesDateAndTimeAndKeepsTheCursor) {
     fake.clock.setTimeOfDay("23:45:01");
     fake.screen.moveTo(21, 40);
     fake.screen.setColors(11, 1);
-    refreshClock(run);
+    refreshClock(fake.screen, fake.clock);
     EXPECT_EQ(textAt(10, 13, 12), " 12-22-2026 ");
     EXPECT_EQ(textAt(11, 13, 13), " 11:45:01 pm ");
     EXPECT_TRUE(coloursAt(10, 14, 10, 11, 1));
@@ -36,7 +36,7 @@ TEST_F(ScreenTest, RefreshClockWritesDateAndTimeAndKeepsTheCursor) {
     // A later refresh overwrites the earlier time exactly.
     fake.clock.setTimeOfDay("00:00:02");
     fake.screen.setColors(14, 1);
-    refreshClock(run);
+    refreshClock(fake.screen, fake.clock);
     EXPECT_EQ(textAt(11, 13, 13), " 00:00:02 am ");
     EXPECT_TRUE(coloursAt(11, 14, 11, 14, 1));
 }

@@ -18,9 +18,9 @@ protected:
         run.entryIndex = 2;
         drawStatusScreen(run);
         drawSessionList(run);
-        showBoardName(run, "beta");
+        showBoardName(fake.screen, "beta");
         showActivity(run, "Dialing Beta");
-        writeSessionCounters(run);
+        writeSessionCounters(fake.screen, run.counters);
         fake.screen.writeAt(25, 60, "Noise Filter:[OFF]");
     }
 };

@@ -123,7 +123,7 @@ TEST_F(StatusScreenTest, CountersAfterACallUseTheColoursInEffect) {
     drawStatusScreen(run);
     run.counters.filesDownloaded = 2;
     run.counters.newLogsCreated = 4;
-    writeSessionCounters(run);
+    writeSessionCounters(fake.screen, run.counters);
     EXPECT_EQ(textAt(15, 22, 3), " 2 ");
     EXPECT_EQ(textAt(18, 22, 3), " 4 ");
     EXPECT_TRUE(coloursAt(14, 22, 8, 14, 1));
@@ -143,7 +143,7 @@ TEST_F(StatusScreenTest, BoardNameIsCapitalisedAndFittedToThirtyColumns) {
     drawStatusScreen(run);
     for (const auto& [name, shown] : cases) {
         SCOPED_TRACE(name);
-        showBoardName(run, name);
+        showBoardName(fake.screen, name);
         EXPECT_EQ(textAt(8, 14, 30), shown);
         // Column 44 onwards is still the frame.
         EXPECT_EQ(textAt(8, 44, 7), std::string(6, ' ') + utf8ToCp437("│"));

@@ -1,6 +1,8 @@
 #pragma once
-// The screen model as the tests read it, recording the plain lines the program
-// would print without a terminal, how often it was presented and what it showed.
+// The screen as the tests have it: the program's own model and writer, over a
+// display that records the plain lines the program would print without a
+// terminal, how often it was presented and what it showed.
+#include "platform/display.h"
 #include "platform/text_screen.h"
 
 #include <functional>
@@ -9,14 +11,15 @@
 
 namespace nrover::test {
 
-class FakeScreen : public TextScreen {
+class FakeDisplay : public Display {
 public:
-    void present() override {
+    void present(const ScreenModel& frame) override {
         ++presents;
-        shown = dump();
+        shown = frame.dump();
     }
     bool drawn() const override { return onTerminal; }
     bool frameDue() override { return framesDue; }
+    bool terminal() const override { return onTerminal; }
     void note(std::string_view line) override {
         notes.emplace_back(line);
         if (onNote) onNote(line);
@@ -29,6 +32,17 @@ public:
     bool onTerminal = true; // false: as a run without a terminal, nothing is drawn
     bool framesDue = true;  // false: as between two frames of a terminal
     std::string shown;      // the model as the last present() showed it, as dump() gives it
+};
+
+// The display comes first, so that it exists before the screen that writes to it.
+class FakeScreen : public FakeDisplay, public TextScreen {
+public:
+    FakeScreen() : TextScreen(static_cast<FakeDisplay&>(*this)) {}
+    using TextScreen::drawn;
+    using TextScreen::frameDue;
+    using TextScreen::note;
+    using TextScreen::present;
+    using TextScreen::presentIfDue;
 };
 
 } // namespace nrover::test
