@@ -12,7 +12,7 @@
 //
 // In SUFFIX, REPLY and TEXT, \r stands for a CR. Prints the number of bytes
 // received; exits 0 when the board hung up, 1 on an error.
-#include "platform/telnet_link.h"
+#include "vmodem/telnet_link.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

@@ -5,8 +5,8 @@
 // unchanged once they have agreed their options.
 #include "check.h"
 
-#include "platform/hayes_interpreter.h"
-#include "platform/telnet_link.h"
+#include "vmodem/hayes_interpreter.h"
+#include "vmodem/telnet_link.h"
 
 #include <cstddef>
 #include <cstdint>

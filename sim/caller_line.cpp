@@ -1,6 +1,6 @@
 #include "sim/caller_line.h"
 
-#include "platform/telnet_link.h"
+#include "vmodem/telnet_link.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,7 +1,7 @@
 #include "sim/sim_modem.h"
 
-#include "platform/hayes_interpreter.h"
 #include "platform/text.h"
+#include "vmodem/hayes_interpreter.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,10 +1,10 @@
 #include "sim/zmodem_transfer.h"
 
-#include "platform/child_relay.h"
 #include "platform/posix_command_runner.h"
 #include "platform/program_error.h"
 #include "platform/serial_port.h"
 #include "platform/shell_word.h"
+#include "vmodem/child_relay.h"
 
 #include <poll.h>
 #include <stdlib.h>

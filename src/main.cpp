@@ -1,6 +1,8 @@
 // Wires the POSIX platform to the session driver.
 #include "cli/command_line.h"
 #include "cli/option_actions.h"
+#include "driver/call_entry.h"
+#include "driver/driver.h"
 #include "platform/directory_lock.h"
 #include "platform/headless_screen.h"
 #include "platform/platform.h"
@@ -14,11 +16,9 @@
 #include "platform/terminal_restore.h"
 #include "platform/termination.h"
 #include "platform/text_screen.h"
-#include "platform/virtual_modem.h"
-#include "session/driver.h"
 #include "session/run.h"
 #include "session/startup_error.h"
-#include "tasks/call_entry.h"
+#include "vmodem/virtual_modem.h"
 
 #include <cstdio>
 #include <string>

@@ -3,11 +3,11 @@
 #include "check/check_host.h"
 #include "check/field_names.h"
 #include "check/findings.h"
-#include "platform/dial_address.h"
 #include "platform/posix_serial.h"
 #include "platform/text.h"
 #include "session/board_record.h"
 #include "session/settings.h"
+#include "vmodem/dial_address.h"
 
 #include <string_view>
 

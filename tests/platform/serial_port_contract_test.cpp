@@ -3,7 +3,7 @@
 // pty). What only one of them does stays in that one's own tests.
 #include "platform/posix_serial.h"
 #include "platform/program_error.h"
-#include "platform/virtual_modem.h"
+#include "vmodem/virtual_modem.h"
 
 #include "support/error_number.h"
 #include "support/fake_serial.h"

@@ -3,13 +3,13 @@
 // upgrade run. Every row either loads what the reading rules make of the file
 // or stops with a message that names the file and the problem, and writes
 // nothing it should not.
+#include "driver/driver.h"
 #include "modem/serial_link.h"
 #include "platform/posix_files.h"
 #include "platform/program_error.h"
 #include "platform/scratch_dir.h"
 #include "prompts/message_posting.h"
 #include "session/call_ended.h"
-#include "session/driver.h"
 #include "session/startup_error.h"
 #include "support/faulty_files.h"
 #include "support/run_fixture.h"

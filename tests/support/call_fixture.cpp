@@ -1,10 +1,10 @@
 #include "support/call_fixture.h"
 
+#include "driver/call_entry.h"
 #include "modem/error_trap.h"
 #include "modem/hang_up_path.h"
 #include "platform/program_error.h"
 #include "session/call_ended.h"
-#include "tasks/call_entry.h"
 
 namespace nrover::test {
 

@@ -1,7 +1,7 @@
 #include "support/mail_run_fixture.h"
 
-#include "session/driver.h"
-#include "tasks/call_entry.h"
+#include "driver/call_entry.h"
+#include "driver/driver.h"
 
 namespace nrover::test {
 

@@ -1,5 +1,5 @@
+#include "driver/driver.h"
 #include "session/bbs_directory.h"
-#include "session/driver.h"
 #include "support/mail_run_fixture.h"
 
 #include <cctype>

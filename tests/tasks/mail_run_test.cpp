@@ -1,6 +1,6 @@
 #include "support/mail_run_fixture.h"
 
-#include "session/driver.h"
+#include "driver/driver.h"
 
 namespace nrover {
 namespace {

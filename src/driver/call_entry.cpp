@@ -1,4 +1,4 @@
-#include "tasks/call_entry.h"
+#include "driver/call_entry.h"
 
 #include "check/port_checks.h"
 #include "modem/call_timer.h"

@@ -1,4 +1,4 @@
-#include "tasks/call_entry.h"
+#include "driver/call_entry.h"
 
 #include "modem/serial_link.h"
 #include "platform/program_error.h"

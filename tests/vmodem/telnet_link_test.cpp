@@ -1,4 +1,4 @@
-#include "platform/telnet_link.h"
+#include "vmodem/telnet_link.h"
 
 #include <gtest/gtest.h>
 

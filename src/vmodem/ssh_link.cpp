@@ -1,4 +1,4 @@
-#include "platform/ssh_link.h"
+#include "vmodem/ssh_link.h"
 
 #include <poll.h>
 #include <pwd.h>

@@ -16,8 +16,8 @@
 //
 // The known-hosts file is ~/.ssh/known_hosts, or the file NROVER_KNOWN_HOSTS
 // names.
-#include "platform/ssh_session.h"
-#include "platform/virtual_modem.h"
+#include "vmodem/ssh_session.h"
+#include "vmodem/virtual_modem.h"
 
 #include <functional>
 #include <memory>

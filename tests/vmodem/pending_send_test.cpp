@@ -1,4 +1,4 @@
-#include "platform/pending_send.h"
+#include "vmodem/pending_send.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

@@ -1,10 +1,10 @@
-#include "platform/virtual_modem.h"
+#include "vmodem/virtual_modem.h"
 
-#include "platform/pending_send.h"
 #include "platform/port_description.h"
 #include "platform/program_error.h"
-#include "platform/ssh_link.h"
-#include "platform/telnet_link.h"
+#include "vmodem/pending_send.h"
+#include "vmodem/ssh_link.h"
+#include "vmodem/telnet_link.h"
 
 #include <fcntl.h>
 #include <netdb.h>

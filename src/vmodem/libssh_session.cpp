@@ -1,5 +1,5 @@
 // The SSH session over libssh, in its non-blocking mode.
-#include "platform/ssh_session.h"
+#include "vmodem/ssh_session.h"
 
 #include <libssh/libssh.h>
 

@@ -1,4 +1,4 @@
-#include "platform/hayes_interpreter.h"
+#include "vmodem/hayes_interpreter.h"
 
 #include <gtest/gtest.h>
 

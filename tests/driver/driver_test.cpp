@@ -1,4 +1,4 @@
-#include "session/driver.h"
+#include "driver/driver.h"
 
 #include "modem/dialer.h"
 #include "session/call_ended.h"

@@ -1,7 +1,7 @@
-#include "platform/virtual_modem.h"
+#include "vmodem/virtual_modem.h"
 
 #include "platform/program_error.h"
-#include "platform/telnet_link.h"
+#include "vmodem/telnet_link.h"
 
 #include <gtest/gtest.h>
 

@@ -37,10 +37,10 @@
 // modem until endChild(); serviceChild() relays between it and the connection
 // (through telnet when on) and is the only place that moves data meanwhile.
 // No escape is watched in what the child sends, since a file may hold "+++".
-#include "platform/child_relay.h"
-#include "platform/hayes_interpreter.h"
 #include "platform/serial_port.h"
 #include "platform/unique_fd.h"
+#include "vmodem/child_relay.h"
+#include "vmodem/hayes_interpreter.h"
 
 #include <cstdint>
 #include <functional>

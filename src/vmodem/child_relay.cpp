@@ -1,6 +1,6 @@
-#include "platform/child_relay.h"
+#include "vmodem/child_relay.h"
 
-#include "platform/pending_send.h"
+#include "vmodem/pending_send.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>

@@ -1,7 +1,7 @@
-#include "platform/hayes_interpreter.h"
+#include "vmodem/hayes_interpreter.h"
 
-#include "platform/dial_address.h"
 #include "platform/text.h"
+#include "vmodem/dial_address.h"
 
 namespace nrover {
 

@@ -1,4 +1,4 @@
-#include "platform/dial_address.h"
+#include "vmodem/dial_address.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "session/driver.h"
+#include "driver/driver.h"
 
 #include "modem/error_trap.h"
 #include "modem/hang_up_path.h"
