@@ -119,7 +119,7 @@ struct Bench {
         run.portDescription = "COM1:2400,N,8,1";
         run.loginLine = "JOHN DOE;SECRET";
         run.fullScreenMode = fullScreen;
-        run.noiseFilter = noiseFilter;
+        run.receive.noiseFilter = noiseFilter;
         openPort(run);
         newCapture();
     }
@@ -139,7 +139,7 @@ struct Bench {
         line.load(text);
         while (!line.drained() || serialLink(run).holding()) {
             bool active = receiveStep(run);
-            benchmark::DoNotOptimize(run.lineBuffer.text().find(wholeLineTarget));
+            benchmark::DoNotOptimize(run.receive.lineBuffer.text().find(wholeLineTarget));
             if (!active && line.drained()) break;
         }
     }
@@ -231,8 +231,8 @@ void runOneLine(benchmark::State& state, bool wholeLineSearch) {
         else
             bench.take(text);
         // The next line starts, as after the CR that the board never sends.
-        bench.run.lineBuffer.clear();
-        bench.run.rawLine.clear();
+        bench.run.receive.lineBuffer.clear();
+        bench.run.receive.rawLine.clear();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * length));
 }

@@ -98,27 +98,27 @@ bool endsWith(std::string_view text, std::string_view end) {
 }
 
 void checkState(Run& run, const TextScreen& screen) {
-    const std::string& line = run.lineBuffer.text();
+    const std::string& line = run.receive.lineBuffer.text();
     require(line.find('\r') == std::string::npos, "the current line holds no CR");
-    require(run.rawLine.find('\r') == std::string::npos, "the raw line holds no CR");
+    require(run.receive.rawLine.find('\r') == std::string::npos, "the raw line holds no CR");
     require(line.size() <= LineBuffer::keptHead + 2 * LineBuffer::keptTail,
             "the current line is bounded");
-    require(run.rawLine.size() <= rawLineKeep + maxBatch, "the raw line is bounded");
+    require(run.receive.rawLine.size() <= rawLineKeep + maxBatch, "the raw line is bounded");
     // The raw line is the line since its CR, or, once a long line went to the
     // capture log, its first character and what came since.
-    const bool whole = run.lineBuffer.size() == line.size();
-    if (whole && line.size() <= run.rawLine.size()) {
-        require(upper(run.rawLine.substr(run.rawLine.size() - line.size())) == line,
+    const bool whole = run.receive.lineBuffer.size() == line.size();
+    if (whole && line.size() <= run.receive.rawLine.size()) {
+        require(upper(run.receive.rawLine.substr(run.receive.rawLine.size() - line.size())) == line,
                 "the current line is the upper-cased end of the raw line");
-    } else if (!run.rawLine.empty()) {
-        std::string rest = upper(run.rawLine.substr(1));
+    } else if (!run.receive.rawLine.empty()) {
+        std::string rest = upper(run.receive.rawLine.substr(1));
         if (!whole && rest.size() > LineBuffer::keptTail)
             rest.erase(0, rest.size() - LineBuffer::keptTail);
         require(endsWith(line, rest), "the raw line's end is the current line's end");
     }
-    require(run.recentText.size() <= static_cast<std::size_t>(recentTextLength),
+    require(run.receive.recentText.size() <= static_cast<std::size_t>(recentTextLength),
             "recentText holds at most 70 characters");
-    for (char c : run.recentText)
+    for (char c : run.receive.recentText)
         require(static_cast<unsigned char>(c) > 31, "recentText holds only printable characters");
     // Of a long line only its start and end are kept, as two pieces: what is
     // in either must be found; whole lines must agree exactly.
@@ -129,7 +129,7 @@ void checkState(Run& run, const TextScreen& screen) {
         const bool kept =
             whole ? line.find(p) != std::string::npos
                   : head.find(p) != std::string::npos || tail.find(p) != std::string::npos;
-        const bool found = run.lineBuffer.contains(entry.id);
+        const bool found = run.receive.lineBuffer.contains(entry.id);
         require(whole ? found == kept : !kept || found, "contains() agrees with a plain search");
     }
     const CursorPos at = screen.cursor();
@@ -198,8 +198,8 @@ bool waitThroughEvents(fuzz::ConnectedCall& call, const std::vector<Event>& even
                 waitForMenu(call.run, target.id);
             else
                 waitForPrompt(call.run, target.id);
-            require(target.menu ? call.run.lineBuffer.startsAtSecond(target.id)
-                                : call.run.lineBuffer.contains(target.id),
+            require(target.menu ? call.run.receive.lineBuffer.startsAtSecond(target.id)
+                                : call.run.receive.lineBuffer.contains(target.id),
                     "a wait returns with its target in the current line");
         }
     } catch (const CallEnded&) {
@@ -223,7 +223,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fuzz::ConnectedCall call;
     Run& run = call.run;
-    run.noiseFilter = switches & 1;
+    run.receive.noiseFilter = switches & 1;
     if (switches & 2) run.fullScreenMode = true;
     if (switches & 4) run.cmdEnd.clear();
     if (switches & 8) serialLink(run).setBatching(wholeBatch);
@@ -242,7 +242,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hangUpPath(run);
     require(!call.fake.serial.isOpen(), "the hang-up path closes the port");
     require(call.fake.files.openFiles() == 0, "the hang-up path closes every file");
-    require(run.lineBuffer.empty() && run.recentText.empty(), "the hang-up path empties the line");
+    require(run.receive.lineBuffer.empty() && run.receive.recentText.empty(),
+            "the hang-up path empties the line");
     require((run.disconnectReason == reasonAborted) == call.fake.files.has(inProgressFileName),
             "the session in progress is saved exactly after Esc");
     return 0;

@@ -91,7 +91,7 @@ void callEntry(Run& run) {
     run.capture.open();
     openCallPort(run);
     showActivity(run, initializingText);
-    run.recentText.clear();
+    run.receive.recentText.clear();
     initModem(run);
     showNoiseIndicator(run, false);
     showActivity(run, dialingText + entry.boardName);
@@ -103,8 +103,8 @@ void callEntry(Run& run) {
     waitForResult(run);
 
     run.captureOn = true;
-    run.noiseFilter = false;
-    run.commErrorCount = 0;
+    run.receive.noiseFilter = false;
+    run.receive.commErrorCount = 0;
     startCallTimer(run);
     showActivity(run, connectedText);
     run.cmdEnd = isYes(run.settings.singleKeyCommands) ? "" : "\r";

@@ -30,8 +30,9 @@ constexpr const char* noAnswerText = "No answer from the modem";
 
 DialResult testDialResult(Run& run) {
     for (const ResultWord& word : resultWords) {
-        if (run.lineBuffer.startsAtSecond(word.lineStart)) return word.result;
-        if (!word.recentWord.empty() && run.recentText.find(word.recentWord) != std::string::npos)
+        if (run.receive.lineBuffer.startsAtSecond(word.lineStart)) return word.result;
+        if (!word.recentWord.empty() &&
+            run.receive.recentText.find(word.recentWord) != std::string::npos)
             return word.result;
     }
     return DialResult::none;
@@ -51,7 +52,7 @@ void failDialAttempt(Run& run, DialResult result, std::string_view reason) {
     const bool limitReached = run.table.countFailedAttempt(
         run.entryIndex, result == DialResult::busy ? statusBusy : statusNoCarrier,
         run.settings.redialLimit);
-    run.recentText.clear();
+    run.receive.recentText.clear();
     if (limitReached) {
         ++run.counters.newLogsCreated;
         ++run.counters.givenUp;

@@ -37,14 +37,14 @@ void recoverFromLineError(Run& run, const ProgramError& error) {
     // A call that is logging off already says how it ends; noise while the
     // board says good-bye does not change that.
     if (run.disconnectReason != reasonLoggedOff) setErrorReason(run, error);
-    ++run.commErrorCount;
-    run.lineBuffer.clear();
-    run.noiseFilter = true;
+    ++run.receive.commErrorCount;
+    run.receive.lineBuffer.clear();
+    run.receive.noiseFilter = true;
     showNoiseIndicator(run, true);
     reopenPort(run);
-    if (run.commErrorCount >= nudgeEvery) {
+    if (run.receive.commErrorCount >= nudgeEvery) {
         sendLine(run, "");
-        run.commErrorCount = 0;
+        run.receive.commErrorCount = 0;
     }
 }
 

@@ -30,8 +30,8 @@ void guarded(Run& run, Step step) {
 } // namespace
 
 void hangUpPath(Run& run) {
-    run.lineBuffer.clear();
-    run.recentText.clear();
+    run.receive.lineBuffer.clear();
+    run.receive.recentText.clear();
     guarded(run, [&] { run.capture.close(); });
     stopCallTimer(run);
     if (run.captureOn && run.board) {
@@ -46,7 +46,7 @@ void hangUpPath(Run& run) {
     guarded(run, [&] { closePort(run); });
     guarded(run, [&] { run.report.close(); });
     guarded(run, [&] { run.capture.close(); });
-    run.lineBuffer.clear();
+    run.receive.lineBuffer.clear();
     // The board being called goes into s-i-p.ses even when it had answered:
     // its call was cut short, so its mail may never have come.
     if (run.disconnectReason == reasonAborted) {

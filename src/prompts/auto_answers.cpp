@@ -118,8 +118,8 @@ void reply(Run& run, Reply kind) {
     case Reply::carrierLost:
         // A drop during the log-off is the log-off's end, and says so.
         if (run.disconnectReason != reasonLoggedOff) run.disconnectReason = reasonCarrierLost;
-        run.recentText.clear();
-        run.lineBuffer.clear();
+        run.receive.recentText.clear();
+        run.receive.lineBuffer.clear();
         throw CallEnded{};
     }
 }
@@ -127,12 +127,12 @@ void reply(Run& run, Reply kind) {
 } // namespace
 
 void applyAutomaticAnswers(Run& run) {
-    if (run.lineBuffer.empty()) return;
-    const std::size_t first = run.lineBuffer.firstOf(answerQuestions);
+    if (run.receive.lineBuffer.empty()) return;
+    const std::size_t first = run.receive.lineBuffer.firstOf(answerQuestions);
     if (first == answerCount) return;
     const AutoAnswer& answer = answers[first];
     if (!answer.activity.empty()) showActivity(run, answer.activity);
-    run.lineBuffer.clear();
+    run.receive.lineBuffer.clear();
     reply(run, answer.reply);
 }
 

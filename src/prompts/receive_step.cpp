@@ -55,34 +55,35 @@ void keepRecentText(std::string& recent, std::string_view batch) {
 // raw line keeps its first character, which the capture log leaves out, and
 // hands the rest over when it grows long (dropped while capture is off).
 void extendLine(Run& run, std::string_view piece) {
-    run.rawLine.append(piece);
-    if (run.rawLine.size() > rawLineKeep) {
-        if (run.captureOn) run.capture.writePart(std::string_view(run.rawLine).substr(1));
-        run.rawLine.resize(1);
+    run.receive.rawLine.append(piece);
+    if (run.receive.rawLine.size() > rawLineKeep) {
+        if (run.captureOn) run.capture.writePart(std::string_view(run.receive.rawLine).substr(1));
+        run.receive.rawLine.resize(1);
     }
     char upper[maxBatch + 1];
     while (!piece.empty()) {
         const std::size_t n = std::min(piece.size(), sizeof upper);
         for (std::size_t i = 0; i < n; ++i)
             upper[i] = upperCase(piece[i]);
-        run.lineBuffer.append(std::string_view(upper, n));
+        run.receive.lineBuffer.append(std::string_view(upper, n));
         piece.remove_prefix(n);
     }
 }
 
 void endLine(Run& run) {
     if (run.captureOn)
-        run.capture.writeLine(run.rawLine.empty() ? std::string_view()
-                                                  : std::string_view(run.rawLine).substr(1));
-    run.lineBuffer.clear();
-    run.rawLine.clear();
+        run.capture.writeLine(run.receive.rawLine.empty()
+                                  ? std::string_view()
+                                  : std::string_view(run.receive.rawLine).substr(1));
+    run.receive.lineBuffer.clear();
+    run.receive.rawLine.clear();
 }
 
 // The recent text, the current line and the capture log take the whole batch,
 // a piece of line up to each CR at a time. They are separate state, so the
 // order of the characters is all that has to be kept within each.
 void takeBatch(Run& run, std::string_view batch) {
-    keepRecentText(run.recentText, batch);
+    keepRecentText(run.receive.recentText, batch);
     for (;;) {
         const std::size_t cr = batch.find('\r');
         extendLine(run, batch.substr(0, cr));
@@ -127,7 +128,7 @@ PassEnd pass(Run& run, bool& active) {
     if (!batch.empty()) active = true;
     if (takeKey(run, run.platform.keyboard.poll(), active) == PassEnd::restart)
         return PassEnd::restart;
-    cleanBatch(batch, run.noiseFilter);
+    cleanBatch(batch, run.receive.noiseFilter);
     // The terminal view is separate state too: the screen takes the batch first.
     if (run.fullScreenMode) run.platform.screen.teletype(batch);
     takeBatch(run, batch);

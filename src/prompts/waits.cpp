@@ -7,7 +7,7 @@
 namespace nrover {
 
 void waitUntil(Run& run, const std::function<bool()>& found, std::int64_t wakeAtMs) {
-    run.lineBuffer.clear();
+    run.receive.lineBuffer.clear();
     for (;;) {
         bool active = receiveStep(run);
         if (found()) return; // the caller answers first; the screen is drawn after
@@ -19,11 +19,11 @@ void waitUntil(Run& run, const std::function<bool()>& found, std::int64_t wakeAt
 }
 
 void waitForPrompt(Run& run, PromptId target) {
-    waitUntil(run, [&] { return run.lineBuffer.contains(target); });
+    waitUntil(run, [&] { return run.receive.lineBuffer.contains(target); });
 }
 
 void waitForMenu(Run& run, PromptId title) {
-    waitUntil(run, [&] { return run.lineBuffer.startsAtSecond(title); });
+    waitUntil(run, [&] { return run.receive.lineBuffer.startsAtSecond(title); });
 }
 
 } // namespace nrover

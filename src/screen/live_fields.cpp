@@ -17,7 +17,7 @@ bool clockShown(Run& run) {
 void drawLiveFields(Run& run) {
     if (run.fullScreenMode) return;
     refreshClock(run.platform.screen, run.platform.clock);
-    run.platform.screen.writeAt(recentTextRow, recentTextCol, run.recentText);
+    run.platform.screen.writeAt(recentTextRow, recentTextCol, run.receive.recentText);
 }
 
 void pauseShowingClock(Run& run, std::int64_t ms) {

@@ -4,7 +4,7 @@
 #include "platform/platform.h"
 #include "session/bbs_directory.h"
 #include "session/capture_log.h"
-#include "session/line_buffer.h"
+#include "session/receive_state.h"
 #include "session/session_counters.h"
 #include "session/session_report.h"
 #include "session/session_table.h"
@@ -58,12 +58,8 @@ struct Run {
     std::string loginLine;
     std::string cmdEnd;
 
-    // Receive state.
-    LineBuffer lineBuffer;
-    std::string rawLine;
-    std::string recentText;
-    bool noiseFilter = false;
-    int commErrorCount = 0;
+    // What the receive step keeps between passes.
+    ReceiveState receive;
     // The serial link's own state (modem/serial_link.h), made at its first use.
     std::unique_ptr<SerialLink, SerialLinkDeleter> link;
 

@@ -217,7 +217,7 @@ TEST_F(CallEntryTest, LineErrorsAreRecoveredAndEveryThirdNudgesTheBoard) {
     std::string afterGoodbye = sent().substr(sent().find("g;y\r") + 4);
     EXPECT_EQ(afterGoodbye.substr(0, 1), "\r");
     EXPECT_EQ(fake.screen.rowText(25).substr(59, 18), "Noise Filter:[ON ]");
-    EXPECT_EQ(run.commErrorCount, 0);
+    EXPECT_EQ(run.receive.commErrorCount, 0);
 }
 
 TEST_F(CallEntryTest, LineErrorBeforeAnyConnectionTurnsTheFilterOn) {
@@ -226,7 +226,7 @@ TEST_F(CallEntryTest, LineErrorBeforeAnyConnectionTurnsTheFilterOn) {
     };
     modemSays("\r\nBUSY\r\n", 8000);
     call();
-    EXPECT_TRUE(run.noiseFilter);
+    EXPECT_TRUE(run.receive.noiseFilter);
     EXPECT_EQ(run.table.entry(1).status, "Busy");
     EXPECT_EQ(fake.screen.rowText(25).substr(59, 18), "Noise Filter:[ON ]");
 }
@@ -254,7 +254,7 @@ TEST_F(CallEntryTest, QueueOverflowEndsTheCall) {
     call();
     EXPECT_EQ(run.disconnectReason, "... 69 202");
     EXPECT_EQ(fake.serial.opens().size(), 1u);
-    EXPECT_FALSE(run.noiseFilter);
+    EXPECT_FALSE(run.receive.noiseFilter);
     EXPECT_EQ(fake.screen.rowText(25).substr(59, 18), "Noise Filter:[OFF]");
     EXPECT_TRUE(fake.files.exists("ALP.0"));
 }

@@ -19,9 +19,9 @@ protected:
     }
     std::string answerTo(const std::string& line) {
         clearSent();
-        run.lineBuffer.clear();
+        run.receive.lineBuffer.clear();
         for (char c : line)
-            run.lineBuffer.append(c);
+            run.receive.lineBuffer.append(c);
         applyAutomaticAnswers(run);
         return sent();
     }
@@ -64,7 +64,7 @@ TEST_F(AutoAnswersTest, LineToBytesSent) {
         SCOPED_TRACE(line);
         EXPECT_EQ(answerTo(line), bytes);
         if (!bytes.empty()) {
-            EXPECT_TRUE(run.lineBuffer.empty());
+            EXPECT_TRUE(run.receive.lineBuffer.empty());
         }
     }
 }
@@ -79,15 +79,15 @@ TEST_F(AutoAnswersTest, ActivityTexts) {
     EXPECT_EQ(fake.screen.rowText(9).substr(13, 26), "Sending name & password...");
     answerTo("LOOKING UP");
     EXPECT_EQ(fake.screen.rowText(9).substr(13, 26), "Reading welcome screens...");
-    EXPECT_TRUE(run.lineBuffer.empty());
+    EXPECT_TRUE(run.receive.lineBuffer.empty());
 }
 
 TEST_F(AutoAnswersTest, CarrierLostEndsTheCall) {
-    run.recentText = "NO CARRIER";
+    run.receive.recentText = "NO CARRIER";
     EXPECT_THROW(answerTo(" TEXT NO CARRIER"), CallEnded);
     EXPECT_EQ(sent(), "");
-    EXPECT_TRUE(run.recentText.empty());
-    EXPECT_TRUE(run.lineBuffer.empty());
+    EXPECT_TRUE(run.receive.recentText.empty());
+    EXPECT_TRUE(run.receive.lineBuffer.empty());
     EXPECT_EQ(run.disconnectReason, "Carrier Lost");
 }
 

@@ -30,30 +30,30 @@ protected:
 
 TEST_F(ReceiveStepTest, LineFeedBecomesTheLinesFirstCharacter) {
     pass("\r\nMAIN MENU");
-    EXPECT_EQ(run.lineBuffer.text(), " MAIN MENU");
-    EXPECT_EQ(run.rawLine, " MAIN MENU");
+    EXPECT_EQ(run.receive.lineBuffer.text(), " MAIN MENU");
+    EXPECT_EQ(run.receive.rawLine, " MAIN MENU");
     pass("\r");
-    EXPECT_TRUE(run.lineBuffer.empty());
+    EXPECT_TRUE(run.receive.lineBuffer.empty());
     EXPECT_EQ(fake.files.content("LOG"), "\r\nMAIN MENU\r\n"); // the first CR ended an empty line
 }
 
 TEST_F(ReceiveStepTest, LettersAreUpperCasedOnlyInTheMatchedLine) {
     pass("\r\nMain menu \x84");
-    EXPECT_EQ(run.lineBuffer.text(), " MAIN MENU \x84");
-    EXPECT_EQ(run.rawLine, " Main menu \x84");
+    EXPECT_EQ(run.receive.lineBuffer.text(), " MAIN MENU \x84");
+    EXPECT_EQ(run.receive.rawLine, " Main menu \x84");
 }
 
 TEST_F(ReceiveStepTest, NoiseFilterDecidesWhichCodesBecomeSpaces) {
     const std::string all = "\x07\x08\x09\x0a\x0b\x0c"
                             "A\x7f\x80\xc4\xff";
-    run.noiseFilter = false;
+    run.receive.noiseFilter = false;
     pass(all);
-    EXPECT_EQ(run.rawLine, " \x08\x09 \x0b A\x7f\x80\xc4\xff");
-    run.rawLine.clear();
-    run.lineBuffer.clear();
-    run.noiseFilter = true;
+    EXPECT_EQ(run.receive.rawLine, " \x08\x09 \x0b A\x7f\x80\xc4\xff");
+    run.receive.rawLine.clear();
+    run.receive.lineBuffer.clear();
+    run.receive.noiseFilter = true;
     pass(all);
-    EXPECT_EQ(run.rawLine, "      A\x7f   ");
+    EXPECT_EQ(run.receive.rawLine, "      A\x7f   ");
 }
 
 TEST_F(ReceiveStepTest, RecentTextKeepsTheLastSeventyPrintables) {
@@ -61,9 +61,9 @@ TEST_F(ReceiveStepTest, RecentTextKeepsTheLastSeventyPrintables) {
     for (int i = 0; i < 100; ++i)
         text += static_cast<char>('0' + i % 10);
     pass("\r\n" + text);
-    EXPECT_EQ(run.recentText, text.substr(30));
-    EXPECT_EQ(run.recentText.size(), 70u);
-    EXPECT_EQ(fake.screen.rowText(21).substr(2, 70), run.recentText);
+    EXPECT_EQ(run.receive.recentText, text.substr(30));
+    EXPECT_EQ(run.receive.recentText.size(), 70u);
+    EXPECT_EQ(fake.screen.rowText(21).substr(2, 70), run.receive.recentText);
 }
 
 // Between two frames of the terminal a pass leaves the clock and the recent
@@ -73,7 +73,7 @@ TEST_F(ReceiveStepTest, ClockAndRecentTextAreDrawnOncePerFrame) {
     fake.screen.framesDue = false;
     const std::string blankRow = fake.screen.rowText(21);
     pass("\r\nNews of the day");
-    EXPECT_EQ(run.recentText, " News of the day");
+    EXPECT_EQ(run.receive.recentText, " News of the day");
     EXPECT_EQ(fake.screen.rowText(21), blankRow);
     EXPECT_EQ(fake.screen.rowText(11), std::string(80, ' '));
     receiveStep(run);
@@ -124,7 +124,7 @@ TEST_F(ReceiveStepTest, PlusSwitchesModesAndDropsTheBatch) {
     fake.keyboard.press("+");
     pass("lost");
     EXPECT_TRUE(run.fullScreenMode);
-    EXPECT_EQ(run.rawLine, "");
+    EXPECT_EQ(run.receive.rawLine, "");
     EXPECT_EQ(fake.screen.rowText(25).substr(0, 31), "Mode switched to full screen...");
     pass("AB\rC");
     EXPECT_EQ(fake.screen.rowText(25).substr(31, 2), "AB");
@@ -132,7 +132,7 @@ TEST_F(ReceiveStepTest, PlusSwitchesModesAndDropsTheBatch) {
     fake.keyboard.press("+");
     pass("lost too");
     EXPECT_FALSE(run.fullScreenMode);
-    EXPECT_EQ(run.rawLine, "C");
+    EXPECT_EQ(run.receive.rawLine, "C");
     EXPECT_NE(fake.screen.rowText(3).find("Nightrover! 1.4 Session In Progress"),
               std::string::npos);
 }
@@ -142,7 +142,7 @@ TEST_F(ReceiveStepTest, TimeLimitEndsTheCallBeforeReading) {
     fake.serial.deliver("unread");
     EXPECT_THROW(receiveStep(run), CallEnded);
     EXPECT_EQ(run.currentEntry().status, "OK");
-    EXPECT_EQ(run.rawLine, "");
+    EXPECT_EQ(run.receive.rawLine, "");
 }
 
 // A board that never sends CR: the raw line stays short, and the capture log
@@ -153,7 +153,7 @@ TEST_F(ReceiveStepTest, LongLineGoesToTheCaptureLogAsItComes) {
         sent += static_cast<char>('a' + i % 26);
     for (std::size_t at = 0; at < sent.size(); at += 255) {
         pass(sent.substr(at, 255));
-        ASSERT_LE(run.rawLine.size(), rawLineKeep + maxBatch);
+        ASSERT_LE(run.receive.rawLine.size(), rawLineKeep + maxBatch);
     }
     EXPECT_LT(fake.files.content("LOG").size(), sent.size());
     EXPECT_GT(fake.files.content("LOG").size(), 0u); // written while the line runs
