@@ -125,14 +125,14 @@ void checkSettings(Findings& findings, const Settings& settings, const BbsDirect
                    Files& files, CheckHost& host) {
     const Needs needs = needsOf(directory);
     checkBirthDate(findings, settings.birthDate);
-    checkYes(findings, killRepFilesValue, settings.killRepFiles);
-    checkRedialLimit(findings, settings.redialLimit);
+    checkYes(findings, killRepFilesValue, settings.killRepFiles.text());
+    checkRedialLimit(findings, settings.redialLimit.text());
     checkCommand(findings, downloadCommandValue, settings.downloadCommand, needs.download, host);
     checkCommand(findings, uploadCommandValue, settings.uploadCommand, needs.upload, host);
     checkDialPrefix(findings, settings);
     if (std::string problem = comPortProblem(settings); !problem.empty()) findings.error(problem);
-    checkYes(findings, extraLogoffValue, settings.extraLogoffCommands);
-    checkYes(findings, singleKeyValue, settings.singleKeyCommands);
+    checkYes(findings, extraLogoffValue, settings.extraLogoffCommands.text());
+    checkYes(findings, singleKeyValue, settings.singleKeyCommands.text());
     checkPacketFolder(findings, settings.packetDirectory, needs.packetFolder, files, host);
 }
 

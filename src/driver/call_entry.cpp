@@ -107,7 +107,7 @@ void callEntry(Run& run) {
     run.receive.commErrorCount = 0;
     startCallTimer(run);
     showActivity(run, connectedText);
-    run.cmdEnd = isYes(run.settings.singleKeyCommands) ? "" : "\r";
+    run.cmdEnd = run.settings.singleKeyCommands.on() ? "" : "\r";
     run.capture.writeHeader(formatTime12(run.platform.clock.timeOfDay()),
                             run.platform.clock.date());
     runBoardTasks(run);

@@ -81,7 +81,7 @@ void postMessages(Run& run) {
         }
         lines[k].clear();
     }
-    if (isYes(run.settings.killRepFiles)) {
+    if (run.settings.killRepFiles.on()) {
         run.platform.files.remove(fileName);
         run.board->setMessageFile("");
     }

@@ -88,8 +88,8 @@ void drawStatusScreen(Run& run) {
     refreshClock(screen, run.platform.clock);
     writeSessionCounters(screen, run.counters);
     writeField(screen, numbersToCallField, formatNumber(run.table.numbersToCall()));
-    writeField(screen, killRepField, run.settings.killRepFiles);
-    writeField(screen, redialLimitField, run.settings.redialLimit);
+    writeField(screen, killRepField, run.settings.killRepFiles.text());
+    writeField(screen, redialLimitField, run.settings.redialLimit.text());
     writeField(screen, sessionReportField, upperCase(run.settings.sessionReportFile));
     screen.setColors(colorYellow, colorBlue);
 }

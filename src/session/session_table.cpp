@@ -52,12 +52,12 @@ SessionTable SessionTable::load(Files& files, const std::string& fileName) {
 }
 
 bool SessionTable::countFailedAttempt(int i, std::string_view status,
-                                      std::string_view redialLimit) {
+                                      const CountSetting& redialLimit) {
     SessionEntry& e = entry(i);
     e.status = status;
     e.attempts = nextAttemptCount(e.attempts);
     if (e.failedAttempts < std::numeric_limits<long>::max()) ++e.failedAttempts;
-    if (e.failedAttempts < leadingNumber(redialLimit)) return false;
+    if (e.failedAttempts < redialLimit.count()) return false;
     e.status = statusDone;
     return true;
 }

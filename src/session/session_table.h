@@ -1,6 +1,8 @@
 #pragma once
 // The session being run: up to 50 entries of board name, status and a
 // two-character count of failed dial attempts.
+#include "session/yes_setting.h"
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -45,7 +47,7 @@ public:
 
     // Counts a failed attempt ("Busy" or "NoCa"); returns true when the redial
     // limit is reached, in which case the status is already "OK".
-    bool countFailedAttempt(int i, std::string_view status, std::string_view redialLimit);
+    bool countFailedAttempt(int i, std::string_view status, const CountSetting& redialLimit);
     void markDone(int i) { entry(i).status = statusDone; }
     // Appends the entry's name to "ZOZEDED.SES".
     void appendToGivenUp(Files& files, int i);

@@ -22,13 +22,7 @@ Settings loadSettings(Files& files) {
         throw unreadableFileError(settingsFileName, e);
     }
 
-    Settings s;
-    const std::array<std::string*, settingCount> order{
-        &s.userName,    &s.phoneNumber,         &s.birthDate,         &s.killRepFiles,
-        &s.redialLimit, &s.downloadCommand,     &s.uploadCommand,     &s.modemInit,
-        &s.dialPrefix,  &s.reserved10,          &s.reserved11,        &s.sessionReportFile,
-        &s.comPort,     &s.extraLogoffCommands, &s.singleKeyCommands, &s.packetDirectory,
-    };
+    std::array<std::string, settingCount> v;
     ValueReader reader(content);
     std::string firstCrossing; // a forgotten closing quote shifts every later value
     for (int i = 0; i < settingCount; ++i) {
@@ -38,12 +32,13 @@ Settings loadSettings(Files& files) {
                                std::to_string(settingCount) +
                                (i > 0 ? quoteHint(reader, firstCrossing, last) : ""));
         }
-        *order[i] = reader.readValue();
+        v[i] = reader.readValue();
         if (firstCrossing.empty() && reader.quoteCrossedLine())
             firstCrossing = "value " + std::to_string(i + 1);
     }
     // Anything after the sixteenth value is left unread.
-    return s;
+    return Settings{v[0], v[1], v[2],  v[3],  v[4],  v[5],  v[6],  v[7],
+                    v[8], v[9], v[10], v[11], v[12], v[13], v[14], v[15]};
 }
 
 } // namespace nrover

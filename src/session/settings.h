@@ -1,5 +1,8 @@
 #pragma once
-// The sixteen values of "nrover.cfg", read once at start-up and never changed.
+// The sixteen values of "nrover.cfg", in the file's order, read once at start-up
+// and never changed. The switches and the count are read as such once, when set.
+#include "session/yes_setting.h"
+
 #include <string>
 
 namespace nrover {
@@ -12,8 +15,8 @@ struct Settings {
     std::string userName;
     std::string phoneNumber;
     std::string birthDate;
-    std::string killRepFiles;
-    std::string redialLimit;
+    YesSetting killRepFiles;
+    CountSetting redialLimit;
     std::string downloadCommand;
     std::string uploadCommand;
     std::string modemInit;
@@ -22,8 +25,8 @@ struct Settings {
     std::string reserved11;
     std::string sessionReportFile;
     std::string comPort;
-    std::string extraLogoffCommands;
-    std::string singleKeyCommands;
+    YesSetting extraLogoffCommands;
+    YesSetting singleKeyCommands;
     std::string packetDirectory;
 };
 

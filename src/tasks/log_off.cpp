@@ -17,12 +17,12 @@ constexpr const char* goodbyeCommand = "g;y";
 
 void logOff(Run& run) {
     showActivity(run, loggingOffText);
-    if (isYes(run.settings.extraLogoffCommands)) {
+    if (run.settings.extraLogoffCommands.on()) {
         sendLine(run, "Y");
         sendLine(run, "F");
         sendLine(run, "Y");
     }
-    if (isYes(run.settings.singleKeyCommands)) {
+    if (run.settings.singleKeyCommands.on()) {
         sendLine(run, "H");
         sendLine(run, "Y");
         sendRaw(run, "Q");

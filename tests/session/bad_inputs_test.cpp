@@ -184,7 +184,7 @@ TEST_F(StartupInputs, SettingsFile) {
         {"CR-only line ends", settingsFileName, replaceAll(goodSettings, "\r\n", "\r"), Fault::none,
          "",
          [](const nrover::Run& r, const FakeFiles&) {
-             EXPECT_EQ(r.settings.redialLimit, "2");
+             EXPECT_EQ(r.settings.redialLimit.count(), 2);
              EXPECT_EQ(r.settings.packetDirectory, "mail");
          }},
         {"LF-only line ends", settingsFileName, replaceAll(goodSettings, "\r\n", "\n"), Fault::none,

@@ -49,12 +49,29 @@ TEST(Settings, ValuesLandInFileOrderWhateverTheLayout) {
         files.put(settingsFileName, text);
         const Settings s = loadSettings(files);
         const std::vector<std::string> got{
-            s.userName,    s.phoneNumber,         s.birthDate,         s.killRepFiles,
-            s.redialLimit, s.downloadCommand,     s.uploadCommand,     s.modemInit,
-            s.dialPrefix,  s.reserved10,          s.reserved11,        s.sessionReportFile,
-            s.comPort,     s.extraLogoffCommands, s.singleKeyCommands, s.packetDirectory,
+            s.userName,
+            s.phoneNumber,
+            s.birthDate,
+            s.killRepFiles.text(),
+            s.redialLimit.text(),
+            s.downloadCommand,
+            s.uploadCommand,
+            s.modemInit,
+            s.dialPrefix,
+            s.reserved10,
+            s.reserved11,
+            s.sessionReportFile,
+            s.comPort,
+            s.extraLogoffCommands.text(),
+            s.singleKeyCommands.text(),
+            s.packetDirectory,
         };
         EXPECT_EQ(got, sixteen);
+        // The switches and the count are read as the file has them.
+        EXPECT_TRUE(s.killRepFiles.on());
+        EXPECT_EQ(s.redialLimit.count(), 3);
+        EXPECT_FALSE(s.extraLogoffCommands.on());
+        EXPECT_TRUE(s.singleKeyCommands.on());
     }
 }
 

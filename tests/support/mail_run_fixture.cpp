@@ -8,10 +8,10 @@ namespace nrover::test {
 std::string settingsFile(const Settings& s) {
     std::string out;
     for (const std::string* v :
-         {&s.userName, &s.phoneNumber, &s.birthDate, &s.killRepFiles, &s.redialLimit,
+         {&s.userName, &s.phoneNumber, &s.birthDate, &s.killRepFiles.text(), &s.redialLimit.text(),
           &s.downloadCommand, &s.uploadCommand, &s.modemInit, &s.dialPrefix, &s.reserved10,
-          &s.reserved11, &s.sessionReportFile, &s.comPort, &s.extraLogoffCommands,
-          &s.singleKeyCommands, &s.packetDirectory})
+          &s.reserved11, &s.sessionReportFile, &s.comPort, &s.extraLogoffCommands.text(),
+          &s.singleKeyCommands.text(), &s.packetDirectory})
         out += "\"" + *v + "\"\r\n";
     return out;
 }
