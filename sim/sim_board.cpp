@@ -117,19 +117,6 @@ constexpr std::int64_t carrierLossMs = 1000;
 // the unfinished line.
 constexpr std::int64_t lookUpMs = 1000;
 
-// Short names for the text helpers, as the board's code uses them often.
-char upperChar(char c) {
-    return upperCase(c);
-}
-
-std::string upper(std::string_view s) {
-    return upperCase(s);
-}
-
-std::string trim(std::string_view s) {
-    return std::string(trimmed(s));
-}
-
 std::string cat(std::initializer_list<std::string_view> parts) {
     std::string out;
     for (auto p : parts)
@@ -330,29 +317,29 @@ void SimBoard::pump() {
 }
 
 std::string SimBoard::menuCommand(const std::string& unit) {
-    if (readsKey()) return upper(unit);
+    if (readsKey()) return upperCase(unit);
     std::size_t semicolon = unit.find(';');
-    if (semicolon == std::string::npos) return upper(trim(unit));
+    if (semicolon == std::string::npos) return upperCase(trimmed(unit));
     std::size_t start = semicolon + 1;
     while (true) {
         std::size_t next = unit.find(';', start);
-        stacked_.push_back(
-            trim(unit.substr(start, next == std::string::npos ? next : next - start)));
+        stacked_.emplace_back(
+            trimmed(unit.substr(start, next == std::string::npos ? next : next - start)));
         if (next == std::string::npos) break;
         start = next + 1;
     }
-    return upper(trim(unit.substr(0, semicolon)));
+    return upperCase(trimmed(unit.substr(0, semicolon)));
 }
 
 bool SimBoard::isCommand(const std::string& command, std::string_view expected) const {
     if (expected.empty()) return false;
-    if (config_.hotKeys) return command.size() == 1 && command[0] == upperChar(expected[0]);
-    return command == upper(expected);
+    if (config_.hotKeys) return command.size() == 1 && command[0] == upperCase(expected[0]);
+    return command == upperCase(expected);
 }
 
 char SimBoard::choice(const std::string& unit) const {
-    std::string t = trim(unit);
-    return t.empty() ? '\0' : upperChar(t[0]);
+    std::string t(trimmed(unit));
+    return t.empty() ? '\0' : upperCase(t[0]);
 }
 
 void SimBoard::handle(const std::string& unit) {
@@ -461,7 +448,7 @@ void SimBoard::continueLogin() {
             return ask(Step::correct, cat({newLine, callerName_, correct}));
         case LoginPhase::userCheck:
             login_ = LoginPhase::lookingUp;
-            if (upper(callerName_) != upper(config_.userName))
+            if (upperCase(callerName_) != upperCase(config_.userName))
                 return ask(Step::notFound, cat({newLine, callerName_, notFound}));
             break;
         case LoginPhase::lookingUp:
@@ -479,7 +466,7 @@ void SimBoard::continueLogin() {
             return ask(Step::password, passwordPrompt);
         case LoginPhase::passwordCheck: {
             login_ = LoginPhase::date;
-            bool right = upper(callerPassword_) == upper(config_.password);
+            bool right = upperCase(callerPassword_) == upperCase(config_.password);
             if (right && !config_.refusePassword &&
                 passwordsRefused_ < config_.refusePasswordTimes) {
                 ++passwordsRefused_;
@@ -535,11 +522,11 @@ void SimBoard::continueLogin() {
 
 void SimBoard::onFirstName(const std::string& unit) {
     std::size_t semicolon = unit.find(';');
-    std::string name = trim(unit.substr(0, semicolon));
+    std::string name(trimmed(unit.substr(0, semicolon)));
     if (name.empty()) return askFirstName();
     callerName_ = name;
     passwordGiven_ = semicolon != std::string::npos;
-    callerPassword_ = passwordGiven_ ? trim(unit.substr(semicolon + 1)) : std::string();
+    callerPassword_ = passwordGiven_ ? trimmed(unit.substr(semicolon + 1)) : std::string();
     login_ = LoginPhase::lastName;
     pressEnterIndex_ = 0;
     continueLogin();
@@ -565,13 +552,13 @@ void SimBoard::onCorrect(const std::string& unit) {
 }
 
 void SimBoard::onPassword(const std::string& unit) {
-    callerPassword_ = trim(unit);
+    callerPassword_ = trimmed(unit);
     passwordGiven_ = true;
     continueLogin();
 }
 
 void SimBoard::onDate(const std::string& unit) {
-    if (!config_.dateAnswer.empty() && trim(unit) != config_.dateAnswer) {
+    if (!config_.dateAnswer.empty() && trimmed(unit) != config_.dateAnswer) {
         say(dateWrong);
         return hangUp();
     }
@@ -579,7 +566,7 @@ void SimBoard::onDate(const std::string& unit) {
 }
 
 void SimBoard::onPhone(const std::string& unit) {
-    if (!config_.phoneAnswer.empty() && trim(unit) != config_.phoneAnswer) {
+    if (!config_.phoneAnswer.empty() && trimmed(unit) != config_.phoneAnswer) {
         say(phoneWrong);
         return hangUp();
     }
@@ -729,10 +716,10 @@ void SimBoard::showBulletinList() {
 }
 
 void SimBoard::onBulletinNumber(const std::string& unit) {
-    std::string id = trim(unit);
+    std::string id(trimmed(unit));
     if (id.empty()) return showMenu(Menu::main);
     auto found = std::find_if(config_.bulletins.begin(), config_.bulletins.end(),
-                              [&](const Bulletin& b) { return upper(b.id) == upper(id); });
+                              [&](const Bulletin& b) { return upperCase(b.id) == upperCase(id); });
     if (found == config_.bulletins.end()) {
         say(cat({noSuchBulletin, id, ".", newLine}));
     } else {
@@ -752,7 +739,7 @@ void SimBoard::showBulletin(const Bulletin& bulletin) {
 }
 
 void SimBoard::onReadWhich(const std::string& unit) {
-    showMessages(trim(unit));
+    showMessages(std::string(trimmed(unit)));
 }
 
 void SimBoard::showMessages(const std::string& which) {
@@ -780,7 +767,7 @@ void SimBoard::showMessages(const std::string& which) {
 // ---- the editor -----------------------------------------------------------
 
 void SimBoard::onEditTo(const std::string& unit) {
-    draft_.to = trim(unit).empty() ? "All" : trim(unit);
+    draft_.to = trimmed(unit).empty() ? "All" : trimmed(unit);
     ask(Step::editConfirm, cat({confirmTo, draft_.to, yesNoEnd}));
 }
 
@@ -841,7 +828,7 @@ void SimBoard::onEditCommand(const std::string& unit) {
 }
 
 void SimBoard::onEditFolder(const std::string& unit) {
-    std::string folder = trim(unit);
+    std::string folder(trimmed(unit));
     if (folder.size() == 1 && std::isalpha(static_cast<unsigned char>(folder[0])))
         saveMessage(folder);
 }
@@ -862,7 +849,7 @@ void SimBoard::onUploadProtocol(const std::string& unit) {
 }
 
 void SimBoard::onUploadName(const std::string& unit) {
-    uploadName_ = upper(trim(unit));
+    uploadName_ = upperCase(trimmed(unit));
     if (uploadName_.empty()) return showMenu(Menu::file);
     ask(Step::uploadReply, uploadReply);
 }
@@ -895,7 +882,7 @@ void SimBoard::onDownloadProtocol(const std::string& unit) {
 }
 
 void SimBoard::onDownloadName(const std::string& unit) {
-    std::string name = upper(trim(unit));
+    std::string name = upperCase(trimmed(unit));
     if (name.empty()) {
         if (selected_.empty()) {
             say(nothingSelected);
@@ -905,7 +892,7 @@ void SimBoard::onDownloadName(const std::string& unit) {
                    cat({newLine, std::to_string(selected_.size()), downloadConfirm}));
     }
     auto found = std::find_if(config_.files.begin(), config_.files.end(),
-                              [&](const OfferedFile& f) { return upper(f.name) == name; });
+                              [&](const OfferedFile& f) { return upperCase(f.name) == name; });
     if (found == config_.files.end()) {
         say(cat({newLine, name, notOffered}));
     } else {
@@ -943,7 +930,7 @@ void SimBoard::showNewFiles() {
 // ---- the door -------------------------------------------------------------
 
 void SimBoard::onDoorNumber(const std::string& unit) {
-    std::string number = trim(unit);
+    std::string number(trimmed(unit));
     if (!number.empty() && number == config_.doorNumber) return enterDoor();
     if (!number.empty()) say(cat({noSuchDoor, number, ".", newLine}));
     showMenu(Menu::main);
@@ -962,7 +949,7 @@ void SimBoard::showDoorMenu() {
 // The door is a program of its own: it reads whole lines whatever the board
 // does, and its commands take the protocol letter after them ("DZ").
 void SimBoard::onDoorMenu(const std::string& unit) {
-    std::string command = upper(trim(unit));
+    std::string command = upperCase(trimmed(unit));
     switch (command.empty() ? '\0' : command[0]) {
     case 'U': {
         std::string rep = config_.effectivePacketId() + std::string(repExtension);
