@@ -54,7 +54,7 @@ void loadSettingsFrom(std::string_view bytes) {
     try {
         const Settings s = loadSettings(files);
         for (const std::string* value :
-             {&s.userName, &s.redialLimit, &s.comPort, &s.packetDirectory})
+             {&s.userName, &s.redialLimit.text(), &s.comPort, &s.packetDirectory})
             require(value->size() <= maxValueLength, "a setting holds at most 255 characters");
     } catch (const StartupError& error) {
         require(startsWith(error.what(), "nrover.cfg: "), "a settings error names nrover.cfg");
