@@ -60,7 +60,8 @@ const char* const helpText =
     "  2  the session file was not found\n"
     "  3  the session was aborted (Esc, SIGTERM, SIGHUP or SIGINT)\n"
     "  4  the session was completed, but a board was given up, a session entry\n"
-    "     named no board, or a transfer failed\n"
+    "     named no board, a transfer failed, or a name was never called (behind\n"
+    "     an empty line of the session file, or beyond the 50th)\n"
     "  With --check: 0 when nothing that would make a board fail was found, else 1.\n"
     "\n"
     "See nrover(1) and nrover(5).\n";

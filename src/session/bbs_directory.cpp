@@ -84,7 +84,7 @@ std::string packetIdProblem(const BoardRecord& record, int number) {
     for (char c : id)
         shown += c == '\0' ? std::string("\\0") : std::string(1, c);
     return std::string(directoryFileName) + ": record " + std::to_string(number) + " (" +
-           record.name() + "): packetId \"" + shown + "\" " + problem +
+           record.name() + ") field 55 (packetId) is \"" + shown + "\": " + problem +
            "; it must be a plain file name";
 }
 

@@ -151,7 +151,8 @@ const Row rows[] = {
      0},
     // Refused when the directory is read, as a run refuses it.
     {"packetId with a folder", [](Fixture& f) { f.records[0].field(55) = "../ALPHA"; },
-     "bbsinfo.nr: record 1 (Alpha): packetId \"../ALPHA\" has a folder part; it must be a plain "
+     "bbsinfo.nr: record 1 (Alpha) field 55 (packetId) is \"../ALPHA\": has a folder part; it must "
+     "be a plain "
      "file name",
      1},
     {"packetId with a wildcard", [](Fixture& f) { f.records[0].field(55) = "ALP*"; },

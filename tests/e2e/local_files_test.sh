@@ -62,7 +62,7 @@ refused "a session file of 17 MB" "nrover: test.ses: larger than 16 MB"
 
 setup packet 55=../../tmp/x
 refused "packet ID ../../tmp/x" \
-    'nrover: bbsinfo.nr: record 1 (Ok): packetId "../../tmp/x" has a folder part'
+    'nrover: bbsinfo.nr: record 1 (Ok) field 55 (packetId) is "../../tmp/x": has a folder part'
 
 # A record added while the board is called: the user's file stays as edited,
 # the session's rewrite (its 25-line layout) goes beside it, and the exit

@@ -270,14 +270,18 @@ TEST(BbsDirectory, PacketIdMustBeAPlainFileName) {
         std::string id;
         std::string message;
     } cases[] = {
-        {"../../tmp/x", "bbsinfo.nr: record 2 (Alpha): packetId \"../../tmp/x\" has a folder part; "
-                        "it must be a plain file name"},
-        {"/etc/x", "bbsinfo.nr: record 2 (Alpha): packetId \"/etc/x\" has a folder part; "
-                   "it must be a plain file name"},
-        {"MAIL/", "bbsinfo.nr: record 2 (Alpha): packetId \"MAIL/\" has a folder part; "
-                  "it must be a plain file name"},
-        {std::string("A\0B", 3), "bbsinfo.nr: record 2 (Alpha): packetId \"A\\0B\" holds a NUL "
-                                 "byte; it must be a plain file name"},
+        {"../../tmp/x",
+         "bbsinfo.nr: record 2 (Alpha) field 55 (packetId) is \"../../tmp/x\": has a folder part; "
+         "it must be a plain file name"},
+        {"/etc/x",
+         "bbsinfo.nr: record 2 (Alpha) field 55 (packetId) is \"/etc/x\": has a folder part; "
+         "it must be a plain file name"},
+        {"MAIL/",
+         "bbsinfo.nr: record 2 (Alpha) field 55 (packetId) is \"MAIL/\": has a folder part; "
+         "it must be a plain file name"},
+        {std::string("A\0B", 3),
+         "bbsinfo.nr: record 2 (Alpha) field 55 (packetId) is \"A\\0B\": holds a NUL "
+         "byte; it must be a plain file name"},
         {"", "(loaded)"}, // its logs are ".0" to ".9"
         {"..", "(loaded)"},
         {"ALPHA.X", "(loaded)"},
