@@ -335,5 +335,18 @@ TEST_F(MailRunTest, TerminalIsUpToDateWheneverTheProgramBlocks) {
     EXPECT_EQ(stale, 0) << "blocked with this not shown:\n" << firstStale;
 }
 
+// A file whose name starts with "-" reaches the transfer program as a file,
+// never as one of its options.
+TEST_F(MailRunTest, UploadNameLikeAnOptionGoesAsAFile) {
+    addSimBoard("Alpha", "555-1234");
+    BoardRecord& r = record("Alpha");
+    r.field(20) = "-rf.zip";
+    r.field(21) = "a file named like an option";
+    fake.files.put("-RF.ZIP", "one");
+    EXPECT_EQ(runMail({"Alpha"}), exitCompleted);
+    EXPECT_EQ(fake.commands.commands, (Units{"sz -b ./-RF.ZIP"}));
+    EXPECT_EQ(run.counters.filesUploaded, 1);
+}
+
 } // namespace
 } // namespace nrover
