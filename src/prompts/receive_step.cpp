@@ -25,49 +25,72 @@ constexpr const char* modeKey = "+";
 
 enum class PassEnd { done, restart };
 
-void cleanBatch(std::string& batch, bool noiseFilter) {
-    for (char& c : batch) {
-        auto code = static_cast<unsigned char>(c);
-        if (noiseFilter ? (code < 13 || code > 127) : (code == 10 || code == 12 || code == 7))
-            c = ' ';
-    }
-}
+// The batch once cleaned (control codes made spaces as the noise filter says),
+// the same in capitals for the current line, and its printable characters in
+// order: made in one pass over the bytes as they arrived.
+struct CleanBatch {
+    char text[maxBatch];
+    char upper[maxBatch];
+    char printables[maxBatch];
+    std::size_t size = 0;
+    std::size_t printableCount = 0;
 
-bool printable(char c) {
-    return static_cast<unsigned char>(c) > 31;
+    std::string_view cleaned() const { return {text, size}; }
+};
+
+// Per byte: what cleaning makes of it, without and with the noise filter.
+struct ByteMaps {
+    unsigned char clean[2][256];
+    unsigned char upper[256];
+};
+
+constexpr ByteMaps byteMaps = [] {
+    ByteMaps maps{};
+    for (int code = 0; code < 256; ++code) {
+        const bool plainSpace = code == 10 || code == 12 || code == 7;
+        const bool noiseSpace = code < 13 || code > 127;
+        maps.clean[0][code] = static_cast<unsigned char>(plainSpace ? ' ' : code);
+        maps.clean[1][code] = static_cast<unsigned char>(noiseSpace ? ' ' : code);
+        maps.upper[code] = static_cast<unsigned char>(upperCase(static_cast<char>(code)));
+    }
+    return maps;
+}();
+
+void cleanBatch(std::string_view arrived, bool noiseFilter, CleanBatch& batch) {
+    const unsigned char* clean = byteMaps.clean[noiseFilter ? 1 : 0];
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < arrived.size(); ++i) {
+        const unsigned char c = clean[static_cast<unsigned char>(arrived[i])];
+        batch.text[i] = static_cast<char>(c);
+        batch.upper[i] = static_cast<char>(byteMaps.upper[c]);
+        batch.printables[kept] = static_cast<char>(c);
+        kept += c > 31 ? 1 : 0;
+    }
+    batch.size = arrived.size();
+    batch.printableCount = kept;
 }
 
 // The printable characters of the batch go onto recentText, which keeps its
-// last 70: only the batch's last 70 printables can stay, so only they are
-// taken, gathered from the end in one pass and added at once.
-void keepRecentText(std::string& recent, std::string_view batch) {
-    char kept[recentTextLength];
-    std::size_t n = 0; // printables found, stored from the end of kept
-    for (std::size_t i = batch.size(); i > 0 && n < recentTextLength;)
-        if (printable(batch[--i])) kept[recentTextLength - ++n] = batch[i];
+// last 70: only the batch's last 70 printables can stay, and are added at once.
+void keepRecentText(std::string& recent, const CleanBatch& batch) {
+    const std::size_t n = std::min<std::size_t>(batch.printableCount, recentTextLength);
     if (n == 0) return;
     const std::size_t stays = recentTextLength - n; // of the text already kept
     if (recent.size() > stays) recent.erase(0, recent.size() - stays);
-    recent.append(kept + (recentTextLength - n), n);
+    recent.append(batch.printables + (batch.printableCount - n), n);
 }
 
-// Appends to the current line, in capitals, a piece of line without CR. The
-// raw line keeps its first character, which the capture log leaves out, and
-// hands the rest over when it grows long (dropped while capture is off).
-void extendLine(Run& run, std::string_view piece) {
+// Appends to the current line a piece of line without CR, and its capitals to
+// the line buffer. The raw line keeps its first character, which the capture
+// log leaves out, and hands the rest over when it grows long (dropped while
+// capture is off).
+void extendLine(Run& run, std::string_view piece, std::string_view upper) {
     run.receive.rawLine.append(piece);
     if (run.receive.rawLine.size() > rawLineKeep) {
         if (run.captureOn) run.capture.writePart(std::string_view(run.receive.rawLine).substr(1));
         run.receive.rawLine.resize(1);
     }
-    char upper[maxBatch + 1];
-    while (!piece.empty()) {
-        const std::size_t n = std::min(piece.size(), sizeof upper);
-        for (std::size_t i = 0; i < n; ++i)
-            upper[i] = upperCase(piece[i]);
-        run.receive.lineBuffer.append(std::string_view(upper, n));
-        piece.remove_prefix(n);
-    }
+    run.receive.lineBuffer.append(upper);
 }
 
 void endLine(Run& run) {
@@ -82,14 +105,18 @@ void endLine(Run& run) {
 // The recent text, the current line and the capture log take the whole batch,
 // a piece of line up to each CR at a time. They are separate state, so the
 // order of the characters is all that has to be kept within each.
-void takeBatch(Run& run, std::string_view batch) {
+void takeBatch(Run& run, const CleanBatch& batch) {
     keepRecentText(run.receive.recentText, batch);
+    const std::string_view text = batch.cleaned();
+    std::size_t from = 0;
     for (;;) {
-        const std::size_t cr = batch.find('\r');
-        extendLine(run, batch.substr(0, cr));
+        const std::size_t cr = text.find('\r', from);
+        const std::size_t end = cr == std::string_view::npos ? text.size() : cr;
+        extendLine(run, text.substr(from, end - from),
+                   std::string_view(batch.upper + from, end - from));
         if (cr == std::string_view::npos) return;
         endLine(run);
-        batch.remove_prefix(cr + 1);
+        from = cr + 1;
     }
 }
 
@@ -124,13 +151,13 @@ PassEnd pass(Run& run, bool& active) {
         run.disconnectReason = reasonAborted;
         throw CallEnded{};
     }
-    std::string batch = readChars(run, waitingCount(run));
-    if (!batch.empty()) active = true;
+    CleanBatch batch;
+    cleanBatch(readChars(run, waitingCount(run)), run.receive.noiseFilter, batch);
+    if (batch.size > 0) active = true;
     if (takeKey(run, run.platform.keyboard.poll(), active) == PassEnd::restart)
         return PassEnd::restart;
-    cleanBatch(batch, run.receive.noiseFilter);
     // The terminal view is separate state too: the screen takes the batch first.
-    if (run.fullScreenMode) run.platform.screen.teletype(batch);
+    if (run.fullScreenMode) run.platform.screen.teletype(batch.cleaned());
     takeBatch(run, batch);
     run.capture.flush(); // a kill loses at most this pass's text
     // The clock and the recent text change the screen only when it is next
