@@ -37,6 +37,10 @@ public:
         return state;
     }
 
+    // The texts that end where the state stands: those the text fed so far
+    // ends with.
+    Mask endingAt(State state) const { return endsAt_[state]; }
+
 private:
     // Per state and byte the next state, flagged when some text ends there.
     static constexpr std::uint32_t endsHere = 0x80000000u;
