@@ -82,9 +82,8 @@ std::size_t slowLineBatch(std::string_view pending) {
     std::size_t limit = std::min(pending.size(), maxBatch);
     if (limit == 0) return 0;
     if (pending[0] == '\r') limit = std::min<std::size_t>(limit, 4);
-    for (std::size_t i = 1; i < limit; ++i)
-        if (pending[i] == '\r') return i;
-    return limit;
+    const std::size_t cr = pending.substr(0, limit).find('\r', 1);
+    return cr == std::string_view::npos ? limit : cr;
 }
 
 std::size_t wholeBatch(std::string_view pending) {

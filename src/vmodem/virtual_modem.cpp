@@ -453,14 +453,18 @@ void VirtualModem::receiveNetwork(bool toChild) {
         long n = receiveLine(buffer, sizeof buffer);
         if (n > 0) {
             taken += static_cast<std::size_t>(n);
+            const std::string_view network(buffer, static_cast<std::size_t>(n));
+            if (!toChild && mode_ == Mode::online) {
+                decode(network, received_); // straight onto the receive queue
+                continue;
+            }
             std::string data;
-            decode(std::string_view(buffer, static_cast<std::size_t>(n)), data);
+            decode(network, data);
             if (toChild)
                 relay_.fromLine(data);
-            else if (mode_ == Mode::online)
-                received_ += data; // in command mode the remote's text has nowhere to go
             else if (settling())
                 held_ += data;
+            // In command mode the remote's text has nowhere to go.
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
