@@ -7,10 +7,10 @@
 
 namespace nrover {
 
-constexpr char upperCase(char c) {
+inline char upperCase(char c) {
     return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
-constexpr char lowerCase(char c) {
+inline char lowerCase(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 

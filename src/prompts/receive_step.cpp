@@ -4,7 +4,6 @@
 #include "modem/error_trap.h"
 #include "modem/serial_link.h"
 #include "platform/program_error.h"
-#include "platform/text.h"
 #include "prompts/auto_answers.h"
 #include "screen/live_fields.h"
 #include "screen/mode_switch.h"
@@ -13,6 +12,7 @@
 #include "session/run.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -26,58 +26,55 @@ constexpr const char* modeKey = "+";
 enum class PassEnd { done, restart };
 
 // The batch once cleaned (control codes made spaces as the noise filter says),
-// the same in capitals for the current line, and its printable characters in
-// order: made in one pass over the bytes as they arrived.
+// and the same in capitals for the current line. Room for whole sets of lanes.
 struct CleanBatch {
-    char text[maxBatch];
-    char upper[maxBatch];
-    char printables[maxBatch];
+    static constexpr std::size_t room = (maxBatch + 15) / 16 * 16;
+    char text[room];
+    char upper[room];
     std::size_t size = 0;
-    std::size_t printableCount = 0;
 
     std::string_view cleaned() const { return {text, size}; }
 };
 
-// Per byte: what cleaning makes of it, without and with the noise filter.
-struct ByteMaps {
-    unsigned char clean[2][256];
-    unsigned char upper[256];
-};
-
-constexpr ByteMaps byteMaps = [] {
-    ByteMaps maps{};
-    for (int code = 0; code < 256; ++code) {
-        const bool plainSpace = code == 10 || code == 12 || code == 7;
-        const bool noiseSpace = code < 13 || code > 127;
-        maps.clean[0][code] = static_cast<unsigned char>(plainSpace ? ' ' : code);
-        maps.clean[1][code] = static_cast<unsigned char>(noiseSpace ? ' ' : code);
-        maps.upper[code] = static_cast<unsigned char>(upperCase(static_cast<char>(code)));
-    }
-    return maps;
-}();
+// Sixteen bytes at a time, in the vector extension of GCC and Clang; a
+// comparison gives a lane of all ones where it holds.
+using Lanes = unsigned char __attribute__((vector_size(16)));
 
 void cleanBatch(std::string_view arrived, bool noiseFilter, CleanBatch& batch) {
-    const unsigned char* clean = byteMaps.clean[noiseFilter ? 1 : 0];
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < arrived.size(); ++i) {
-        const unsigned char c = clean[static_cast<unsigned char>(arrived[i])];
-        batch.text[i] = static_cast<char>(c);
-        batch.upper[i] = static_cast<char>(byteMaps.upper[c]);
-        batch.printables[kept] = static_cast<char>(c);
-        kept += c > 31 ? 1 : 0;
+    for (std::size_t i = 0; i < arrived.size(); i += sizeof(Lanes)) {
+        Lanes x{};
+        const std::size_t n = std::min(sizeof x, arrived.size() - i);
+        if (n == sizeof x)
+            std::memcpy(&x, arrived.data() + i, sizeof x);
+        else
+            std::memcpy(&x, arrived.data() + i, n); // the rest of the lanes stay 0
+        const Lanes space =
+            noiseFilter ? Lanes((x < 13) | (x > 127)) : Lanes((x == 7) | (x == 10) | (x == 12));
+        x = (x & ~space) | (space & ' ');
+        const Lanes lower = Lanes((x >= 'a') & (x <= 'z')); // upperCase()'s letters
+        const Lanes upper = x - (lower & ('a' - 'A'));
+        std::memcpy(batch.text + i, &x, sizeof x);
+        std::memcpy(batch.upper + i, &upper, sizeof upper);
     }
     batch.size = arrived.size();
-    batch.printableCount = kept;
+}
+
+bool printable(char c) {
+    return static_cast<unsigned char>(c) > 31;
 }
 
 // The printable characters of the batch go onto recentText, which keeps its
-// last 70: only the batch's last 70 printables can stay, and are added at once.
-void keepRecentText(std::string& recent, const CleanBatch& batch) {
-    const std::size_t n = std::min<std::size_t>(batch.printableCount, recentTextLength);
+// last 70: only the batch's last 70 printables can stay, so only they are
+// taken, gathered from the end in one pass and added at once.
+void keepRecentText(std::string& recent, std::string_view batch) {
+    char kept[recentTextLength];
+    std::size_t n = 0; // printables found, stored from the end of kept
+    for (std::size_t i = batch.size(); i > 0 && n < recentTextLength;)
+        if (printable(batch[--i])) kept[recentTextLength - ++n] = batch[i];
     if (n == 0) return;
     const std::size_t stays = recentTextLength - n; // of the text already kept
     if (recent.size() > stays) recent.erase(0, recent.size() - stays);
-    recent.append(batch.printables + (batch.printableCount - n), n);
+    recent.append(kept + (recentTextLength - n), n);
 }
 
 // Appends to the current line a piece of line without CR, and its capitals to
@@ -106,8 +103,8 @@ void endLine(Run& run) {
 // a piece of line up to each CR at a time. They are separate state, so the
 // order of the characters is all that has to be kept within each.
 void takeBatch(Run& run, const CleanBatch& batch) {
-    keepRecentText(run.receive.recentText, batch);
     const std::string_view text = batch.cleaned();
+    keepRecentText(run.receive.recentText, text);
     std::size_t from = 0;
     for (;;) {
         const std::size_t cr = text.find('\r', from);
