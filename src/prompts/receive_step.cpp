@@ -12,6 +12,7 @@
 #include "session/run.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -63,18 +64,39 @@ bool printable(char c) {
     return static_cast<unsigned char>(c) > 31;
 }
 
+bool allPrintable(std::string_view text) {
+    Lanes control{};
+    std::size_t i = 0;
+    for (; i + sizeof control <= text.size(); i += sizeof control) {
+        Lanes x;
+        std::memcpy(&x, text.data() + i, sizeof x);
+        control |= Lanes(x < 32);
+    }
+    for (; i < text.size(); ++i)
+        if (!printable(text[i])) return false;
+    std::uint64_t halves[2];
+    std::memcpy(halves, &control, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
+}
+
 // The printable characters of the batch go onto recentText, which keeps its
 // last 70: only the batch's last 70 printables can stay, so only they are
 // taken, gathered from the end in one pass and added at once.
+// Most batches end in printables only: their end is taken as it is.
 void keepRecentText(std::string& recent, std::string_view batch) {
-    char kept[recentTextLength];
-    std::size_t n = 0; // printables found, stored from the end of kept
-    for (std::size_t i = batch.size(); i > 0 && n < recentTextLength;)
-        if (printable(batch[--i])) kept[recentTextLength - ++n] = batch[i];
-    if (n == 0) return;
-    const std::size_t stays = recentTextLength - n; // of the text already kept
+    char gathered[recentTextLength];
+    std::string_view kept =
+        batch.substr(batch.size() - std::min<std::size_t>(batch.size(), recentTextLength));
+    if (!allPrintable(kept)) {
+        std::size_t n = 0; // printables found, stored from the end of gathered
+        for (std::size_t i = batch.size(); i > 0 && n < recentTextLength;)
+            if (printable(batch[--i])) gathered[recentTextLength - ++n] = batch[i];
+        kept = std::string_view(gathered + (recentTextLength - n), n);
+    }
+    if (kept.empty()) return;
+    const std::size_t stays = recentTextLength - kept.size(); // of the text already kept
     if (recent.size() > stays) recent.erase(0, recent.size() - stays);
-    recent.append(kept + (recentTextLength - n), n);
+    recent.append(kept);
 }
 
 // Appends to the current line a piece of line without CR, and its capitals to

@@ -96,6 +96,30 @@ TEST_F(ReceiveStepTest, RecentTextKeepsTheLastSeventyPrintables) {
     EXPECT_EQ(fake.screen.rowText(21).substr(2, 70), run.receive.recentText);
 }
 
+// Control codes (here Ctrl-A and Ctrl-B, which the filter leaves alone) are
+// skipped wherever they stand among the batch's last 70 bytes, and the
+// printables before them fill the text up; a short batch tops up what is kept.
+TEST_F(ReceiveStepTest, RecentTextSkipsControlCodesAmongTheLastPrintables) {
+    const std::string sixty(60, 'a'), twenty(20, 'b');
+    struct Case {
+        std::string kept, batch, expected;
+    };
+    const Case cases[] = {
+        {"", sixty + "\x01" + twenty, std::string(50, 'a') + twenty},
+        {"", twenty + "\x01\x02", twenty},
+        {"", "\x01" + sixty + std::string(9, 'c'), sixty + std::string(9, 'c')},
+        {"", std::string(69, 'c') + "\x02", std::string(69, 'c')},
+        {sixty, twenty, std::string(50, 'a') + twenty},
+        {sixty, "\x01\x02", sixty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.batch);
+        run.receive.recentText = c.kept;
+        pass(c.batch);
+        EXPECT_EQ(run.receive.recentText, c.expected);
+    }
+}
+
 // Between two frames of the terminal a pass leaves the clock and the recent
 // text alone; the pass with nothing to do, after which the wait shows the
 // screen, brings them up to date. In the terminal view they are never drawn.
