@@ -38,6 +38,8 @@ constexpr std::size_t relayCap = 64 * 1024;
 // remote takes some: the answers to its telnet commands wait within it too.
 constexpr std::size_t sendCap = 1024 * 1024;
 constexpr std::size_t chunk = 4096;
+// One read of the network: a flooding board's stream in few system calls.
+constexpr std::size_t networkPiece = 16 * 1024;
 // What one look at the network takes, whether it held data or only telnet
 // commands, before control goes back to the program's receive loop: a board
 // that floods commands must not keep it from its keys and its clock.
@@ -447,7 +449,7 @@ bool VirtualModem::roomForNetwork(bool toChild) const {
 }
 
 void VirtualModem::receiveNetwork(bool toChild) {
-    char buffer[chunk];
+    char buffer[networkPiece];
     std::size_t taken = 0;
     while (sock_.isOpen() && taken < networkBudget && roomForNetwork(toChild)) {
         long n = receiveLine(buffer, sizeof buffer);
