@@ -40,14 +40,12 @@ std::size_t SerialLink::nextBatch(SerialPort& port) {
         std::size_t waiting = port.available();
         if (waiting > 0) pending_ += port.read(std::min(waiting, readAhead));
     }
-    return pending().empty() ? 0 : batch_(pending());
+    return pending().empty() ? 0 : std::min(batch_(pending()), maxBatch);
 }
 
-std::string SerialLink::take(std::size_t n) {
-    std::string_view rest = pending();
-    n = std::min(n, rest.size());
-    std::string batch(rest.substr(0, n));
-    start_ += n;
+std::string_view SerialLink::take(std::size_t n) {
+    const std::string_view batch = pending().substr(0, n);
+    start_ += batch.size();
     return batch;
 }
 
@@ -84,9 +82,8 @@ std::size_t slowLineBatch(std::string_view pending) {
     std::size_t limit = std::min(pending.size(), maxBatch);
     if (limit == 0) return 0;
     if (pending[0] == '\r') limit = std::min<std::size_t>(limit, 4);
-    for (std::size_t i = 1; i < limit; ++i)
-        if (pending[i] == '\r') return i;
-    return limit;
+    const std::size_t cr = pending.substr(0, limit).find('\r', 1);
+    return cr == std::string_view::npos ? limit : cr;
 }
 
 std::size_t wholeBatch(std::string_view pending) {
@@ -99,7 +96,7 @@ std::size_t waitingCount(Run& run) {
     return serialLink(run).nextBatch(port);
 }
 
-std::string readChars(Run& run, std::size_t n) {
+std::string_view readChars(Run& run, std::size_t n) {
     return serialLink(run).take(n);
 }
 

@@ -39,8 +39,9 @@ public:
     void clear();
     // Reads ahead from the port, then the length of the next batch.
     std::size_t nextBatch(SerialPort& port);
-    // Hands out up to n pending bytes.
-    std::string take(std::size_t n);
+    // Hands out up to n pending bytes, which stay where they are until the
+    // next nextBatch() or clear().
+    std::string_view take(std::size_t n);
 
 private:
     std::string_view pending() const { return std::string_view(pending_).substr(start_); }
@@ -63,8 +64,9 @@ void sendLine(Run& run, std::string_view text);
 void sendRaw(Run& run, std::string_view text);
 // Characters of the next batch, at most 255. May raise the port's receive error.
 std::size_t waitingCount(Run& run);
-// Removes and returns exactly n characters, n not above waitingCount().
-std::string readChars(Run& run, std::size_t n);
+// Removes and returns exactly n characters, n not above waitingCount(); they
+// are the link's, and last until it is next asked for waitingCount().
+std::string_view readChars(Run& run, std::size_t n);
 
 // The modem's set-up string, then the pause the port's modem needs to settle
 // (2 s on a device).

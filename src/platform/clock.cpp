@@ -8,7 +8,7 @@ void Clock::startTimer(std::int64_t seconds) {
 }
 
 bool Clock::takeTimerExpiry() {
-    if (!armed_ || monotonicMs() < deadline_) return false;
+    if (!armed_ || monotonicCeilingMs() < deadline_ || monotonicMs() < deadline_) return false;
     armed_ = false;
     return true;
 }

@@ -32,6 +32,10 @@ public:
     virtual std::string date() = 0;
     // Milliseconds on a clock that never goes back; the timer runs on it.
     virtual std::int64_t monotonicMs() = 0;
+    // A moment no earlier than monotonicMs() would give now, from a cheaper
+    // clock: the timer's check on every pass of a flooded wait looks at it
+    // first, and at the precise clock only once the deadline may have come.
+    virtual std::int64_t monotonicCeilingMs() { return monotonicMs(); }
     // Blocks for the given time; nothing is read or polled meanwhile. When
     // eachSecond is given it is called at every whole second of the time of
     // day that comes before the end; the pause ends when it would have anyway.

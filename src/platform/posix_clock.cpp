@@ -41,6 +41,21 @@ std::string PosixClock::date() {
     return dateText_;
 }
 
+// The coarse clock is the precise one as of the last tick, so it is behind by
+// less than its resolution; a millisecond more covers the rounding of both.
+std::int64_t PosixClock::monotonicCeilingMs() {
+    static const std::int64_t tickMs = [] {
+        timespec res{};
+        if (::clock_getres(CLOCK_MONOTONIC_COARSE, &res) != 0) return std::int64_t{-1};
+        return (static_cast<std::int64_t>(res.tv_sec) * nsPerSecond + res.tv_nsec + nsPerMs - 1) /
+                   nsPerMs +
+               1;
+    }();
+    timespec now{};
+    if (tickMs < 0 || ::clock_gettime(CLOCK_MONOTONIC_COARSE, &now) != 0) return monotonicMs();
+    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / nsPerMs + tickMs;
+}
+
 std::int64_t PosixClock::monotonicMs() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);

@@ -20,6 +20,7 @@ public:
     std::string timeOfDay() override;
     std::string date() override;
     std::int64_t monotonicMs() override;
+    std::int64_t monotonicCeilingMs() override;
     using Clock::pause;
     void pause(std::int64_t ms, const std::function<void()>& eachSecond) override;
     void idle(std::span<const int> fds, IdleWake wake) override;

@@ -197,53 +197,54 @@ private:
     int fd_ = -1;
 };
 
+// Output through a buffer of its own, written out when it fills and at each
+// flush: the capture log flushes on every pass of a flood, and a flush is then
+// the one system call. As with stdio, what a failed write could not put on
+// disk is dropped, and the failure is told at the call that wrote.
 class PosixOutputFile : public OutputFile {
 public:
-    PosixOutputFile(std::FILE* file, std::string name) : file_(file), name_(std::move(name)) {}
+    PosixOutputFile(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
     ~PosixOutputFile() override {
-        if (file_) std::fclose(file_);
+        if (fd_ < 0) return;
+        writeAll(fd_, buffer_);
+        ::close(fd_);
     }
 
     void write(std::string_view bytes) override {
-        if (!file_) throw ProgramError(errBadFileMode, siteFileWrite, name_ + ": " + textNotOpen);
+        if (fd_ < 0) throw ProgramError(errBadFileMode, siteFileWrite, name_ + ": " + textNotOpen);
         if (bytes.empty()) return;
-        errno = 0;
-        if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size()) raise();
+        buffer_.append(bytes);
+        if (buffer_.size() >= bufferSize) flush();
     }
     void flush() override {
-        if (!file_) return;
-        errno = 0;
-        if (std::fflush(file_) != 0) raise();
+        if (fd_ < 0 || buffer_.empty()) return;
+        const int err = writeAll(fd_, buffer_);
+        buffer_.clear();
+        if (err != 0) fail(err, siteFileWrite, name_);
     }
     void close() override {
-        if (!file_) return;
-        std::FILE* file = file_;
-        file_ = nullptr;
-        errno = 0;
-        if (std::fclose(file) != 0) fail(errno ? errno : EIO, siteFileWrite, name_);
+        if (fd_ < 0) return;
+        const int fd = fd_;
+        fd_ = -1;
+        int err = writeAll(fd, buffer_);
+        buffer_.clear();
+        if (::close(fd) != 0 && err == 0) err = errno ? errno : EIO;
+        if (err != 0) fail(err, siteFileWrite, name_);
     }
 
 private:
-    [[noreturn]] void raise() {
-        int err = errno ? errno : EIO;
-        std::clearerr(file_);
-        fail(err, siteFileWrite, name_);
-    }
+    static constexpr std::size_t bufferSize = 4096;
 
-    std::FILE* file_;
+    int fd_;
     std::string name_;
+    std::string buffer_;
 };
 
-// The file service's output over a descriptor just opened (or -1 and errno).
-std::unique_ptr<OutputFile> outputOn(int fd, const std::string& path, ErrorSite site, bool append) {
+// The file service's output over a descriptor just opened (or -1 and errno);
+// one opened to append has O_APPEND.
+std::unique_ptr<OutputFile> outputOn(int fd, const std::string& path, ErrorSite site) {
     if (fd < 0) fail(errno, site, path);
-    std::FILE* file = ::fdopen(fd, append ? "a" : "w");
-    if (!file) {
-        int err = errno;
-        ::close(fd);
-        fail(err, site, path);
-    }
-    return std::make_unique<PosixOutputFile>(file, path);
+    return std::make_unique<PosixOutputFile>(fd, path);
 }
 
 std::unique_ptr<OutputFile> openFor(std::string_view name, bool append) {
@@ -251,7 +252,7 @@ std::unique_ptr<OutputFile> openFor(std::string_view name, bool append) {
     std::string path = resolvePath(name);
     if (path.empty()) fail(ENOENT, site, name);
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    return outputOn(::open(path.c_str(), flags, 0666), path, site, append);
+    return outputOn(::open(path.c_str(), flags, 0666), path, site);
 }
 
 } // namespace
@@ -350,7 +351,7 @@ std::unique_ptr<OutputFile> PosixFiles::openFresh(std::string_view name) {
     if (path.empty()) fail(ENOENT, siteFileOpenOutput, name);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno, siteFileOpenOutput, path);
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    return outputOn(::open(path.c_str(), flags, 0666), path, siteFileOpenOutput, false);
+    return outputOn(::open(path.c_str(), flags, 0666), path, siteFileOpenOutput);
 }
 
 void PosixFiles::replaceAtomically(std::string_view name, std::string_view content) {

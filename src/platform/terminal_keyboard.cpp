@@ -78,7 +78,8 @@ std::string TerminalKeyboard::poll() {
         lastLookMs_ = now;
     }
     // The start of a sequence stays held: settlesInMs() says when a later
-    // poll makes it a key without the rest.
+    // poll makes it a key without the rest. Nothing held, nothing to time.
+    if (!decoder_.holding()) return {};
     return decoder_.next(nowMs());
 }
 

@@ -72,6 +72,19 @@ constexpr std::array<PromptQuestion, answerCount> answerQuestions = [] {
     return questions;
 }();
 
+// The texts the table looks for, by how: a line that holds none of the first
+// and ends with none of the second has no answer, which most lines show at once.
+constexpr auto tableMask = [](PromptTest test) {
+    PromptAutomaton::Mask mask = 0;
+    for (const AutoAnswer& answer : answers)
+        if (answer.question.test == test)
+            mask |= PromptAutomaton::Mask{1} << promptIndex(answer.question.id);
+    return mask;
+};
+constexpr PromptAutomaton::Mask containsMask = tableMask(PromptTest::contains);
+constexpr PromptAutomaton::Mask endsWithMask = tableMask(PromptTest::endsWith);
+static_assert(tableMask(PromptTest::startsAtSecond) == 0, "the quick check knows two tests");
+
 constexpr const char* century = "19";
 
 // The pieces of the birth date, MMDDYY, cut by position.
@@ -127,8 +140,10 @@ void reply(Run& run, Reply kind) {
 } // namespace
 
 void applyAutomaticAnswers(Run& run) {
-    if (run.receive.lineBuffer.empty()) return;
-    const std::size_t first = run.receive.lineBuffer.firstOf(answerQuestions);
+    const LineBuffer& line = run.receive.lineBuffer;
+    if (line.empty()) return;
+    if ((line.seen() & containsMask) == 0 && (line.endingNow() & endsWithMask) == 0) return;
+    const std::size_t first = line.firstOf(answerQuestions);
     if (first == answerCount) return;
     const AutoAnswer& answer = answers[first];
     if (!answer.activity.empty()) showActivity(run, answer.activity);

@@ -4,7 +4,6 @@
 #include "modem/error_trap.h"
 #include "modem/serial_link.h"
 #include "platform/program_error.h"
-#include "platform/text.h"
 #include "prompts/auto_answers.h"
 #include "screen/live_fields.h"
 #include "screen/mode_switch.h"
@@ -13,6 +12,8 @@
 #include "session/run.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -25,49 +26,90 @@ constexpr const char* modeKey = "+";
 
 enum class PassEnd { done, restart };
 
-void cleanBatch(std::string& batch, bool noiseFilter) {
-    for (char& c : batch) {
-        auto code = static_cast<unsigned char>(c);
-        if (noiseFilter ? (code < 13 || code > 127) : (code == 10 || code == 12 || code == 7))
-            c = ' ';
+// The batch once cleaned (control codes made spaces as the noise filter says),
+// and the same in capitals for the current line. Room for whole sets of lanes.
+struct CleanBatch {
+    static constexpr std::size_t room = (maxBatch + 15) / 16 * 16;
+    char text[room];
+    char upper[room];
+    std::size_t size = 0;
+
+    std::string_view cleaned() const { return {text, size}; }
+};
+
+// Sixteen bytes at a time, in the vector extension of GCC and Clang; a
+// comparison gives a lane of all ones where it holds.
+using Lanes = unsigned char __attribute__((vector_size(16)));
+
+void cleanBatch(std::string_view arrived, bool noiseFilter, CleanBatch& batch) {
+    for (std::size_t i = 0; i < arrived.size(); i += sizeof(Lanes)) {
+        Lanes x{};
+        const std::size_t n = std::min(sizeof x, arrived.size() - i);
+        if (n == sizeof x)
+            std::memcpy(&x, arrived.data() + i, sizeof x);
+        else
+            std::memcpy(&x, arrived.data() + i, n); // the rest of the lanes stay 0
+        const Lanes space =
+            noiseFilter ? Lanes((x < 13) | (x > 127)) : Lanes((x == 7) | (x == 10) | (x == 12));
+        x = (x & ~space) | (space & ' ');
+        const Lanes lower = Lanes((x >= 'a') & (x <= 'z')); // upperCase()'s letters
+        const Lanes upper = x - (lower & ('a' - 'A'));
+        std::memcpy(batch.text + i, &x, sizeof x);
+        std::memcpy(batch.upper + i, &upper, sizeof upper);
     }
+    batch.size = arrived.size();
 }
 
 bool printable(char c) {
     return static_cast<unsigned char>(c) > 31;
 }
 
+bool allPrintable(std::string_view text) {
+    Lanes control{};
+    std::size_t i = 0;
+    for (; i + sizeof control <= text.size(); i += sizeof control) {
+        Lanes x;
+        std::memcpy(&x, text.data() + i, sizeof x);
+        control |= Lanes(x < 32);
+    }
+    for (; i < text.size(); ++i)
+        if (!printable(text[i])) return false;
+    std::uint64_t halves[2];
+    std::memcpy(halves, &control, sizeof halves);
+    return (halves[0] | halves[1]) == 0;
+}
+
 // The printable characters of the batch go onto recentText, which keeps its
 // last 70: only the batch's last 70 printables can stay, so only they are
 // taken, gathered from the end in one pass and added at once.
+// Most batches end in printables only: their end is taken as it is.
 void keepRecentText(std::string& recent, std::string_view batch) {
-    char kept[recentTextLength];
-    std::size_t n = 0; // printables found, stored from the end of kept
-    for (std::size_t i = batch.size(); i > 0 && n < recentTextLength;)
-        if (printable(batch[--i])) kept[recentTextLength - ++n] = batch[i];
-    if (n == 0) return;
-    const std::size_t stays = recentTextLength - n; // of the text already kept
+    char gathered[recentTextLength];
+    std::string_view kept =
+        batch.substr(batch.size() - std::min<std::size_t>(batch.size(), recentTextLength));
+    if (!allPrintable(kept)) {
+        std::size_t n = 0; // printables found, stored from the end of gathered
+        for (std::size_t i = batch.size(); i > 0 && n < recentTextLength;)
+            if (printable(batch[--i])) gathered[recentTextLength - ++n] = batch[i];
+        kept = std::string_view(gathered + (recentTextLength - n), n);
+    }
+    if (kept.empty()) return;
+    const std::size_t stays = recentTextLength - kept.size(); // of the text already kept
     if (recent.size() > stays) recent.erase(0, recent.size() - stays);
-    recent.append(kept + (recentTextLength - n), n);
+    recent.append(kept);
 }
 
-// Appends to the current line, in capitals, a piece of line without CR. The
-// raw line keeps its first character, which the capture log leaves out, and
-// hands the rest over when it grows long (dropped while capture is off).
-void extendLine(Run& run, std::string_view piece) {
+// Appends to the current line a piece of line without CR, and its capitals to
+// the line buffer. The raw line keeps its first character, which the capture
+// log leaves out, and hands the rest over when it grows long (dropped while
+// capture is off).
+void extendLine(Run& run, std::string_view piece, std::string_view upper) {
     run.receive.rawLine.append(piece);
     if (run.receive.rawLine.size() > rawLineKeep) {
         if (run.captureOn) run.capture.writePart(std::string_view(run.receive.rawLine).substr(1));
         run.receive.rawLine.resize(1);
     }
-    char upper[maxBatch + 1];
-    while (!piece.empty()) {
-        const std::size_t n = std::min(piece.size(), sizeof upper);
-        for (std::size_t i = 0; i < n; ++i)
-            upper[i] = upperCase(piece[i]);
-        run.receive.lineBuffer.append(std::string_view(upper, n));
-        piece.remove_prefix(n);
-    }
+    run.receive.lineBuffer.append(upper);
 }
 
 void endLine(Run& run) {
@@ -82,14 +124,18 @@ void endLine(Run& run) {
 // The recent text, the current line and the capture log take the whole batch,
 // a piece of line up to each CR at a time. They are separate state, so the
 // order of the characters is all that has to be kept within each.
-void takeBatch(Run& run, std::string_view batch) {
-    keepRecentText(run.receive.recentText, batch);
+void takeBatch(Run& run, const CleanBatch& batch) {
+    const std::string_view text = batch.cleaned();
+    keepRecentText(run.receive.recentText, text);
+    std::size_t from = 0;
     for (;;) {
-        const std::size_t cr = batch.find('\r');
-        extendLine(run, batch.substr(0, cr));
+        const std::size_t cr = text.find('\r', from);
+        const std::size_t end = cr == std::string_view::npos ? text.size() : cr;
+        extendLine(run, text.substr(from, end - from),
+                   std::string_view(batch.upper + from, end - from));
         if (cr == std::string_view::npos) return;
         endLine(run);
-        batch.remove_prefix(cr + 1);
+        from = cr + 1;
     }
 }
 
@@ -124,13 +170,13 @@ PassEnd pass(Run& run, bool& active) {
         run.disconnectReason = reasonAborted;
         throw CallEnded{};
     }
-    std::string batch = readChars(run, waitingCount(run));
-    if (!batch.empty()) active = true;
+    CleanBatch batch;
+    cleanBatch(readChars(run, waitingCount(run)), run.receive.noiseFilter, batch);
+    if (batch.size > 0) active = true;
     if (takeKey(run, run.platform.keyboard.poll(), active) == PassEnd::restart)
         return PassEnd::restart;
-    cleanBatch(batch, run.receive.noiseFilter);
     // The terminal view is separate state too: the screen takes the batch first.
-    if (run.fullScreenMode) run.platform.screen.teletype(batch);
+    if (run.fullScreenMode) run.platform.screen.teletype(batch.cleaned());
     takeBatch(run, batch);
     run.capture.flush(); // a kill loses at most this pass's text
     // The clock and the recent text change the screen only when it is next

@@ -37,8 +37,11 @@ void CaptureLog::writeHeader(std::string_view time12, std::string_view date) {
     put(rule + std::string(lineEnd));
 }
 
+// The text and its line end are written as two pieces, which the limit cuts
+// just where it would cut them as one.
 void CaptureLog::writeLine(std::string_view text) {
-    put(std::string(text) + std::string(lineEnd));
+    put(text);
+    put(lineEnd);
 }
 
 void CaptureLog::writePart(std::string_view text) {
@@ -49,8 +52,8 @@ void CaptureLog::writePart(std::string_view text) {
 // line of its own, which the limit leaves room for.
 void CaptureLog::put(std::string_view bytes) {
     if (!out_ || cut_ || bytes.empty()) return;
-    const std::string last = cutLine();
-    const std::uint64_t room = captureLimit - 2 * lineEnd.size() - last.size() - written_;
+    static const std::size_t lastSize = cutLine().size();
+    const std::uint64_t room = captureLimit - 2 * lineEnd.size() - lastSize - written_;
     const bool fits = bytes.size() <= room;
     if (!fits) bytes = bytes.substr(0, static_cast<std::size_t>(room));
     if (!bytes.empty()) {
@@ -61,7 +64,8 @@ void CaptureLog::put(std::string_view bytes) {
     }
     if (fits) return;
     cut_ = true;
-    out_->write((lineOpen_ ? std::string(lineEnd) : std::string()) + last + std::string(lineEnd));
+    out_->write((lineOpen_ ? std::string(lineEnd) : std::string()) + cutLine() +
+                std::string(lineEnd));
     dirty_ = true;
 }
 

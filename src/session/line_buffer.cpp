@@ -24,10 +24,6 @@ void LineBuffer::clear() {
     seen_ = 0;
 }
 
-bool LineBuffer::endsWith(PromptId id) const {
-    return text_.ends_with(promptText(id));
-}
-
 bool LineBuffer::startsAtSecond(PromptId id) const {
     const std::string_view title = promptText(id);
     return text_.size() > title.size() && std::string_view(text_).substr(1, title.size()) == title;

@@ -10,7 +10,8 @@
 // end are kept (the middle is dropped), which is all that the tests on the
 // line look at. The answers stay exact: contains() comes from the automaton,
 // which saw every byte; startsAtSecond() looks at the start and endsWith() at
-// the end, both far shorter than what is kept.
+// the end, both far shorter than what is kept; endsWith() comes from the
+// automaton too, whose state after the last byte knows which texts end there.
 #include "session/prompt_automaton.h"
 #include "session/prompt_registry.h"
 
@@ -49,7 +50,11 @@ public:
     // The text stands anywhere in the line.
     bool contains(PromptId id) const { return (seen_ >> promptIndex(id) & 1) != 0; }
     // The line ends with the text.
-    bool endsWith(PromptId id) const;
+    bool endsWith(PromptId id) const { return (endingNow() >> promptIndex(id) & 1) != 0; }
+    // Bit i: the line holds the registry's entry i (seen), or ends with it
+    // (endingNow); for asking about many texts at once.
+    PromptAutomaton::Mask seen() const { return seen_; }
+    PromptAutomaton::Mask endingNow() const { return automaton_->endingAt(state_); }
     // The line, from its second character on, begins with the text.
     bool startsAtSecond(PromptId id) const;
     bool holds(PromptQuestion question) const;

@@ -49,11 +49,29 @@ PromptAutomaton::PromptAutomaton(std::span<const std::string_view> texts) {
         }
     }
 
-    next_.resize(go.size() * 256);
+    // The classes, then the cells. A byte of each class stands for it: the
+    // bytes of one class lead every state to the same next state.
+    std::array<bool, 256> used{};
+    for (std::size_t t = 0; t < texts.size() && t < 64; ++t)
+        for (unsigned char c : texts[t])
+            used[c] = true;
+    std::vector<int> byteOfClass;
+    for (int c = 0; c < 256; ++c)
+        if (!used[c]) {
+            byteOfClass.push_back(c); // class 0: every byte that no text holds
+            break;
+        }
+    for (int c = 0; c < 256; ++c) {
+        if (!used[c]) continue;
+        classOf_[c] = static_cast<std::uint8_t>(byteOfClass.size());
+        byteOfClass.push_back(c);
+    }
+    classes_ = byteOfClass.size();
+    cells_.resize(go.size() * classes_);
     for (std::size_t node = 0; node < go.size(); ++node)
-        for (int c = 0; c < 256; ++c) {
-            const auto to = static_cast<std::uint32_t>(go[node][c]);
-            next_[node * 256 + c] = to | (ends[to] != 0 ? endsHere : 0);
+        for (std::size_t k = 0; k < classes_; ++k) {
+            const auto to = static_cast<std::size_t>(go[node][byteOfClass[k]]);
+            cells_[node * classes_ + k] = {cells_.data() + to * classes_, ends[to]};
         }
     endsAt_ = std::move(ends);
 }

@@ -4,6 +4,7 @@
 // lookup per byte, whatever the line's length. It never changes once built;
 // the program's, built from the prompt registry, is shared by every line
 // buffer.
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -19,6 +20,9 @@ public:
     static constexpr State start = 0;
 
     explicit PromptAutomaton(std::span<const std::string_view> texts);
+    // Its cells point at one another: it stays where it was built.
+    PromptAutomaton(const PromptAutomaton&) = delete;
+    PromptAutomaton& operator=(const PromptAutomaton&) = delete;
 
     // The program's: every text of the prompt registry, bit i for the entry
     // with index i. Built the first time it is asked for (when the run's line
@@ -28,21 +32,35 @@ public:
     // Feeds text from state on; the bits of every text that ends within it are
     // added to seen. Returns the state after the last byte.
     State feed(State state, std::string_view text, Mask& seen) const {
-        const std::uint32_t* next = next_.data();
+        // From one byte to the next the walk is a single load: the cell of the
+        // row and the byte's class holds the next row itself; the class and
+        // the texts that end are looked up beside it.
+        const Cell* row = cells_.data() + state * classes_;
+        Mask found = 0;
         for (unsigned char c : text) {
-            const std::uint32_t to = next[state * 256 + c];
-            state = to & nodeMask;
-            if (to & endsHere) seen |= endsAt_[state];
+            const Cell& cell = row[classOf_[c]];
+            row = cell.next;
+            found |= cell.ends;
         }
-        return state;
+        seen |= found;
+        return static_cast<State>(static_cast<std::size_t>(row - cells_.data()) / classes_);
     }
 
-private:
-    // Per state and byte the next state, flagged when some text ends there.
-    static constexpr std::uint32_t endsHere = 0x80000000u;
-    static constexpr std::uint32_t nodeMask = 0x7fffffffu;
+    // The texts that end where the state stands: those the text fed so far
+    // ends with.
+    Mask endingAt(State state) const { return endsAt_[state]; }
 
-    std::vector<std::uint32_t> next_;
+private:
+    // Per state and class: the next state's row, and the texts that end there.
+    struct Cell {
+        const Cell* next;
+        Mask ends;
+    };
+
+    // Each byte that some text holds has a class of its own; all others share one.
+    std::array<std::uint8_t, 256> classOf_{};
+    std::size_t classes_ = 0;
+    std::vector<Cell> cells_;  // state by state, classes_ cells each
     std::vector<Mask> endsAt_; // per state: the texts that end there, by suffix too
 };
 

@@ -38,6 +38,8 @@ constexpr std::size_t relayCap = 64 * 1024;
 // remote takes some: the answers to its telnet commands wait within it too.
 constexpr std::size_t sendCap = 1024 * 1024;
 constexpr std::size_t chunk = 4096;
+// One read of the network: a flooding board's stream in few system calls.
+constexpr std::size_t networkPiece = 16 * 1024;
 // What one look at the network takes, whether it held data or only telnet
 // commands, before control goes back to the program's receive loop: a board
 // that floods commands must not keep it from its keys and its clock.
@@ -447,20 +449,24 @@ bool VirtualModem::roomForNetwork(bool toChild) const {
 }
 
 void VirtualModem::receiveNetwork(bool toChild) {
-    char buffer[chunk];
+    char buffer[networkPiece];
     std::size_t taken = 0;
     while (sock_.isOpen() && taken < networkBudget && roomForNetwork(toChild)) {
         long n = receiveLine(buffer, sizeof buffer);
         if (n > 0) {
             taken += static_cast<std::size_t>(n);
+            const std::string_view network(buffer, static_cast<std::size_t>(n));
+            if (!toChild && mode_ == Mode::online) {
+                decode(network, received_); // straight onto the receive queue
+                continue;
+            }
             std::string data;
-            decode(std::string_view(buffer, static_cast<std::size_t>(n)), data);
+            decode(network, data);
             if (toChild)
                 relay_.fromLine(data);
-            else if (mode_ == Mode::online)
-                received_ += data; // in command mode the remote's text has nowhere to go
             else if (settling())
                 held_ += data;
+            // In command mode the remote's text has nowhere to go.
             continue;
         }
         if (n < 0 && errno == EINTR) continue;

@@ -159,6 +159,13 @@ TEST_F(PosixFilesTest, ErrorsOfTheSystemCarryTheirNumberAndNameTheFile) {
              out->flush();
          },
          errDiskFull, "/dev/full: disk full"},
+        {"a write larger than the buffer on a full disk",
+         [&] {
+             auto out = files.openOutput("/dev/full");
+             out->write(std::string(5000, 'x')); // fails here, not at close
+             out->close();
+         },
+         errDiskFull, "/dev/full: disk full"},
         {"read without permission", [&] { files.readAll("LOCKED"); }, errPathAccess,
          "locked: permission denied"},
     };
@@ -166,6 +173,47 @@ TEST_F(PosixFilesTest, ErrorsOfTheSystemCarryTheirNumberAndNameTheFile) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(errorAsUnprivileged(c.op), std::to_string(c.number) + " " + c.message);
     }
+}
+
+// What is written is on disk after each flush, after a write that fills the
+// buffer and at close, byte for byte and in order; a file opened to append
+// keeps what it held.
+TEST_F(PosixFilesTest, OutputIsOnDiskAtEachFlushAndAtClose) {
+    struct Step {
+        std::string bytes;
+        bool flush;
+    };
+    const Step steps[] = {
+        {"LOG line\r\n", true},
+        {"", true},
+        {std::string(4000, 'a'), false},
+        {std::string(200, '\xcd'), false}, // fills the buffer
+        {"\r\npart", false},
+        {std::string(70000, 'b'), true},
+        {std::string(1, '\0') + "x", true},
+    };
+    ScratchDir::put("out.txt", "old content");
+    auto out = files.openOutput("out.txt");
+    std::string written;
+    for (const Step& step : steps) {
+        out->write(step.bytes);
+        written += step.bytes;
+        if (step.flush) out->flush();
+        const std::string onDisk = ScratchDir::content("out.txt");
+        SCOPED_TRACE(written.size());
+        if (step.flush || step.bytes.size() >= 4096) {
+            EXPECT_EQ(onDisk, written);
+        }
+        EXPECT_EQ(onDisk, written.substr(0, onDisk.size()));
+    }
+    out->write("end");
+    out->close();
+    EXPECT_EQ(ScratchDir::content("out.txt"), written + "end");
+
+    auto more = files.openAppend("out.txt");
+    more->write("\r\nmore");
+    more.reset(); // without close: what was written still goes out
+    EXPECT_EQ(ScratchDir::content("out.txt"), written + "end\r\nmore");
 }
 
 TEST_F(PosixFilesTest, ReplaceKeepsModeAndLeavesNoTemporaryFile) {

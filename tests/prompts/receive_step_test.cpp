@@ -56,6 +56,36 @@ TEST_F(ReceiveStepTest, NoiseFilterDecidesWhichCodesBecomeSpaces) {
     EXPECT_EQ(run.receive.rawLine, "      A\x7f   ");
 }
 
+// Every byte value but CR, at every place in a whole batch (and so in every
+// lane of the cleaning and in its short tail): the raw line gets it cleaned,
+// the current line cleaned and in capitals.
+TEST_F(ReceiveStepTest, EveryByteIsCleanedAndUpperCasedWhereverItStands) {
+    std::string bytes;
+    for (int code = 0; code < 256; ++code)
+        if (code != '\r') bytes += static_cast<char>(code);
+    ASSERT_EQ(bytes.size(), maxBatch);
+    for (bool noise : {false, true}) {
+        run.receive.noiseFilter = noise;
+        for (std::size_t shift = 0; shift < 17; ++shift) {
+            SCOPED_TRACE(::testing::Message() << "noise filter " << noise << ", shift " << shift);
+            const std::string batch = bytes.substr(shift) + bytes.substr(0, shift);
+            std::string cleaned, upper;
+            for (char c : batch) {
+                const auto code = static_cast<unsigned char>(c);
+                const bool space =
+                    noise ? code < 13 || code > 127 : code == 7 || code == 10 || code == 12;
+                cleaned += space ? ' ' : c;
+                upper += code >= 'a' && code <= 'z' ? static_cast<char>(code - 32) : cleaned.back();
+            }
+            run.receive.rawLine.clear();
+            run.receive.lineBuffer.clear();
+            pass(batch);
+            EXPECT_EQ(run.receive.rawLine, cleaned);
+            EXPECT_EQ(run.receive.lineBuffer.text(), upper);
+        }
+    }
+}
+
 TEST_F(ReceiveStepTest, RecentTextKeepsTheLastSeventyPrintables) {
     std::string text;
     for (int i = 0; i < 100; ++i)
@@ -64,6 +94,30 @@ TEST_F(ReceiveStepTest, RecentTextKeepsTheLastSeventyPrintables) {
     EXPECT_EQ(run.receive.recentText, text.substr(30));
     EXPECT_EQ(run.receive.recentText.size(), 70u);
     EXPECT_EQ(fake.screen.rowText(21).substr(2, 70), run.receive.recentText);
+}
+
+// Control codes (here Ctrl-A and Ctrl-B, which the filter leaves alone) are
+// skipped wherever they stand among the batch's last 70 bytes, and the
+// printables before them fill the text up; a short batch tops up what is kept.
+TEST_F(ReceiveStepTest, RecentTextSkipsControlCodesAmongTheLastPrintables) {
+    const std::string sixty(60, 'a'), twenty(20, 'b');
+    struct Case {
+        std::string kept, batch, expected;
+    };
+    const Case cases[] = {
+        {"", sixty + "\x01" + twenty, std::string(50, 'a') + twenty},
+        {"", twenty + "\x01\x02", twenty},
+        {"", "\x01" + sixty + std::string(9, 'c'), sixty + std::string(9, 'c')},
+        {"", std::string(69, 'c') + "\x02", std::string(69, 'c')},
+        {sixty, twenty, std::string(50, 'a') + twenty},
+        {sixty, "\x01\x02", sixty},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.batch);
+        run.receive.recentText = c.kept;
+        pass(c.batch);
+        EXPECT_EQ(run.receive.recentText, c.expected);
+    }
 }
 
 // Between two frames of the terminal a pass leaves the clock and the recent
