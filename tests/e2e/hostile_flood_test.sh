@@ -5,8 +5,9 @@
 # each kind of line without CR (text, NUL, raw 0xFF) and an endless
 # subnegotiation, FLOOD_BYTES each (1 GB). Each row measures the program's
 # peak memory (VmHWM), and ends the call with SIGTERM, which must be acted on
-# within 2 s. A board that agrees to binary late must get the first CR as
-# binary. A last row kills the program with SIGKILL: the capture log, made
+# within 2 s; on a terminal Esc must be too, during the negotiation flood. A
+# board that agrees to binary late must get the first CR as binary. A last
+# row kills the program with SIGKILL: the capture log, made
 # afresh beside a planted link, already holds what the board sent.
 set -euo pipefail
 source "$NROVER_SRC/tests/e2e/lib.sh"
@@ -81,6 +82,31 @@ call_board negotiate negotiate
 sleep 3
 check_peak negotiate
 stop_call negotiate
+
+echo "Esc on the terminal during a negotiation flood"
+dir=$E2E_WORK/esc
+mkdir -p "$dir"
+python3 "$HOSTILE" --port-file "$dir/port" --kind negotiate --record "$dir/record" \
+    2> "$dir/board.log" &
+E2E_PIDS+=($!)
+wait_until 10 test -s "$dir/port" || fail "esc: the board did not start"
+write_cfg "$dir"
+record Hostile "127.0.0.1:$(cat "$dir/port")" pw
+record_layout > "$dir/bbsinfo.nr"
+printf 'Hostile\r\n' > "$dir/test.ses"
+tmux_start esc "$dir"
+tmux_run "$dir" "NROVER_COM1=telnet $NROVER_BIN test.ses"
+tmux_wait_for "Function : Connected"
+sleep 2
+start=$(now_ms)
+tmux_do send-keys -t e2e Escape
+until grep -q "Disconnecting Aborted" "$dir/REPORT.TXT" 2> /dev/null; do
+    [ $(($(now_ms) - start)) -lt 2000 ] || fail "esc: Esc not acted on within 2 s"
+    sleep 0.05
+done
+echo "esc: Esc acted on after $(($(now_ms) - start)) ms"
+tmux_wait_status "$dir"
+[ "$(cat "$dir/status.txt")" = 3 ] || fail "esc: exit status $(cat "$dir/status.txt")"
 
 for kind in text nul ff sub; do
     echo "a flood of $FLOOD_BYTES bytes: $kind"
