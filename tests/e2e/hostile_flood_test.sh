@@ -23,11 +23,9 @@ FLOOD_BYTES=${NROVER_FLOOD_BYTES:-$((SANITIZED ? 144 << 20 : 1 << 30))}
 CAPTURE_LIMIT=$((64 << 20))
 CUT_LINE="*** Capture log cut here: it reached its limit of 64 MB ***"
 
-# call_board NAME KIND [BYTES]: the hostile board of KIND (stopping after
-# BYTES, then writing $dir/done) and the program calling it, headless, at the
-# SPEED given (fast unless set). Sets dir and PROGRAM_PID.
-SPEED=("${FAST[@]}")
-call_board() {
+# start_board NAME KIND [BYTES]: the hostile board of KIND (stopping after
+# BYTES, then writing $dir/done), and a directory $dir whose session calls it.
+start_board() {
     dir=$E2E_WORK/$1
     mkdir -p "$dir"
     local bounded=()
@@ -40,6 +38,13 @@ call_board() {
     record Hostile "127.0.0.1:$(cat "$dir/port")" pw
     record_layout > "$dir/bbsinfo.nr"
     printf 'Hostile\r\n' > "$dir/test.ses"
+}
+
+# call_board NAME KIND [BYTES]: start_board, and the program calling it,
+# headless, at the SPEED given (fast unless set). Sets dir and PROGRAM_PID.
+SPEED=("${FAST[@]}")
+call_board() {
+    start_board "$@"
     (cd "$dir" && NROVER_COM1=telnet exec setsid "${SPEED[@]}" "$NROVER_BIN" test.ses \
         > out.txt 2> err.txt) &
     PROGRAM_PID=$!
@@ -84,16 +89,7 @@ check_peak negotiate
 stop_call negotiate
 
 echo "Esc on the terminal during a negotiation flood"
-dir=$E2E_WORK/esc
-mkdir -p "$dir"
-python3 "$HOSTILE" --port-file "$dir/port" --kind negotiate --record "$dir/record" \
-    2> "$dir/board.log" &
-E2E_PIDS+=($!)
-wait_until 10 test -s "$dir/port" || fail "esc: the board did not start"
-write_cfg "$dir"
-record Hostile "127.0.0.1:$(cat "$dir/port")" pw
-record_layout > "$dir/bbsinfo.nr"
-printf 'Hostile\r\n' > "$dir/test.ses"
+start_board esc negotiate
 tmux_start esc "$dir"
 tmux_run "$dir" "NROVER_COM1=telnet $NROVER_BIN test.ses"
 tmux_wait_for "Function : Connected"
