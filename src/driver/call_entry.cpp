@@ -92,6 +92,7 @@ void callEntry(Run& run) {
     openCallPort(run);
     showActivity(run, initializingText);
     run.receive.recentText.clear();
+    run.receive.boardScreen.reset();
     initModem(run);
     showNoiseIndicator(run, false);
     showActivity(run, dialingText + entry.boardName);

@@ -5,6 +5,7 @@
 #include "modem/serial_link.h"
 #include "platform/program_error.h"
 #include "prompts/auto_answers.h"
+#include "screen/board_view.h"
 #include "screen/live_fields.h"
 #include "screen/mode_switch.h"
 #include "session/call_ended.h"
@@ -160,6 +161,14 @@ PassEnd takeKey(Run& run, const std::string& key, bool& active) {
     return PassEnd::done;
 }
 
+// What the board asked of its terminal (where the cursor is, what the
+// terminal is) is answered once the board is online; while the modem is
+// dialling the questions are the modem's text and go unanswered.
+void answerBoardQuestions(Run& run) {
+    const std::string answers = run.receive.boardScreen.takeAnswers();
+    if (!answers.empty() && run.currentEntry().done()) sendRaw(run, answers);
+}
+
 PassEnd pass(Run& run, bool& active) {
     serviceCallTimer(run);
     if (run.maxTimeExceeded) {
@@ -171,12 +180,16 @@ PassEnd pass(Run& run, bool& active) {
         throw CallEnded{};
     }
     CleanBatch batch;
-    cleanBatch(readChars(run, waitingCount(run)), run.receive.noiseFilter, batch);
+    const std::string_view arrived = readChars(run, waitingCount(run));
+    // The board's screen takes every byte, those of a pass that "+" cuts short too.
+    run.receive.boardScreen.feed(arrived);
+    cleanBatch(arrived, run.receive.noiseFilter, batch);
+    answerBoardQuestions(run);
     if (batch.size > 0) active = true;
     if (takeKey(run, run.platform.keyboard.poll(), active) == PassEnd::restart)
         return PassEnd::restart;
     // The terminal view is separate state too: the screen takes the batch first.
-    if (run.fullScreenMode) run.platform.screen.teletype(batch.cleaned());
+    showBoardChanges(run);
     takeBatch(run, batch);
     run.capture.flush(); // a kill loses at most this pass's text
     // The clock and the recent text change the screen only when it is next

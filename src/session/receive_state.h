@@ -2,6 +2,7 @@
 // What the receive step keeps from one pass to the next during a call: the
 // current line and what it has matched, the raw line, the recent text shown on
 // the status screen, and the line-error state the error trap keeps.
+#include "session/board_screen.h"
 #include "session/line_buffer.h"
 
 #include <string>
@@ -14,6 +15,7 @@ struct ReceiveState {
     std::string recentText;
     bool noiseFilter = false;
     int commErrorCount = 0;
+    BoardScreen boardScreen;
 };
 
 } // namespace nrover

@@ -6,6 +6,7 @@
 #include "platform/text.h"
 #include "prompts/waits.h"
 #include "screen/activity_line.h"
+#include "screen/board_view.h"
 #include "screen/session_list.h"
 #include "screen/status_screen.h"
 #include "session/run.h"
@@ -114,6 +115,7 @@ void downloadBatch(Run& run) {
         run.platform.screen.clear();
         drawStatusScreen(run);
         drawSessionList(run);
+        redrawBoardView(run);
         if (received) {
             requested.commit();
             showActivity(run, downloadOfText + first + completeText);

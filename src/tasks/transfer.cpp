@@ -2,6 +2,7 @@
 
 #include "modem/call_timer.h"
 #include "screen/activity_line.h"
+#include "screen/board_view.h"
 #include "screen/popup.h"
 #include "session/run.h"
 
@@ -23,6 +24,7 @@ bool runTransfer(Run& run, const std::string& commandLine, const std::string& fo
     options.directory = folder;
     options.timeLimitMs = run.platform.clock.timerRemainingMs();
     const int status = run.platform.commands.run(commandLine, &run.platform.serial, options);
+    redrawBoardView(run); // the terminal view comes back over the pop-up
     serviceCallTimer(run);
     return status == 0;
 }
