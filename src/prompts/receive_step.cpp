@@ -183,13 +183,16 @@ PassEnd pass(Run& run, bool& active) {
     const std::string_view arrived = readChars(run, waitingCount(run));
     // The board's screen takes every byte, those of a pass that "+" cuts short too.
     run.receive.boardScreen.feed(arrived);
+    const BoardScreen::RowMask changed = run.receive.boardScreen.takeChanged();
+    if (run.dialect->looksAtScreen())
+        run.receive.screenMatch.update(run.receive.boardScreen, changed, run.dialect->promptSet());
     cleanBatch(arrived, run.receive.noiseFilter, batch);
     answerBoardQuestions(run);
     if (batch.size > 0) active = true;
     if (takeKey(run, run.platform.keyboard.poll(), active) == PassEnd::restart)
         return PassEnd::restart;
     // The terminal view is separate state too: the screen takes the batch first.
-    showBoardChanges(run);
+    showBoardChanges(run, changed);
     takeBatch(run, batch);
     run.capture.flush(); // a kill loses at most this pass's text
     // The clock and the recent text change the screen only when it is next

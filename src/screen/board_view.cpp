@@ -4,6 +4,7 @@
 #include "session/run.h"
 
 #include <string>
+#include <utility>
 
 namespace nrover {
 
@@ -35,15 +36,15 @@ void paintBoardRows(TextScreen& screen, const BoardScreen& board, BoardScreen::R
     screen.moveTo(at.row, at.col);
 }
 
-void showBoardChanges(Run& run) {
-    const BoardScreen::RowMask changed = run.receive.boardScreen.takeChanged();
-    if (run.fullScreenMode && changed != 0)
-        paintBoardRows(run.platform.screen, run.receive.boardScreen, changed);
+void showBoardChanges(Run& run, BoardScreen::RowMask changed) {
+    const BoardScreen::RowMask rows = std::exchange(run.receive.viewPending, 0) | changed;
+    if (run.fullScreenMode && rows != 0)
+        paintBoardRows(run.platform.screen, run.receive.boardScreen, rows);
 }
 
 void redrawBoardView(Run& run) {
     if (!run.fullScreenMode) return;
-    run.receive.boardScreen.takeChanged();
+    run.receive.viewPending = 0;
     paintBoardRows(run.platform.screen, run.receive.boardScreen, BoardScreen::allRows);
 }
 

@@ -31,9 +31,8 @@ void switchDisplayMode(Run& run) {
         blankRow(screen, noticeRow, screenCols - 1);
         screen.writeAt(noticeRow, 1, fullScreenNotice);
         // The board's screen comes up at the next pass, all but the notice's row.
-        run.receive.boardScreen.takeChanged();
-        run.receive.boardScreen.touch(BoardScreen::allRows &
-                                      ~(BoardScreen::RowMask{1} << (noticeRow - 1)));
+        run.receive.viewPending =
+            BoardScreen::allRows & ~(BoardScreen::RowMask{1} << (noticeRow - 1));
         return;
     }
     run.fullScreenMode = false;

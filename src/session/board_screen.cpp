@@ -242,10 +242,6 @@ BoardScreen::RowMask BoardScreen::takeChanged() {
     return std::exchange(terminal_->changed, 0);
 }
 
-void BoardScreen::touch(RowMask rows) {
-    terminal_->changed |= rows & allRows;
-}
-
 std::string BoardScreen::takeAnswers() {
     terminal_->answerCount = 0;
     return std::exchange(terminal_->answers, {});

@@ -58,9 +58,8 @@ public:
     Position cursor() const;
     // The row's 80 bytes, blanks included.
     std::string rowText(int row) const;
-    // The rows changed since the last take; touch() counts rows as changed.
+    // The rows changed since the last take.
     RowMask takeChanged();
-    void touch(RowMask rows);
     // The answers to the board's questions since the last take, in order.
     std::string takeAnswers();
 

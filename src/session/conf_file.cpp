@@ -66,7 +66,7 @@ private:
         if (const BoardSection* earlier = out_.conf.board(name))
             return problem("board " + quoted(name) + " has a section already, at line " +
                            std::to_string(earlier->line));
-        out_.conf.boards.push_back(BoardSection{std::string(name), number_});
+        out_.conf.boards.push_back(BoardSection{std::string(name), number_, {}});
         section_ = out_.conf.boards.size() - 1;
     }
 

@@ -24,8 +24,14 @@ void LineBuffer::clear() {
     seen_ = 0;
 }
 
+void LineBuffer::use(const PromptSet& set) {
+    set_ = &set;
+    automaton_ = &set.automaton();
+    clear();
+}
+
 bool LineBuffer::startsAtSecond(PromptId id) const {
-    const std::string_view title = promptText(id);
+    const std::string_view title = set_->text(promptIndex(id));
     return text_.size() > title.size() && std::string_view(text_).substr(1, title.size()) == title;
 }
 
@@ -37,6 +43,9 @@ bool LineBuffer::holds(PromptQuestion question) const {
         return endsWith(question.id);
     case PromptTest::startsAtSecond:
         return startsAtSecond(question.id);
+    case PromptTest::cursorRow:
+    case PromptTest::onScreen:
+        return false; // the screen's questions, not the line's
     }
     return false;
 }

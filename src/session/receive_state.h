@@ -4,6 +4,7 @@
 // the status screen, and the line-error state the error trap keeps.
 #include "session/board_screen.h"
 #include "session/line_buffer.h"
+#include "session/screen_match.h"
 
 #include <string>
 
@@ -16,6 +17,8 @@ struct ReceiveState {
     bool noiseFilter = false;
     int commErrorCount = 0;
     BoardScreen boardScreen;
+    ScreenMatch screenMatch;              // what stands on it, for dialects that look there
+    BoardScreen::RowMask viewPending = 0; // rows the terminal view has yet to show
 };
 
 } // namespace nrover

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "session/bbs_directory.h"
 #include "session/capture_log.h"
+#include "session/dialect.h"
 #include "session/program_conf.h"
 #include "session/receive_state.h"
 #include "session/session_counters.h"
@@ -12,6 +13,7 @@
 #include "session/settings.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -31,6 +33,8 @@ struct Run {
     // Session data.
     Settings settings;
     ProgramConf conf; // nrover.conf
+    // The dialects the board sections of nrover.conf name, read at start-up.
+    std::map<std::string, Dialect> dialects;
     BbsDirectory directory;
     BoardRecord* board = nullptr; // the record selected for the current entry
     SessionTable table;
@@ -59,6 +63,7 @@ struct Run {
     std::string portDescription;
     std::string loginLine;
     std::string cmdEnd;
+    const Dialect* dialect = &builtInDialect(); // how the board of the call speaks
 
     // What the receive step keeps between passes.
     ReceiveState receive;

@@ -4,6 +4,7 @@
 #include "modem/serial_link.h"
 #include "platform/shell_word.h"
 #include "platform/text.h"
+#include "prompts/typing.h"
 #include "prompts/waits.h"
 #include "screen/activity_line.h"
 #include "screen/board_view.h"
@@ -59,10 +60,14 @@ void uploadSlot(Run& run, const UploadSlot& slot) {
     const std::string second =
         slot.description.size() > descriptionLine ? slot.description.substr(descriptionLine) : "";
     showActivity(run, uploadingText);
-    sendLine(run, "U");
+    typeStep(run, Step::upload);
     waitForPrompt(run, PromptId::select);
-    for (const std::string& line : {std::string("Z"), file, reply, std::string("N"), first, second})
-        sendLine(run, line);
+    StepValues values;
+    values.file = file;
+    values.reply = reply;
+    values.description1 = first;
+    values.description2 = second;
+    typeStep(run, Step::uploadDetails, values);
     waitForPrompt(run, PromptId::readyToReceive);
     // The board is told the name in capitals; the command names the file as it
     // stands on this (case-sensitive) file system.
@@ -71,8 +76,7 @@ void uploadSlot(Run& run, const UploadSlot& slot) {
     pauseFor(run, beforeTransferMs);
     const bool sent = runTransfer(run, command);
     pauseFor(run, afterTransferMs);
-    sendLine(run, "");
-    sendLine(run, "");
+    typeStep(run, Step::uploadDone);
     if (sent) {
         showActivity(run, uploadOfText + file + completeText);
         ++run.counters.filesUploaded;
@@ -95,17 +99,18 @@ void downloadBatch(Run& run) {
     BoardRecord& board = *run.board;
     const std::string first = upperCase(board.download(1));
     showActivity(run, downloadingText + first);
-    sendLine(run, "D");
+    typeStep(run, Step::download);
     waitForPrompt(run, PromptId::select);
-    sendLine(run, "Z");
+    typeStep(run, Step::downloadStart);
     RequestedNames requested(board);
     for (int i = 1; i <= downloadCount; ++i) {
         if (board.download(i).empty()) continue;
-        sendLine(run, upperCase(board.download(i)));
+        StepValues values;
+        values.name = upperCase(board.download(i));
+        typeStep(run, Step::downloadName, values);
         requested.sent(i);
     }
-    sendLine(run, "");
-    sendLine(run, "Y");
+    typeStep(run, Step::downloadEnd);
     pauseFor(run, beforeReadyToSendMs);
     waitForPrompt(run, PromptId::readyToSend);
     {
@@ -125,15 +130,13 @@ void downloadBatch(Run& run) {
             transferFailed(run, downloadOfText, first);
         }
     }
-    sendLine(run, "");
-    sendLine(run, "");
+    typeStep(run, Step::downloadDone);
     waitForMenu(run, PromptId::fileMenu);
 }
 
 void newFileSearch(Run& run) {
     showActivity(run, newFileSearchText);
-    sendLine(run, "N");
-    sendLine(run, "");
+    typeStep(run, Step::newFiles);
     waitForMenu(run, PromptId::fileMenu);
 }
 

@@ -1,6 +1,7 @@
 #include "tasks/log_off.h"
 
 #include "modem/serial_link.h"
+#include "prompts/typing.h"
 #include "prompts/waits.h"
 #include "screen/activity_line.h"
 #include "session/call_ended.h"
@@ -12,7 +13,6 @@ namespace nrover {
 
 namespace {
 constexpr const char* loggingOffText = "Logging off";
-constexpr const char* goodbyeCommand = "g;y";
 } // namespace
 
 void logOff(Run& run) {
@@ -27,7 +27,7 @@ void logOff(Run& run) {
         sendLine(run, "Y");
         sendRaw(run, "Q");
     }
-    sendLine(run, goodbyeCommand);
+    typeStep(run, Step::logOff);
     run.disconnectReason = reasonLoggedOff;
     waitForPrompt(run, PromptId::carrierDrop);
     throw CallEnded{};

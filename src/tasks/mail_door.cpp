@@ -5,6 +5,7 @@
 #include "platform/program_error.h"
 #include "platform/shell_word.h"
 #include "platform/text.h"
+#include "prompts/typing.h"
 #include "prompts/waits.h"
 #include "screen/activity_line.h"
 #include "session/run.h"
@@ -27,13 +28,15 @@ void enterDoor(Run& run) {
     BoardRecord& board = *run.board;
     const std::string select = upperCase(board.doorSelect());
     if (select >= "A" && select <= "Z") {
-        sendLine(run, "M");
+        typeStep(run, Step::doorByLetter);
         waitForMenu(run, PromptId::messageMenu);
     } else {
-        sendLine(run, "D");
+        typeStep(run, Step::doorByNumber);
         waitForPrompt(run, PromptId::enterDoor);
     }
-    sendLine(run, board.doorSelect());
+    StepValues values;
+    values.door = board.doorSelect();
+    typeStep(run, Step::doorSelect, values);
     board.setDoorTasks(upperCase(board.doorTasks()));
     waitForPrompt(run, PromptId::doorMenu);
 }
@@ -42,7 +45,7 @@ void sendReplyPacket(Run& run) {
     const std::string name = run.board->packetId() + replyExtension;
     const std::string packet = run.settings.packetDirectory + "/" + name;
     if (!run.platform.files.exists(packet)) return;
-    sendLine(run, "UZ");
+    typeStep(run, Step::doorUpload);
     const std::string command =
         run.settings.uploadCommand + " " + fileArgument(run.platform.files.resolve(packet));
     pauseFor(run, beforeTransferMs);
@@ -54,18 +57,21 @@ void sendReplyPacket(Run& run) {
 
 // The packet goes from the download folder straight into the packet folder.
 // Only when no complete copy of it stands there is it kept in the current
-// directory, so that no mail is lost.
+// directory, so that no mail is lost. A board whose dialect names its packet
+// as it likes sends one *.QWK, which is filed as the packet ID's.
 void fileMailPacket(Run& run, DownloadFolder& folder) {
     Files& files = run.platform.files;
     const std::string packet = run.board->packetId() + mailExtension;
-    const std::string arrived = folder.findPacket(packet);
+    const bool anyName = run.dialect->packet == PacketName::any;
+    const std::string arrived = anyName ? folder.findOnePacket(std::string("*") + mailExtension)
+                                        : folder.findPacket(packet);
     if (arrived.empty())
         throw ProgramError(errFileNotFound, siteMailPacket, packet + ": no mail packet arrived");
     const std::string source = folder.path(arrived);
-    const std::string target = run.settings.packetDirectory + "/" + arrived;
+    const std::string target = run.settings.packetDirectory + "/" + (anyName ? packet : arrived);
     const char* problem = nullptr;
     try {
-        files.copy(source, run.settings.packetDirectory);
+        files.copy(source, anyName ? target : run.settings.packetDirectory);
         if (files.size(target) != files.size(source)) problem = copyIncompleteText;
     } catch (const ProgramError&) {
         problem = copyFailedText;
@@ -76,10 +82,9 @@ void fileMailPacket(Run& run, DownloadFolder& folder) {
 }
 
 void fetchMailPacket(Run& run) {
-    sendLine(run, "DZ");
-    sendLine(run, "");
+    typeStep(run, Step::doorDownload);
     waitForPrompt(run, PromptId::packetConfirm);
-    sendLine(run, "Y");
+    typeStep(run, Step::doorConfirm);
     pauseFor(run, beforeTransferMs);
     DownloadFolder folder(run);
     const bool received = runTransfer(run, run.settings.downloadCommand, folder.name());
@@ -97,7 +102,7 @@ void runMailDoor(Run& run) {
     const std::string& tasks = run.board->doorTasks();
     if (tasks.find('U') != std::string::npos) sendReplyPacket(run);
     if (tasks.find('D') != std::string::npos) fetchMailPacket(run);
-    sendLine(run, "Q");
+    typeStep(run, Step::doorLeave);
     waitForMenu(run, PromptId::mainMenu);
 }
 

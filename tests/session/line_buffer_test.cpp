@@ -127,6 +127,9 @@ TEST(LineBuffer, AgreesWithTheWholeLineOverRandomAppends) {
             return whole.ends_with(text);
         case PromptTest::startsAtSecond:
             return whole.size() > 1 && std::string_view(whole).substr(1).starts_with(text);
+        case PromptTest::cursorRow:
+        case PromptTest::onScreen:
+            break; // the screen's tests
         }
         return false;
     };
