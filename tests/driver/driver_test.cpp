@@ -275,6 +275,16 @@ TEST_F(DriverTest, PacketIdWithAFolderPartStopsOnlyTheSessionsThatCallIt) {
         }
         EXPECT_EQ(local.files.content("bbsinfo.nr"), withFolder);
     }
+TEST_F(DriverTest, AFaultOfNroverConfStopsStartUpNamingItsLine) {
+    fake.files.put("TEST.SES", "Alpha\r\n");
+    fake.files.put("nrover.conf", "# pacing\nredial_paus = 10\n");
+    try {
+        runSession(run, "test.ses", [](nrover::Run&) { FAIL(); });
+        FAIL() << "started";
+    } catch (const StartupError& e) {
+        EXPECT_STREQ(e.what(), "nrover.conf: line 2: unknown key \"redial_paus\"");
+    }
+    EXPECT_FALSE(fake.files.exists("LOG"));
 }
 
 TEST_F(DriverTest, UnwritableDirectoryKeepsTheOldFile) {
