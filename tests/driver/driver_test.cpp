@@ -275,6 +275,8 @@ TEST_F(DriverTest, PacketIdWithAFolderPartStopsOnlyTheSessionsThatCallIt) {
         }
         EXPECT_EQ(local.files.content("bbsinfo.nr"), withFolder);
     }
+}
+
 TEST_F(DriverTest, AFaultOfNroverConfStopsStartUpNamingItsLine) {
     fake.files.put("TEST.SES", "Alpha\r\n");
     fake.files.put("nrover.conf", "# pacing\nredial_paus = 10\n");
