@@ -253,11 +253,13 @@ void VirtualModem::send(std::string_view bytes) {
 }
 
 std::size_t VirtualModem::available() {
+    releaseHeldCr(); // the program has stopped sending for now
     pump();
     return received_.size() - receivedHead_;
 }
 
 std::string VirtualModem::read(std::size_t n) {
+    releaseHeldCr();
     if (receivedHead_ == received_.size()) pump();
     std::size_t take = std::min(n, received_.size() - receivedHead_);
     std::string out = received_.substr(receivedHead_, take);
@@ -532,6 +534,13 @@ void VirtualModem::encode(std::string_view data) {
     }
 }
 
+void VirtualModem::releaseHeldCr() {
+    if (!link_ || !link_->holdsCr()) return;
+    link_->idle();
+    toNetwork_ += link_->takeOutgoing();
+    flushNetwork();
+}
+
 void VirtualModem::decode(std::string_view network, std::string& data) {
     if (link_) {
         link_->receive(network, data);
@@ -578,6 +587,8 @@ void VirtualModem::updateWatch() {
     std::int64_t deadline = -1;
     if (mode_ == Mode::dialing) deadline = settling() ? settleDeadline_ : dialDeadline_;
     if (mode_ == Mode::online) deadline = escape_.deadline(hayes_.guardTimeMs());
+    // A CR held back from the last send goes out as soon as the program waits.
+    if (link_ && link_->holdsCr()) deadline = deadline < 0 ? now() : std::min(deadline, now());
     if (deadline == timerDeadline_) return;
     itimerspec timeout{};
     if (deadline >= 0) {
@@ -591,6 +602,7 @@ void VirtualModem::updateWatch() {
 
 int VirtualModem::beginChild() {
     if (!portOpen_ || childActive_) return -1;
+    releaseHeldCr();
     pump();
     // What the program has not read yet is the start of what the child reads,
     // as it would be on a tty.
@@ -623,10 +635,14 @@ void VirtualModem::serviceChild(int timeoutMs) {
         if (lineHoldsOutput()) fds[1].events |= POLLOUT;
         count = 2;
     }
-    if (::poll(fds, count, held ? 0 : timeoutMs) <= 0 && !held) return;
+    // A CR the child sent last waits only while more of its output is ready.
+    const bool crHeld = link_ && link_->holdsCr();
+    if (::poll(fds, count, held || crHeld ? 0 : timeoutMs) <= 0 && !held && !crHeld) return;
 
     if (fds[0].revents & (POLLIN | POLLERR))
         encode(relay_.fromChild(relayCap - std::min(relayCap, toNetwork_.size())));
+    else
+        releaseHeldCr();
     if (count == 2 && (fds[1].revents != 0 || held)) receiveNetwork(true);
     flushNetwork();
     relay_.flush();
@@ -641,6 +657,7 @@ void VirtualModem::endChild() {
     // not read is the program's to read, as on a tty.
     ChildRelay::Leftovers left = relay_.close();
     encode(left.fromChild);
+    releaseHeldCr();
     flushNetwork();
     if (portOpen_) {
         received_ = left.forChild + received_.substr(receivedHead_);

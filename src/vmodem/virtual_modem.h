@@ -184,6 +184,7 @@ private:
     void sendData(std::string_view bytes);
     void encode(std::string_view data);
     void decode(std::string_view network, std::string& data);
+    void releaseHeldCr();
     void toComputer(const std::string& text);
     void updateWatch();
     long receiveLine(char* buffer, std::size_t size);

@@ -680,6 +680,14 @@ TEST(VirtualModem, ConnectAfterTwoSecondsWithoutAnswers) {
     EXPECT_EQ(modem.read(modem.available()), "\r\nCONNECT 2400\r\n");
     modem.send("\r|");
     EXPECT_NE(peerReadUntil(peer, "\r\0|"s).find("\r\0|"s), std::string::npos);
+    // A CR LF split over two sends stays CR LF; a CR that ends the last send
+    // goes out with its NUL once the program waits, which it wakes for.
+    modem.send("AB\r");
+    modem.send("\nC\r");
+    pollfd p{modem.readinessFd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, patienceMs), 1);
+    EXPECT_EQ(modem.available(), 0u);
+    EXPECT_EQ(peerReadUntil(peer, "C\r\0"s), "AB\r\nC\r\0"s);
     ::close(peer);
 }
 
