@@ -7,6 +7,7 @@
 #include "modem/error_trap.h"
 #include "modem/serial_link.h"
 #include "platform/program_error.h"
+#include "prompts/receive_step.h"
 #include "prompts/waits.h"
 #include "screen/activity_line.h"
 #include "screen/clock_display.h"
@@ -123,6 +124,7 @@ void callEntry(Run& run) {
     run.receive.recentText.clear();
     run.receive.boardScreen.reset();
     initModem(run);
+    endCallIfStopped(run); // the set-up's pause ended at a termination request: no dial
     showNoiseIndicator(run, false);
     showActivity(run, dialingText + entry.boardName);
     run.platform.serial.takeReason(); // one left from an earlier call is not this dial's

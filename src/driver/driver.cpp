@@ -49,6 +49,10 @@ bool takeSessionName(Run& run, std::string_view commandTail, int& status) {
         }
         showPopup(p.screen, enterSessionName, "");
         run.sessionName = readLineField(p, sessionNameWidth) + sessionExtension;
+        if (run.abortPending()) { // a termination signal while the name was typed
+            status = exitAborted;
+            return false;
+        }
     }
     if (!p.files.exists(run.sessionName)) {
         showPopup(p.screen, sessionFileText, notFoundText);

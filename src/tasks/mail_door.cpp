@@ -48,10 +48,10 @@ void sendReplyPacket(Run& run) {
     typeStep(run, Step::doorUpload);
     const std::string command =
         run.settings.uploadCommand + " " + fileArgument(run.platform.files.resolve(packet));
-    pauseFor(run, beforeTransferMs);
+    transferPause(run, beforeTransferMs);
     const bool sent = runTransfer(run, command);
     reopenPort(run);
-    pauseFor(run, afterTransferMs);
+    transferPause(run, afterTransferMs);
     if (!sent) transferFailed(run, uploadOfText, name);
 }
 
@@ -85,11 +85,11 @@ void fetchMailPacket(Run& run) {
     typeStep(run, Step::doorDownload);
     waitForPrompt(run, PromptId::packetConfirm);
     typeStep(run, Step::doorConfirm);
-    pauseFor(run, beforeTransferMs);
+    transferPause(run, beforeTransferMs);
     DownloadFolder folder(run);
     const bool received = runTransfer(run, run.settings.downloadCommand, folder.name());
     reopenPort(run);
-    pauseFor(run, afterTransferMs);
+    transferPause(run, afterTransferMs);
     if (received)
         fileMailPacket(run, folder);
     else
