@@ -182,17 +182,33 @@ Dialect makeBuiltIn() {
 } // namespace
 
 const PromptSet& Dialect::promptSet() const {
-    if (!set_) {
+    auto& set = set_.value;
+    if (!set) {
         const bool registry =
             texts.size() == promptCount &&
             std::equal(texts.begin(), texts.end(), std::begin(promptRegistry),
                        [](const std::string& t, const PromptEntry& e) { return t == e.text; });
         if (registry)
-            set_ = std::shared_ptr<const PromptSet>(&PromptSet::program(), [](const PromptSet*) {});
+            set = std::shared_ptr<const PromptSet>(&PromptSet::program(), [](const PromptSet*) {});
         else
-            set_ = std::make_shared<const PromptSet>(texts);
+            set = std::make_shared<const PromptSet>(texts);
     }
-    return *set_;
+    return *set;
+}
+
+const AnswerMasks& Dialect::answerMasks() const {
+    if (!masks_.value) {
+        AnswerMasks m;
+        for (const AnswerRow& row : answers) {
+            const PromptAutomaton::Mask bit = PromptAutomaton::Mask{1} << promptIndex(row.question.id);
+            if (row.question.test == PromptTest::endsWith)
+                m.endsWith |= bit;
+            else
+                m.contains |= bit;
+        }
+        masks_.value = std::make_shared<const AnswerMasks>(m);
+    }
+    return *masks_.value;
 }
 
 bool Dialect::looksAtScreen() const {

@@ -76,6 +76,26 @@ struct AnswerRow {
     bool operator==(const AnswerRow&) const = default;
 };
 
+// The texts the answer rows look for, by how: bit i for the text at place i.
+// A line that starts with a text contains it too.
+struct AnswerMasks {
+    PromptAutomaton::Mask contains = 0;
+    PromptAutomaton::Mask endsWith = 0;
+};
+
+// What is worked out from a dialect on first use. A copy starts without it,
+// as the copy may then be changed.
+template <typename T>
+struct Derived {
+    Derived() = default;
+    Derived(const Derived&) {}
+    Derived& operator=(const Derived&) {
+        value.reset();
+        return *this;
+    }
+    mutable std::shared_ptr<const T> value;
+};
+
 struct Dialect {
     std::string name; // "built-in", or the file's name without ".dialect"
     MatchPlace match = MatchPlace::line;
@@ -93,6 +113,8 @@ struct Dialect {
     // own set while the texts are the registry's.
     const PromptSet& promptSet() const;
 
+    const AnswerMasks& answerMasks() const;
+
     // Whether any wait or answer looks at the board's screen.
     bool looksAtScreen() const;
 
@@ -100,7 +122,8 @@ struct Dialect {
     bool sameAs(const Dialect& other) const;
 
 private:
-    mutable std::shared_ptr<const PromptSet> set_;
+    Derived<PromptSet> set_;
+    Derived<AnswerMasks> masks_;
 };
 
 const Dialect& builtInDialect();
