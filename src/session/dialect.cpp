@@ -200,7 +200,8 @@ const AnswerMasks& Dialect::answerMasks() const {
     if (!masks_.value) {
         AnswerMasks m;
         for (const AnswerRow& row : answers) {
-            const PromptAutomaton::Mask bit = PromptAutomaton::Mask{1} << promptIndex(row.question.id);
+            const PromptAutomaton::Mask bit = PromptAutomaton::Mask{1}
+                                              << promptIndex(row.question.id);
             if (row.question.test == PromptTest::endsWith)
                 m.endsWith |= bit;
             else
