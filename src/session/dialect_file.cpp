@@ -322,11 +322,8 @@ DialectReading loadDialect(Files& files, std::string_view name) {
         if (!reading.problems.empty()) reading.dialect = builtInDialect();
         return reading;
     }
-    std::string looked;
-    for (const std::string& place : places)
-        looked += (looked.empty() ? "" : ", ") + place;
     return {builtInDialect(),
-            {"dialect " + quoted(name) + " not found (looked for " + looked + ")"}};
+            {"dialect " + quoted(name) + " not found (no " + places.front() + ", nor one installed)"}};
 }
 
 std::map<std::string, Dialect> loadBoardDialects(Files& files, const ProgramConf& conf,

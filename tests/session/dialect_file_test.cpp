@@ -176,10 +176,8 @@ TEST(DialectFileTest, LoadingLooksInTheDialectsFolder) {
 
     DialectReading missing = loadDialect(files, "none");
     ASSERT_EQ(missing.problems.size(), 1u);
-    EXPECT_EQ(missing.problems[0].rfind(
-                  "dialect \"none\" not found (looked for dialects/none.dialect", 0),
-              0u)
-        << missing.problems[0];
+    EXPECT_EQ(missing.problems[0],
+              "dialect \"none\" not found (no dialects/none.dialect, nor one installed)");
 }
 
 } // namespace
