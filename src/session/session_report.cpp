@@ -65,6 +65,19 @@ void SessionReport::writeNote(std::string_view hhmmss, std::string_view text) {
     if (!wasOpen) close();
 }
 
+void SessionReport::writeLines(const std::vector<std::string>& lines) {
+    if (!enabled()) return;
+    const bool wasOpen = isOpen();
+    if (!wasOpen) keepGoing([&] { out_ = files_->openAppend(fileName_); });
+    if (!out_) return;
+    keepGoing([&] {
+        for (const std::string& line : lines)
+            out_->write(line + lineEnd);
+        out_->flush();
+    });
+    if (!wasOpen) close();
+}
+
 void SessionReport::close() {
     if (!out_) return;
     auto out = std::move(out_);

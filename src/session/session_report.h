@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nrover {
 
@@ -34,6 +35,8 @@ public:
     void writeActivity(std::string_view hhmmss, std::string_view text);
     // A line of its own (for notes such as unused directory records).
     void writeNote(std::string_view hhmmss, std::string_view text);
+    // Lines as they are, without a time: the closing table and summary.
+    void writeLines(const std::vector<std::string>& lines);
     void close();
 
 private:
