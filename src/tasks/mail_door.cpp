@@ -75,10 +75,10 @@ std::string dateAndTime(Clock& clock) {
 // first and removed only once its copy is whole. On failure it stays where
 // it is, and the next call sends it again.
 void moveToSent(Run& run, const std::string& packet, const std::string& name,
-                const FileStamp& before) {
+                const FileStamp& before, const std::string& sentAt) {
     Files& files = run.platform.files;
     const std::string folder = run.settings.packetDirectory + "/" + sentFolder;
-    const std::string stamped = "-" + dateAndTime(run.platform.clock);
+    const std::string stamped = "-" + sentAt;
     try {
         if (files.stamp(packet) != before)
             throw ProgramError(errPathAccess, siteMailPacket, packet + ": " + changedText);
@@ -111,6 +111,7 @@ void sendReplyPacket(Run& run) {
     const std::string command = run.settings.uploadCommand + " " + fileArgument(packet);
     pauseFor(run, beforeTransferMs);
     const bool sent = runTransfer(run, command);
+    const std::string sentAt = dateAndTime(run.platform.clock);
     reopenPort(run);
     pauseFor(run, afterTransferMs);
     if (!sent) {
@@ -119,7 +120,7 @@ void sendReplyPacket(Run& run) {
     }
     showActivity(run, replyPacketText + name + sentText + sizeText(before->size));
     run.currentResult().replies = {name, before->size};
-    moveToSent(run, packet, name, *before);
+    moveToSent(run, packet, name, *before, sentAt);
 }
 
 // Copies the packet into the packet folder under the first name nothing

@@ -98,7 +98,10 @@ std::string commandFromFolder(std::string_view commandLine, std::string_view fol
         if (word.find('/') == std::string::npos || word.front() == '/')
             return std::string(commandLine);
         std::string line(commandLine);
-        line.insert(at, back);
+        std::size_t from = at;
+        while (line.compare(from, 2, "./") == 0)
+            from += 2; // "./down.sh" is "../down.sh" from the folder, not ".././down.sh"
+        line.replace(at, from - at, back);
         return line;
     }
 }

@@ -118,7 +118,7 @@ TEST_F(MailRunTest, EveryJobInItsOrder) {
     EXPECT_FALSE(fake.files.exists("ALP.QWK"));
     // The reply packet, sent, is kept in sent/ under the date and time of the upload.
     EXPECT_FALSE(fake.files.exists("mail/ALP.REP"));
-    EXPECT_EQ(filesIn("mail/sent"), Units{"ALP-20261222-140517.REP"});
+    EXPECT_EQ(filesIn("mail/sent"), Units{"ALP-20261222-140516.REP"});
     EXPECT_EQ(replyPacketKept(), "REP PACKET");
     EXPECT_EQ(fake.files.content("NEWS.TXT"), "news");
     EXPECT_EQ(fake.files.content("tools.zip"), "a zip");
