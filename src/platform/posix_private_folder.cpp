@@ -26,7 +26,6 @@ constexpr mode_t privateMode = 0700;
     throw ProgramError(number, sitePrivateFolder, std::string(what) + ": " + std::strerror(err));
 }
 
-
 constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 int openFolderAt(int dirFd, const std::string& name) {
@@ -57,8 +56,8 @@ std::vector<std::string> namesIn(int dirFd, std::string_view what) {
 // A file with a second name (a hard link) is no file of its own: what is
 // written to it changes the other name's content too.
 FolderEntry::Kind kindOf(const struct stat& st) {
-    if (S_ISREG(st.st_mode)) return st.st_nlink > 1 ? FolderEntry::Kind::other
-                                                    : FolderEntry::Kind::regularFile;
+    if (S_ISREG(st.st_mode))
+        return st.st_nlink > 1 ? FolderEntry::Kind::other : FolderEntry::Kind::regularFile;
     if (S_ISDIR(st.st_mode)) return FolderEntry::Kind::folder;
     return FolderEntry::Kind::other;
 }
@@ -136,8 +135,8 @@ void removeContents(int rootFd, const std::string& what) {
             if (sub < 0) fail(errno, below);
             current = UniqueFd{sub};
             where = below;
-            path.push_back({std::move(name), idOf(current.get(), below),
-                            removeFilesIn(current.get(), below)});
+            path.push_back(
+                {std::move(name), idOf(current.get(), below), removeFilesIn(current.get(), below)});
             continue;
         }
         if (path.size() == 1) return;

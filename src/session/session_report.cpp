@@ -44,6 +44,7 @@ void SessionReport::markEntry() {
         out_ = files_->openAppend(fileName_);
         out_->write(entryMarker);
         out_->flush();
+        markerOpen_ = true;
     });
 }
 
@@ -54,6 +55,7 @@ void SessionReport::writeActivity(std::string_view hhmmss, std::string_view text
     keepGoing([&] {
         out_->write(" " + std::string(hhmmss) + "  " + std::string(text) + lineEnd);
         out_->flush();
+        markerOpen_ = false;
     });
 }
 
@@ -71,6 +73,9 @@ void SessionReport::writeLines(const std::vector<std::string>& lines) {
     if (!wasOpen) keepGoing([&] { out_ = files_->openAppend(fileName_); });
     if (!out_) return;
     keepGoing([&] {
+        // The marker of an entry passed over last ends its line first.
+        if (markerOpen_) out_->write(lineEnd);
+        markerOpen_ = false;
         for (const std::string& line : lines)
             out_->write(line + lineEnd);
         out_->flush();

@@ -47,6 +47,7 @@ private:
     std::string failure_;
     std::string fileName_;
     std::unique_ptr<OutputFile> out_;
+    bool markerOpen_ = false; // the last line is a marker still waiting for its activity
 };
 
 } // namespace nrover

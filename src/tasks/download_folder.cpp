@@ -29,8 +29,7 @@ DownloadFolder::~DownloadFolder() {
         // Nothing in it is ever used again, but the user should know it is there.
         try {
             showActivity(run_, notRemovedText + shownName(error.what()));
-        } catch (...) {
-        }
+        } catch (...) {}
     }
 }
 
@@ -49,8 +48,8 @@ std::string DownloadFolder::keep(const std::string& entry, const std::vector<std
     const std::string asideAs = asideName(entry);
     if (judgeBatchEntry({asideAs, FolderEntry::Kind::regularFile}, own) == DownloadVerdict::take &&
         files.moveOutOfFolder(name_, entry, asideAs)) {
-        showActivity(run_, downloadText + shownName(entry) + (aside ? namedLikeOwnText : keptAsText) +
-                               shownName(asideAs));
+        showActivity(run_, downloadText + shownName(entry) +
+                               (aside ? namedLikeOwnText : keptAsText) + shownName(asideAs));
         return asideAs;
     }
     showActivity(run_, downloadText + shownName(entry) + notTakenText);

@@ -15,8 +15,8 @@
 #include "tasks/transfer.h"
 
 #include <array>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace nrover {
 

@@ -345,7 +345,7 @@ TYPED_TEST(FilesContract, CopyToNewNameNeverReplacesAndFoldersAreMadeOnce) {
     this->backend.put("Mail/abc.qwk", "unread packet");
     this->backend.makeDirectory("Mail/abc-2.qwk");
 
-    EXPECT_FALSE(this->files.copyToNew("ABC.QWK", "mail/ABC.QWK"));  // taken in another case
+    EXPECT_FALSE(this->files.copyToNew("ABC.QWK", "mail/ABC.QWK"));   // taken in another case
     EXPECT_FALSE(this->files.copyToNew("ABC.QWK", "mail/ABC-2.QWK")); // a folder has the name
     EXPECT_TRUE(this->files.copyToNew("ABC.QWK", "mail/ABC-1.QWK"));
     EXPECT_FALSE(this->files.copyToNew("ABC.QWK", "mail/ABC-1.QWK"));

@@ -87,7 +87,7 @@ bool MailRunFixture::reported(const std::string& activity) const {
 
 std::vector<std::string> MailRunFixture::filesIn(const std::string& folder) const {
     std::vector<std::string> names;
-    const std::string prefix = folder + "/";
+    const std::string prefix = folder == "." ? "" : folder + "/";
     for (const auto& [name, _] : fake.files.all())
         if (name.rfind(prefix, 0) == 0 && name.find('/', prefix.size()) == std::string::npos)
             names.push_back(name.substr(prefix.size()));

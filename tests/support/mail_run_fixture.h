@@ -27,7 +27,8 @@ protected:
     }
     std::vector<std::string> reportActivities() const;
     bool reported(const std::string& activity) const;
-    // The names of the files in folder (not below it), in order.
+    // The names of the files in folder (not below it; "." is the current
+    // directory), in order.
     std::vector<std::string> filesIn(const std::string& folder) const;
     // The reply packet that was in mail/ALP.REP before the run, wherever it
     // stands now: still there, or moved once into mail/sent/ ("" when it is

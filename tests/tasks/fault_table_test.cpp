@@ -19,7 +19,8 @@ public:
         fake.commands.action = [this](const std::string& command) {
             if (command == run.settings.downloadCommand && transferStatus == 0) {
                 // The door's packet first, then the file the batch asks for.
-                fake.files.put(fake.commands.inFolder(qwkDelivered ? "NEWS.TXT" : "ALP.QWK"), "QWK");
+                fake.files.put(fake.commands.inFolder(qwkDelivered ? "NEWS.TXT" : "ALP.QWK"),
+                               "QWK");
                 qwkDelivered = true;
             }
             return transferStatus;

@@ -3,6 +3,7 @@
 #include "support/mail_run_fixture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 
@@ -57,9 +58,7 @@ protected:
             EXPECT_EQ(replyPacketKept(), before.at("mail/ALP.REP"));
         }
     }
-    std::string requestLeft() {
-        return BbsDirectory::load(fake.files).records().at(0).download(1);
-    }
+    std::string requestLeft() { return BbsDirectory::load(fake.files).records().at(0).download(1); }
 
 public:
     std::function<void()> duringUpload;
@@ -105,11 +104,8 @@ TEST_P(PacketFilingTest, NeverReplacesAnUnreadPacket) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, PacketFilingTest,
     ::testing::Values(
-        PacketRow{"folder_empty",
-                  {},
-                  false,
-                  "mail/ALP.QWK",
-                  {"Mail packet ALP.QWK received, 10 bytes"}},
+        PacketRow{
+            "folder_empty", {}, false, "mail/ALP.QWK", {"Mail packet ALP.QWK received, 10 bytes"}},
         PacketRow{"unread_packet",
                   {{"mail/ALP.QWK", "LAST NIGHT UNREAD MAIL"}},
                   false,
@@ -176,7 +172,11 @@ TEST_P(ReplyMoveTest, MovesToSentOnlyAfterASuccessfulUpload) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, ReplyMoveTest,
     ::testing::Values(
-        ReplyRow{"exit_0_sent_made", 0, {}, nullptr, "ALP-20261222-140516.REP",
+        ReplyRow{"exit_0_sent_made",
+                 0,
+                 {},
+                 nullptr,
+                 "ALP-20261222-140516.REP",
                  "Reply packet ALP.REP sent, 7 bytes"},
         ReplyRow{"exit_1", 1, {}, nullptr, "", "Upload of ALP.REP failed"},
         ReplyRow{"killed", 128 + 9, {}, nullptr, "", "Upload of ALP.REP failed"},
@@ -186,31 +186,44 @@ INSTANTIATE_TEST_SUITE_P(
                  nullptr,
                  "ALP-20261222-140516-1.REP",
                  "Reply packet ALP.REP sent, 7 bytes"},
-        ReplyRow{"sent_is_a_file", 0, {{"mail/sent", "A FILE"}}, nullptr, "",
+        ReplyRow{"sent_is_a_file",
+                 0,
+                 {{"mail/sent", "A FILE"}},
+                 nullptr,
+                 "",
                  "Reply packet ALP.REP left in place, to be sent again: mail/sent: a part of the "
                  "path is not a directory"},
-        ReplyRow{"sent_not_writable", 0, {},
+        ReplyRow{"sent_not_writable",
+                 0,
+                 {},
                  [](MailKeptTest& t) {
                      t.fake.faults.failNext(test::FileCall::rename, -1,
                                             fault("sent: permission denied"));
                      t.fake.faults.failNext(test::FileCall::copy, -1,
                                             fault("sent: permission denied"));
                  },
-                 "", "Reply packet ALP.REP left in place, to be sent again: sent: permission denied"},
-        ReplyRow{"sent_on_another_file_system", 0, {},
+                 "",
+                 "Reply packet ALP.REP left in place, to be sent again: sent: permission denied"},
+        ReplyRow{"sent_on_another_file_system",
+                 0,
+                 {},
                  [](MailKeptTest& t) {
                      t.fake.faults.failNext(test::FileCall::rename, -1,
                                             fault("Invalid cross-device link"));
                  },
-                 "ALP-20261222-140516.REP", "Reply packet ALP.REP sent, 7 bytes"},
-        ReplyRow{"written_to_during_the_upload", 0, {},
+                 "ALP-20261222-140516.REP",
+                 "Reply packet ALP.REP sent, 7 bytes"},
+        ReplyRow{"written_to_during_the_upload",
+                 0,
+                 {},
                  [](MailKeptTest& t) {
                      t.duringUpload = [&t] {
                          t.fake.files.put("mail/ALP.REP", "REPLIES AND ONE MORE");
                      };
                  },
-                 "", "Reply packet ALP.REP left in place, to be sent again: mail/ALP.REP: it "
-                     "changed during the upload"}),
+                 "",
+                 "Reply packet ALP.REP left in place, to be sent again: mail/ALP.REP: it "
+                 "changed during the upload"}),
     [](const ::testing::TestParamInfo<ReplyRow>& info) { return std::string(info.param.name); });
 
 // A name the record asked for is taken whatever it is called, but never over
@@ -256,34 +269,91 @@ TEST_P(RequestedNameTest, TakenOrKeptForTheNextCall) {
 INSTANTIATE_TEST_SUITE_P(
     Rows, RequestedNameTest,
     ::testing::Values(
-        RequestRow{"plain_new_name", "news.txt", {{"NEWS.TXT", "N"}}, false, {}, "NEWS.TXT",
+        RequestRow{"plain_new_name",
+                   "news.txt",
+                   {{"NEWS.TXT", "N"}},
+                   false,
+                   {},
+                   "NEWS.TXT",
                    {"Download of NEWS.TXT complete, 1 byte"}},
-        RequestRow{"packet_of_another_board", "other.qwk", {{"OTHER.QWK", "Q"}}, false, {},
+        RequestRow{"packet_of_another_board",
+                   "other.qwk",
+                   {{"OTHER.QWK", "Q"}},
+                   false,
+                   {},
                    "OTHER.QWK.new",
                    {"Download: OTHER.QWK is named like a file of the program's, kept as "
                     "OTHER.QWK.new",
                     "Download of OTHER.QWK complete, 1 byte"}},
-        RequestRow{"session_file", "NODELIST.SES", {{"NODELIST.SES", "S"}}, false, {},
-                   "NODELIST.SES.new", {"Download of NODELIST.SES complete, 1 byte"}},
-        RequestRow{"settings", "nrover.cfg", {{"NROVER.CFG", "C"}}, false, {}, "NROVER.CFG.new",
+        RequestRow{"session_file",
+                   "NODELIST.SES",
+                   {{"NODELIST.SES", "S"}},
+                   false,
+                   {},
+                   "NODELIST.SES.new",
+                   {"Download of NODELIST.SES complete, 1 byte"}},
+        RequestRow{"settings",
+                   "nrover.cfg",
+                   {{"NROVER.CFG", "C"}},
+                   false,
+                   {},
+                   "NROVER.CFG.new",
                    {"Download of NROVER.CFG complete, 1 byte"}},
-        RequestRow{"capture_log", "alp.0", {{"ALP.0", "L"}}, false, {}, "ALP.0.new",
+        RequestRow{"capture_log",
+                   "alp.0",
+                   {{"ALP.0", "L"}},
+                   false,
+                   {},
+                   "ALP.0.new",
                    {"Download of ALP.0 complete, 1 byte"}},
-        RequestRow{"upgrade_list", "upgrade", {{"UPGRADE", "U"}}, false, {}, "UPGRADE.new",
+        RequestRow{"upgrade_list",
+                   "upgrade",
+                   {{"UPGRADE", "U"}},
+                   false,
+                   {},
+                   "UPGRADE.new",
                    {"Download of UPGRADE complete, 1 byte"}},
-        RequestRow{"file_that_is_there", "old.txt", {{"OLD.TXT", "O"}}, false,
-                   {{"old.txt", "USER'S"}}, "OLD.TXT.new",
+        RequestRow{"file_that_is_there",
+                   "old.txt",
+                   {{"OLD.TXT", "O"}},
+                   false,
+                   {{"old.txt", "USER'S"}},
+                   "OLD.TXT.new",
                    {"Download: OLD.TXT exists, kept as OLD.TXT.new"}},
-        RequestRow{"both_names_taken", "old.txt", {{"OLD.TXT", "O"}}, false,
-                   {{"OLD.TXT", "USER'S"}, {"OLD.TXT.new", "USER'S TOO"}}, "",
+        RequestRow{"both_names_taken",
+                   "old.txt",
+                   {{"OLD.TXT", "O"}},
+                   false,
+                   {{"OLD.TXT", "USER'S"}, {"OLD.TXT.new", "USER'S TOO"}},
+                   "",
                    {"Download: OLD.TXT exists, not taken", "Download of OLD.TXT failed"}},
-        RequestRow{"named_like_an_option", "-rf", {{"-rf", "R"}}, false, {}, "",
+        RequestRow{"named_like_an_option",
+                   "-rf",
+                   {{"-rf", "R"}},
+                   false,
+                   {},
+                   "",
                    {"Download: ignored unexpected file -rf", "Download of -RF failed"}},
-        RequestRow{"a_link", "hard.txt", {}, true, {}, "",
+        RequestRow{"a_link",
+                   "hard.txt",
+                   {},
+                   true,
+                   {},
+                   "",
                    {"Download: ignored unexpected file HARD.TXT", "Download of HARD.TXT failed"}},
-        RequestRow{"never_sent", "gone.zip", {{"OTHER.ZIP", "Z"}}, false, {}, "",
+        RequestRow{"never_sent",
+                   "gone.zip",
+                   {{"OTHER.ZIP", "Z"}},
+                   false,
+                   {},
+                   "",
                    {"Download of OTHER.ZIP complete, 1 byte", "Download of GONE.ZIP failed"}},
-        RequestRow{"pattern", "node*.zip", {{"NODE0412.ZIP", "Z"}}, false, {}, "NODE0412.ZIP",
+        RequestRow{"pattern",
+                   "node*.zip",
+                   {{"NODE0412.ZIP", "Z"}},
+                   false,
+                   {},
+                   "NODE0412.ZIP",
                    {"Download of NODE0412.ZIP complete, 1 byte"}}),
     [](const ::testing::TestParamInfo<RequestRow>& info) { return std::string(info.param.name); });
 
@@ -307,6 +377,92 @@ TEST_F(MailKeptTest, RelativeProgramPathsAreFoundFromTheWorkingDirectory) {
     ASSERT_EQ(folders.size(), 2u);
     EXPECT_EQ(folders[0], "");
     EXPECT_EQ(folders[1].rfind(".nrover-download.", 0), 0u);
+}
+
+// The report ends with a table of what each board came to and, as its last
+// line, the summary printed on standard output.
+TEST_F(MailKeptTest, ReportEndsWithTheResultsAndTheSummary) {
+    BoardRecord& alpha = record("Alpha");
+    alpha.field(9) = "UD";
+    alpha.field(10) = "news.txt";
+    alpha.field(20) = "up.zip";
+    batch = {{"NEWS.TXT", "news of the day"}};
+    keep({{"mail/ALP.REP", "REPLIES"}, {"mail/ALP.QWK", "UNREAD"}, {"up.zip", "ZIP"}});
+    addSimBoard("Beta", "555-2222").alwaysBusy = true;
+    run.settings.redialLimit = "2";
+    EXPECT_EQ(runMail({"Alpha", "Beta", "Gamma"}), exitIncomplete);
+    const std::string report = fake.files.content("REPORT.TXT");
+    const std::string table = std::string(74, '-') +
+                              "\r\n"
+                              "Board  Call                  Mail packet          "
+                              "Replies sent      Files down  Files up\r\n"
+                              "Alpha  reached               ALP-1.QWK, 10 bytes  "
+                              "ALP.REP, 7 bytes           1         1\r\n"
+                              "Beta   given up              -                    "
+                              "-                          0         0\r\n"
+                              "Gamma  not in the directory  -                    "
+                              "-                          0         0\r\n" +
+                              run.summary + "\r\n";
+    ASSERT_GE(report.size(), table.size());
+    EXPECT_EQ(report.substr(report.size() - table.size()), table) << report;
+    EXPECT_EQ(run.summary, "nrover: TEST.SES completed: 3 boards, 1 connected, 1 given up "
+                           "(ZOZEDED.SES), 1 not in bbsinfo.nr");
+    // The lines about the mail are in the report where they happened.
+    for (const char* line :
+         {"Reply packet ALP.REP sent, 7 bytes", "Mail packet ALP.QWK received, 10 bytes",
+          "Mail packet kept beside the unread one as ALP-1.QWK",
+          "Download of NEWS.TXT complete, 15 bytes"})
+        EXPECT_TRUE(reported(line)) << line;
+}
+
+// A batch of many files does not hold up Esc or a termination signal: the
+// call ends within a few files, what was taken stays, the rest goes with the
+// folder, and the names asked for are asked for again.
+class BatchInterruptTest : public MailKeptTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BatchInterruptTest, ManyFilesStillServeKeysAndSignals) {
+    const bool bySignal = GetParam();
+    doorDownload = false;
+    for (int i = 0; i < 1000; ++i)
+        batch["F" + std::to_string(1000 + i) + ".TXT"] = "x";
+    record("Alpha").field(10) = "news.txt";
+    std::atomic<bool> stop{false};
+    run.stopRequested = &stop;
+    fake.screen.onNote = [&](std::string_view text) {
+        if (text != "Download of F1100.TXT complete, 1 byte") return;
+        if (bySignal)
+            stop = true;
+        else
+            fake.keyboard.press("\x1b");
+    };
+    EXPECT_EQ(runMail({"Alpha"}), exitAborted);
+    const std::vector<std::string> here = filesIn(".");
+    const auto taken = std::count_if(here.begin(), here.end(), [](const std::string& name) {
+        return name.size() == 9 && name[0] == 'F';
+    });
+    EXPECT_GT(taken, 100);
+    EXPECT_LT(taken, 100 + 70);
+    EXPECT_TRUE(reported("Disconnecting Aborted"));
+    EXPECT_EQ(requestLeft(), "news.txt");
+    for (const auto& [name, _] : fake.files.all())
+        EXPECT_NE(name.rfind(".nrover-download", 0), 0u) << name;
+    EXPECT_TRUE(fake.files.exists("s-i-p.ses"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, BatchInterruptTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "signal" : "esc");
+                         });
+
+// A download folder that cannot be removed is named in the report.
+TEST_F(MailKeptTest, DownloadFolderLeftBehindIsReported) {
+    record("Alpha").field(9) = "D";
+    fake.faults.failNext(
+        test::FileCall::folder, -1,
+        ProgramError(errPathAccess, sitePrivateFolder, ".nrover-download.1/sub: permission denied"),
+        ".nrover-download.1");
+    runMail({"Alpha"});
+    EXPECT_TRUE(reported("Download folder not removed: .nrover-download.1/sub: permission denied"));
 }
 
 } // namespace

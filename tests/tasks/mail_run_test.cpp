@@ -136,8 +136,9 @@ TEST_F(MailRunTest, EveryJobInItsOrder) {
     for (const char* text :
          {"Reading bulletins", "Reply packet ALP.REP sent, 10 bytes",
           "Mail packet ALP.QWK received, 16 bytes", "Sending messages", "Uploading",
-          "Upload of UP1.ZIP complete", "Downloading NEWS.TXT", "Download of NEWS.TXT complete, 4 bytes",
-          "Download of tools.zip complete, 5 bytes", "Performing new file search"})
+          "Upload of UP1.ZIP complete", "Downloading NEWS.TXT",
+          "Download of NEWS.TXT complete, 4 bytes", "Download of tools.zip complete, 5 bytes",
+          "Performing new file search"})
         EXPECT_NE(std::find(activities.begin(), activities.end(), text), activities.end()) << text;
     // The counters on the status screen once the call is over: downloads,
     // uploads, messages, logs.
