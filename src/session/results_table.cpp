@@ -8,8 +8,6 @@
 namespace nrover {
 
 namespace {
-constexpr const char* tableRule =
-    "--------------------------------------------------------------------------";
 constexpr const char* nothingMoved = "-";
 constexpr const char* columnGap = "  ";
 
@@ -78,7 +76,7 @@ std::vector<std::string> resultsTable(const Run& run, bool aborted) {
     for (const Row& row : rows)
         for (std::size_t c = 0; c < columns.size(); ++c)
             widths[c] = std::max(widths[c], row[c].size());
-    std::vector<std::string> lines{tableRule};
+    std::vector<std::string> lines{reportRule};
     for (const Row& row : rows)
         lines.push_back(layOut(row, widths));
     return lines;

@@ -9,8 +9,6 @@
 namespace nrover {
 
 namespace {
-constexpr const char* reportRule =
-    "--------------------------------------------------------------------------";
 constexpr const char* entryMarker = "*RECYCLE:";
 constexpr const char* lineEnd = "\r\n";
 } // namespace

@@ -11,6 +11,10 @@
 
 namespace nrover {
 
+// The line of 74 hyphens that opens the report, and its closing table.
+inline constexpr const char* reportRule =
+    "--------------------------------------------------------------------------";
+
 class Files;
 class OutputFile;
 

@@ -115,6 +115,16 @@ int inChild(const std::function<int()>& body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// 0 when the folder is removed without an error and is gone, else 1 or 2.
+int removedStatus(PosixFiles& files, const std::string& folder) {
+    try {
+        files.removePrivateFolder(folder);
+    } catch (const ProgramError&) {
+        return 1;
+    }
+    return fs::exists(fs::symlink_status(folder)) ? 2 : 0;
+}
+
 // Whatever modes the transfer program left on the folders it made, the
 // folder goes. Run as a user the modes hold for: as root they would not.
 TEST_F(PosixPrivateFolderTest, FoldersOfAnyModeAreRemoved) {
@@ -138,12 +148,7 @@ TEST_F(PosixPrivateFolderTest, FoldersOfAnyModeAreRemoved) {
                       ::chmod(path.c_str(), f.mode);
                   }
                   ::chmod(mine.c_str(), 0500); // the folder itself, too
-                  try {
-                      own.removePrivateFolder(mine);
-                  } catch (const ProgramError&) {
-                      return 1;
-                  }
-                  return fs::exists(fs::symlink_status(mine)) ? 2 : 0;
+                  return removedStatus(own, mine);
               }),
               0);
 }
@@ -165,12 +170,7 @@ TEST_F(PosixPrivateFolderTest, DeepTreeIsRemovedUnderALowDescriptorLimit) {
                   ::close(fd);
                   const rlimit low{32, 32};
                   if (::setrlimit(RLIMIT_NOFILE, &low) != 0) return 12;
-                  try {
-                      files.removePrivateFolder(folder);
-                  } catch (const ProgramError&) {
-                      return 1;
-                  }
-                  return fs::exists(fs::symlink_status(folder)) ? 2 : 0;
+                  return removedStatus(files, folder);
               }),
               0);
 }
