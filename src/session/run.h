@@ -5,6 +5,7 @@
 #include "session/bbs_directory.h"
 #include "session/board_results.h"
 #include "session/capture_log.h"
+#include "session/program_conf.h"
 #include "session/receive_state.h"
 #include "session/session_counters.h"
 #include "session/session_report.h"
@@ -30,6 +31,7 @@ struct Run {
 
     // Session data.
     Settings settings;
+    ProgramConf conf; // nrover.conf
     BbsDirectory directory;
     BoardRecord* board = nullptr; // the record selected for the current entry
     SessionTable table;
