@@ -15,8 +15,17 @@ constexpr const char* keptAsText = " exists, kept as ";
 constexpr const char* notTakenText = " exists, not taken";
 constexpr const char* namedLikeOwnText = " is named like a file of the program's, kept as ";
 constexpr const char* notRemovedText = "Download folder not removed: ";
-// Entries gone through between two looks at the line, the keys and the signals.
+// Entries gone through between two looks at the keys and the signals.
 constexpr std::size_t entriesPerLook = 64;
+
+// Esc, "-" and a termination request end the call here as anywhere; the line
+// is left alone, its text is for the wait that follows.
+void serveControls(Run& run) {
+    endCallIfStopped(run);
+    for (std::string key = run.platform.keyboard.poll(); !key.empty();
+         key = run.platform.keyboard.poll())
+        endCallForKey(run, key);
+}
 } // namespace
 
 DownloadFolder::DownloadFolder(Run& run)
@@ -59,7 +68,7 @@ std::string DownloadFolder::keep(const std::string& entry, const std::vector<std
 void DownloadFolder::forEachEntry(const std::function<void(const FolderEntry&)>& visit) {
     std::size_t seen = 0;
     for (const FolderEntry& entry : run_.platform.files.listPrivateFolder(name_)) {
-        if (++seen % entriesPerLook == 0) receiveStep(run_);
+        if (++seen % entriesPerLook == 0) serveControls(run_);
         visit(entry);
     }
 }

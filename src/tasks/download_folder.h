@@ -57,7 +57,7 @@ private:
     void ignored(const std::string& entry);
     std::string keep(const std::string& entry, const std::vector<std::string>& own, bool aside);
     // The folder's entries, listed once, each handed to visit; between
-    // them the line, the keys and the signals are served now and then.
+    // them the keys and the signals are served now and then.
     void forEachEntry(const std::function<void(const FolderEntry&)>& visit);
 
     Run& run_;

@@ -109,11 +109,11 @@ void sendReplyPacket(Run& run) {
     if (!before) return;
     sendLine(run, "UZ");
     const std::string command = run.settings.uploadCommand + " " + fileArgument(packet);
-    pauseFor(run, beforeTransferMs);
+    transferPause(run, beforeTransferMs);
     const bool sent = runTransfer(run, command);
     const std::string sentAt = dateAndTime(run.platform.clock);
     reopenPort(run);
-    pauseFor(run, afterTransferMs);
+    transferPause(run, afterTransferMs);
     if (!sent) {
         transferFailed(run, uploadOfText, name);
         return;
@@ -170,11 +170,11 @@ void fetchMailPacket(Run& run) {
     sendLine(run, "");
     waitForPrompt(run, PromptId::packetConfirm);
     sendLine(run, "Y");
-    pauseFor(run, beforeTransferMs);
+    transferPause(run, beforeTransferMs);
     DownloadFolder folder(run);
     const bool received = runTransfer(run, run.settings.downloadCommand, folder.name());
     reopenPort(run);
-    pauseFor(run, afterTransferMs);
+    transferPause(run, afterTransferMs);
     if (received)
         fileMailPacket(run, folder);
     else
