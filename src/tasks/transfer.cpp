@@ -8,6 +8,7 @@
 #include "screen/live_fields.h"
 #include "screen/popup.h"
 #include "session/run.h"
+#include "tasks/program_path.h"
 
 namespace nrover {
 
@@ -42,7 +43,8 @@ bool runTransfer(Run& run, const std::string& commandLine, const std::string& fo
     CommandOptions options;
     options.directory = folder;
     options.timeLimitMs = run.platform.clock.timerRemainingMs();
-    const int status = run.platform.commands.run(commandLine, &run.platform.serial, options);
+    const int status = run.platform.commands.run(commandFromFolder(commandLine, folder),
+                                                 &run.platform.serial, options);
     redrawBoardView(run); // the terminal view comes back over the pop-up
     serviceCallTimer(run);
     return status == 0;
