@@ -1,6 +1,7 @@
 // nrover(5) lists every value of nrover.cfg and every named field of a board
 // record with the number and the name the program's messages use for it.
 #include "check/field_names.h"
+#include "session/dialect_file.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,27 @@ TEST(Manual, ListsEveryValueAndFieldByNumberAndName) {
     }
     EXPECT_NE(page.find(".It 10 to 19 Va downloads\n"), std::string::npos);
     EXPECT_NE(page.find(".It 20 to 49 Va uploads\n"), std::string::npos);
+}
+
+} // namespace
+} // namespace nrover
+
+namespace nrover {
+namespace {
+
+// nrover(5) shows the built-in dialect as the program writes it out, so that
+// a user who starts from the page starts from what the program does.
+TEST(Manual, ShowsTheBuiltInDialectAsWrittenOut) {
+    const std::string page = manualPage();
+    const std::size_t section = page.find(".Ss The built-in dialect\n");
+    ASSERT_NE(section, std::string::npos);
+    const std::string open = ".Bd -literal -offset indent\n";
+    const std::size_t start = page.find(open, section);
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = page.find(".Ed\n", start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(page.substr(start + open.size(), end - start - open.size()),
+              writeDialect(builtInDialect()));
 }
 
 } // namespace
