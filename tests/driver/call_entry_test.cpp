@@ -25,7 +25,8 @@ TEST_F(CallEntryTest, ResultWordsInSmallPieces) {
         {"\r\nbusy\r\n", "Busy", " 1", "Busy"}, // upper-cased line
         {"\r\nNO DIALTONE\r\n", "NoCa", " 1", "No Carrier"},
         {"\r\n  NO CAR", "NoCa", " 1", "No Carrier"}, // through the recent text
-        {"\r\nCONNECT 2400\r\n\r\nNO CARRIER\r\n", "OK", " 0", "Carrier Lost"},
+        // Connected, but dropped before the main menu: a failed attempt too.
+        {"\r\nCONNECT 2400\r\n\r\nNO CARRIER\r\n", "NoLg", " 1", "Carrier Lost"},
         {"\r\nline busy\r\n", "Pend", " 0", "Aborted"}, // mid-line, lower case: nothing
         {"\r\nERROR\r\n", "NoCa", " 1", "No Carrier"},
         {"\r\nRING\r\nOK\r\n", "Pend", " 0", "Aborted"}, // matches nothing
@@ -176,7 +177,7 @@ TEST_F(CallEntryTest, ConnectedCallIsCapturedAndRenumbered) {
     modemSays("\r\nCONNECT 2400\r\n", 2500);
     modemSays("\r\nGoodbye!\r\n\r\nNO CARRIER\r\n", 20'000);
     call();
-    EXPECT_EQ(run.table.entry(1).status, "OK");
+    EXPECT_EQ(run.table.entry(1).status, "NoLg"); // no main menu came: redialled later
     EXPECT_EQ(fake.files.content("ALP.1"), "older call");
     const std::string log = fake.files.content("ALP.0");
     const std::string rule(79, '\xCD');
@@ -187,6 +188,7 @@ TEST_F(CallEntryTest, ConnectedCallIsCapturedAndRenumbered) {
 }
 
 TEST_F(CallEntryTest, TimeLimitEndsAWaitThatNeverEnds) {
+    run.conf.idleLimit = 0; // no idle limit: a board that talks and talks
     modemSays("\r\nCONNECT 2400\r\n", 2500);
     fake.clock.limitMs = 4000LL * 1000;
     call();

@@ -84,7 +84,7 @@ TEST_F(AutoAnswersTest, ActivityTexts) {
 
 TEST_F(AutoAnswersTest, CarrierLostEndsTheCall) {
     run.receive.recentText = "NO CARRIER";
-    EXPECT_THROW(answerTo(" TEXT NO CARRIER"), CallEnded);
+    EXPECT_THROW(answerTo("  NO CARRIER"), CallEnded);
     EXPECT_EQ(sent(), "");
     EXPECT_TRUE(run.receive.recentText.empty());
     EXPECT_TRUE(run.receive.lineBuffer.empty());
