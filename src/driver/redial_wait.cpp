@@ -31,8 +31,10 @@ int earliestWaiting(const Run& run) {
     return earliest;
 }
 
+// The wait is a visit of the entry waited for, in the report as on the screen.
 void showWaiting(Run& run, const SessionEntry& entry, std::int64_t nowMs) {
     const std::int64_t seconds = (entry.redialAtMs - nowMs + 999) / 1000;
+    run.report.markEntry();
     if (!run.fullScreenMode) {
         drawStatusScreen(run);
         drawSessionList(run);
@@ -40,18 +42,9 @@ void showWaiting(Run& run, const SessionEntry& entry, std::int64_t nowMs) {
     }
     showActivity(run, waitingText + std::to_string(seconds) + toRedialText + entry.boardName);
 }
-} // namespace
 
-void startRedialPause(Run& run, SessionEntry& entry) {
-    if (entry.done()) return;
-    entry.redialAtMs = run.platform.clock.monotonicMs() + run.conf.redialPause * 1000;
-}
-
-bool waitingToRedial(Run& run, const SessionEntry& entry) {
-    return entry.redialAtMs > run.platform.clock.monotonicMs();
-}
-
-bool waitForRedial(Run& run) {
+// Returns false when the session is aborted meanwhile.
+bool waitForEarliest(Run& run) {
     Platform& p = run.platform;
     for (;;) {
         const int index = earliestWaiting(run);
@@ -76,6 +69,23 @@ bool waitForRedial(Run& run) {
             }
         }
     }
+}
+
+} // namespace
+
+void startRedialPause(Run& run, SessionEntry& entry) {
+    if (entry.done()) return;
+    entry.redialAtMs = run.platform.clock.monotonicMs() + run.conf.redialPause * 1000;
+}
+
+bool waitingToRedial(Run& run, const SessionEntry& entry) {
+    return entry.redialAtMs > run.platform.clock.monotonicMs();
+}
+
+bool waitForRedial(Run& run) {
+    const bool done = waitForEarliest(run);
+    run.report.close();
+    return done;
 }
 
 } // namespace nrover
