@@ -144,18 +144,10 @@ void takeBatch(Run& run, const CleanBatch& batch) {
 PassEnd takeKey(Run& run, const std::string& key, bool& active) {
     if (key.empty()) return PassEnd::done;
     active = true;
-    if (key.size() == 1 && key[0] == escKey) {
-        run.disconnectReason = reasonAborted;
-        throw CallEnded{};
-    }
+    endCallForKey(run, key);
     if (key == modeKey) {
         switchDisplayMode(run);
         return PassEnd::restart;
-    }
-    if (key == skipKey) {
-        run.disconnectReason = reasonSkip;
-        run.currentEntry().status = statusDone;
-        throw CallEnded{};
     }
     sendRaw(run, key);
     return PassEnd::done;
@@ -164,10 +156,7 @@ PassEnd takeKey(Run& run, const std::string& key, bool& active) {
 PassEnd pass(Run& run, bool& active) {
     serviceCallTimer(run);
     if (run.maxTimeExceeded) throw CallEnded{}; // what it means for the entry is the call's end's
-    if (run.abortPending()) {
-        run.disconnectReason = reasonAborted;
-        throw CallEnded{};
-    }
+    endCallIfStopped(run);
     CleanBatch batch;
     cleanBatch(readChars(run, waitingCount(run)), run.receive.noiseFilter, batch);
     if (batch.size > 0) {
@@ -189,6 +178,24 @@ PassEnd pass(Run& run, bool& active) {
     return PassEnd::done;
 }
 } // namespace
+
+void endCallForKey(Run& run, const std::string& key) {
+    if (key.size() == 1 && key[0] == escKey) {
+        run.disconnectReason = reasonAborted;
+        throw CallEnded{};
+    }
+    if (key == skipKey) {
+        run.disconnectReason = reasonSkip;
+        run.currentEntry().status = statusDone;
+        throw CallEnded{};
+    }
+}
+
+void endCallIfStopped(Run& run) {
+    if (!run.abortPending()) return;
+    run.disconnectReason = reasonAborted;
+    throw CallEnded{};
+}
 
 bool receiveStep(Run& run) {
     bool active = false;
