@@ -99,6 +99,7 @@ void callEntry(Run& run) {
         showActivity(run, noSuchBoardText + entry.boardName);
         entry.status = statusDone;
         ++run.counters.notInDirectory;
+        run.currentResult().ending = CallEnding::notInDirectory;
         throw EntryPassedOver{};
     }
     run.portDescription = portDescriptionFor(run.settings, *run.board);

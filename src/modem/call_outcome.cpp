@@ -11,6 +11,7 @@ void loginWorked(Run& run) {
     run.call.stage = CallStage::loggedIn;
     run.currentEntry().status = statusDone;
     ++run.counters.connected;
+    run.currentResult().ending = CallEnding::reached;
 }
 
 void loggingOff(Run& run) {
@@ -27,6 +28,7 @@ void settleCallEnd(Run& run) {
         return countFailedAttempt(run, statusNoLogin, run.call.permanentFailure);
     case CallStage::loggedIn:
         ++run.counters.cutShort;
+        run.currentResult().ending = CallEnding::cutShort;
         return;
     }
 }

@@ -54,6 +54,7 @@ void countFailedAttempt(Run& run, std::string_view status, bool permanent) {
     if (!limitReached) return;
     ++run.counters.newLogsCreated;
     ++run.counters.givenUp;
+    run.currentResult().ending = CallEnding::givenUp;
     showActivity(run, givingUpText);
     run.table.appendToGivenUp(run.platform.files, run.entryIndex);
 }

@@ -46,6 +46,7 @@ TEST_F(CallOutcomeTest, ARefusedPasswordIsSentTwiceAndTheBoardGivenUp) {
     EXPECT_TRUE(reported("Disconnecting Login refused by the board"));
     EXPECT_EQ(run.summary,
               "nrover: TEST.SES completed: 2 boards, 1 connected, 1 given up (ZOZEDED.SES)");
+    EXPECT_EQ(run.results.entry(1).ending, CallEnding::givenUp);
 }
 
 // "Sorry, all nodes are busy" and the line dropped: not reached, so called
@@ -85,6 +86,7 @@ TEST_F(CallOutcomeTest, ABoardSilentAfterTheLoginEndsByTheIdleLimit) {
     EXPECT_TRUE(reported("Disconnecting No response from the board"));
     EXPECT_EQ(run.summary, "nrover: TEST.SES completed: 1 board, 1 connected, 1 cut short");
     EXPECT_EQ(transcript("Alpha").back(), "M"); // the message menu never came
+    EXPECT_EQ(run.results.entry(1).ending, CallEnding::cutShort); // as the results table tells it
 }
 
 // Once the login has worked, a message that asks for the first name gets no
