@@ -12,6 +12,20 @@ namespace nrover {
 
 namespace {
 
+// A board that asks for the name again after two login lines has refused them.
+constexpr int maxLoginLines = 2;
+
+// Ends the call: the login does not mend itself, and sending it again and
+// again gets the account locked.
+[[noreturn]] void refuseLogin(Run& run) {
+    showActivity(run, reasonLoginRefused);
+    run.disconnectReason = reasonLoginRefused;
+    run.call.permanentFailure = true;
+    run.receive.recentText.clear();
+    run.receive.lineBuffer.clear();
+    throw CallEnded{};
+}
+
 [[noreturn]] void carrierLost(Run& run) {
     // A drop during the log-off is the log-off's end, and says so.
     if (run.disconnectReason != reasonLoggedOff) run.disconnectReason = reasonCarrierLost;
@@ -20,20 +34,26 @@ namespace {
     throw CallEnded{};
 }
 
-// The first row of the table that holds, in the line or on the screen.
+// The first row of the table that holds, in the line or on the screen. The
+// login's rows answer only until the login has worked: they would type the
+// name, the password, the date and the telephone number into whatever the
+// board shows later.
 const AnswerRow* firstAnswer(const Run& run) {
     const Dialect& dialect = *run.dialect;
     const LineBuffer& line = run.receive.lineBuffer;
+    const bool loggedIn = run.call.loggedIn();
     if (!dialect.looksAtScreen()) {
         if (line.empty()) return nullptr;
         // A line that holds none of the texts the rows look for has no
         // answer, which most lines show at once.
-        const AnswerMasks& masks = dialect.answerMasks();
+        const AnswerMasks& masks = dialect.answerMasks(loggedIn);
         if ((line.seen() & masks.contains) == 0 && (line.endingNow() & masks.endsWith) == 0)
             return nullptr;
     }
-    for (const AnswerRow& row : dialect.answers)
+    for (const AnswerRow& row : dialect.answers) {
+        if (loggedIn && row.loginOnly) continue;
         if (line.holds(row.question) || run.receive.screenMatch.holds(row.question)) return &row;
+    }
     return nullptr;
 }
 
@@ -42,6 +62,10 @@ const AnswerRow* firstAnswer(const Run& run) {
 void applyAutomaticAnswers(Run& run) {
     const AnswerRow* row = firstAnswer(run);
     if (!row) return;
+    if (row->sendsLogin()) {
+        if (run.call.loginsSent >= maxLoginLines) refuseLogin(run);
+        ++run.call.loginsSent;
+    }
     if (!row->activity.empty()) showActivity(run, row->activity);
     run.receive.lineBuffer.clear();
     run.receive.screenMatch.clear();

@@ -3,6 +3,7 @@
 #include "modem/call_timer.h"
 #include "modem/error_trap.h"
 #include "modem/serial_link.h"
+#include "modem/silence_limit.h"
 #include "platform/program_error.h"
 #include "prompts/auto_answers.h"
 #include "screen/board_view.h"
@@ -158,15 +159,12 @@ PassEnd takeKey(Run& run, const std::string& key, bool& active) {
 // dialling the questions are the modem's text and go unanswered.
 void answerBoardQuestions(Run& run) {
     const std::string answers = run.receive.boardScreen.takeAnswers();
-    if (!answers.empty() && run.currentEntry().done()) sendRaw(run, answers);
+    if (!answers.empty() && run.call.online()) sendRaw(run, answers);
 }
 
 PassEnd pass(Run& run, bool& active) {
     serviceCallTimer(run);
-    if (run.maxTimeExceeded) {
-        run.currentEntry().status = statusDone;
-        throw CallEnded{};
-    }
+    if (run.maxTimeExceeded) throw CallEnded{}; // what it means for the entry is the call's end's
     endCallIfStopped(run);
     CleanBatch batch;
     const std::string_view arrived = readChars(run, waitingCount(run));
@@ -177,7 +175,12 @@ PassEnd pass(Run& run, bool& active) {
         run.receive.screenMatch.update(run.receive.boardScreen, changed, run.dialect->promptSet());
     cleanBatch(arrived, run.receive.noiseFilter, batch);
     answerBoardQuestions(run);
-    if (batch.size > 0) active = true;
+    if (batch.size > 0) {
+        active = true;
+        if (run.call.online()) heardFromBoard(run);
+    } else {
+        checkSilence(run);
+    }
     if (takeKey(run, run.platform.keyboard.poll(), active) == PassEnd::restart)
         return PassEnd::restart;
     // The terminal view is separate state too: the screen takes the batch first.

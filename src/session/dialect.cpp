@@ -78,8 +78,8 @@ struct TestEntry {
 };
 constexpr TestEntry testNames[] = {
     {PromptTest::contains, "contains"},     {PromptTest::endsWith, "ends"},
-    {PromptTest::startsAtSecond, "starts"}, {PromptTest::cursorRow, "row"},
-    {PromptTest::onScreen, "screen"},
+    {PromptTest::startsAtSecond, "starts"}, {PromptTest::startsAfterBlanks, "begins"},
+    {PromptTest::cursorRow, "row"},         {PromptTest::onScreen, "screen"},
 };
 
 constexpr Placeholder placeholderTable[] = {
@@ -119,7 +119,9 @@ Dialect makeBuiltIn() {
     const Keys yes = keys({text("Y"), cr}), enter = keys({cr}), no = keys({text("N"), cr});
     using T = PromptTest;
     using P = PromptId;
-    AnswerRow carrier = row("no_carrier", T::contains, P::noCarrier, {}, reasonCarrierLost);
+    // The modem's word, on a line of its own: not the same words in a board's text.
+    AnswerRow carrier =
+        row("no_carrier", T::startsAfterBlanks, P::noCarrier, {}, reasonCarrierLost);
     carrier.hangUp = true;
     d.answers = {
         row("not_in_user_list", T::contains, P::notInUserList, yes),
@@ -148,6 +150,13 @@ Dialect makeBuiltIn() {
         row("bulletin_menu_yes_no", T::contains, P::bulletinMenuYesNo, yes),
         row("nonstop", T::contains, P::nonstop, keys({text("N"), end})),
     };
+    // The rows of the login, from the name to the telephone number.
+    const auto from = std::find_if(d.answers.begin(), d.answers.end(),
+                                   [](const AnswerRow& r) { return r.name == "first_name"; });
+    const auto to = std::find_if(d.answers.begin(), d.answers.end(),
+                                 [](const AnswerRow& r) { return r.name == "phone"; });
+    for (auto r = from; r <= to; ++r)
+        r->loginOnly = true;
 
     auto set = [&](Step s, Keys k) { d.steps[static_cast<std::size_t>(s)] = std::move(k); };
     set(Step::login, enter);
@@ -196,10 +205,20 @@ const PromptSet& Dialect::promptSet() const {
     return *set;
 }
 
-const AnswerMasks& Dialect::answerMasks() const {
-    if (!masks_.value) {
+bool AnswerRow::sendsLogin() const {
+    return std::any_of(reply.items.begin(), reply.items.end(), [](const KeyItem& item) {
+        return item.kind == KeyItem::Kind::text &&
+               (item.text.find("{login}") != std::string::npos ||
+                item.text.find("{password}") != std::string::npos);
+    });
+}
+
+const AnswerMasks& Dialect::answerMasks(bool loggedIn) const {
+    const Derived<AnswerMasks>& cached = loggedIn ? loggedInMasks_ : masks_;
+    if (!cached.value) {
         AnswerMasks m;
         for (const AnswerRow& row : answers) {
+            if (loggedIn && row.loginOnly) continue;
             const PromptAutomaton::Mask bit = PromptAutomaton::Mask{1}
                                               << promptIndex(row.question.id);
             if (row.question.test == PromptTest::endsWith)
@@ -207,9 +226,9 @@ const AnswerMasks& Dialect::answerMasks() const {
             else
                 m.contains |= bit;
         }
-        masks_.value = std::make_shared<const AnswerMasks>(m);
+        cached.value = std::make_shared<const AnswerMasks>(m);
     }
-    return *masks_.value;
+    return *cached.value;
 }
 
 bool Dialect::looksAtScreen() const {

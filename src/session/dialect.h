@@ -71,13 +71,18 @@ struct AnswerRow {
     std::string name;
     PromptQuestion question; // its text at question.id's place of the dialect's texts
     Keys reply;
-    bool hangUp = false;  // the line has dropped: end the call, nothing sent
-    std::string activity; // shown before the reply, when not empty
+    bool hangUp = false;    // the line has dropped: end the call, nothing sent
+    std::string activity;   // shown before the reply, when not empty
+    bool loginOnly = false; // answers only until the login has worked
+    // Whether the reply types the password (alone or in the login line):
+    // a board that asks for it a third time has refused it.
+    bool sendsLogin() const;
     bool operator==(const AnswerRow&) const = default;
 };
 
 // The texts the answer rows look for, by how: bit i for the text at place i.
-// A line that starts with a text contains it too.
+// A line that starts with a text contains it too. Once logged in the login's
+// rows are left out.
 struct AnswerMasks {
     PromptAutomaton::Mask contains = 0;
     PromptAutomaton::Mask endsWith = 0;
@@ -113,7 +118,7 @@ struct Dialect {
     // own set while the texts are the registry's.
     const PromptSet& promptSet() const;
 
-    const AnswerMasks& answerMasks() const;
+    const AnswerMasks& answerMasks(bool loggedIn) const;
 
     // Whether any wait or answer looks at the board's screen.
     bool looksAtScreen() const;
@@ -123,7 +128,8 @@ struct Dialect {
 
 private:
     Derived<PromptSet> set_;
-    Derived<AnswerMasks> masks_;
+    Derived<AnswerMasks> masks_;         // during the login
+    Derived<AnswerMasks> loggedInMasks_; // after it
 };
 
 const Dialect& builtInDialect();

@@ -13,6 +13,7 @@ namespace nrover {
 namespace {
 constexpr std::string_view blanks = " \t";
 constexpr std::string_view arrow = "=>";
+constexpr std::string_view loginOnlyWord = "login-only";
 
 std::string quoted(std::string_view text) {
     return "\"" + std::string(text) + "\"";
@@ -90,8 +91,10 @@ private:
             d().match = MatchPlace::screen;
             for (PromptId id : waitIds)
                 d().waits[promptIndex(id)].test = defaultTest(MatchPlace::screen, isMenuWait(id));
+            // The modem's words stay where the modem writes them, on a line.
+            d().waits[promptIndex(PromptId::carrierDrop)].test = PromptTest::contains;
             for (AnswerRow& row : d().answers)
-                row.question.test = PromptTest::cursorRow;
+                if (!row.hangUp) row.question.test = PromptTest::cursorRow;
             return;
         }
         if (key == "packet") {
@@ -184,6 +187,14 @@ private:
         if (value.substr(0, arrow.size()) != arrow)
             return problem("expected \"=>\" and the reply after the text");
         std::string_view reply = trimmed(value.substr(arrow.size()), blanks);
+        // A last word login-only keeps the row to the login.
+        if (reply.ends_with(loginOnlyWord) &&
+            (reply.size() == loginOnlyWord.size() ||
+             blanks.find(reply[reply.size() - loginOnlyWord.size() - 1]) !=
+                 std::string_view::npos)) {
+            row.loginOnly = true;
+            reply = trimmed(reply.substr(0, reply.size() - loginOnlyWord.size()), blanks);
+        }
         // A "show "TEXT"" at the end is the activity shown first.
         const std::size_t show = reply.rfind("show \"");
         if (show != std::string_view::npos &&
@@ -295,6 +306,7 @@ std::string writeDialect(const Dialect& d) {
         else
             out += formatKeys(row.reply);
         if (!row.activity.empty()) out += " show " + quoted(row.activity);
+        if (row.loginOnly) out += " " + std::string(loginOnlyWord);
         out += "\n";
     }
     return out;
@@ -322,8 +334,9 @@ DialectReading loadDialect(Files& files, std::string_view name) {
         if (!reading.problems.empty()) reading.dialect = builtInDialect();
         return reading;
     }
-    return {builtInDialect(),
-            {"dialect " + quoted(name) + " not found (no " + places.front() + ", nor one installed)"}};
+    return {
+        builtInDialect(),
+        {"dialect " + quoted(name) + " not found (no " + places.front() + ", nor one installed)"}};
 }
 
 std::map<std::string, Dialect> loadBoardDialects(Files& files, const ProgramConf& conf,

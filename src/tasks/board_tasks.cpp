@@ -1,5 +1,6 @@
 #include "tasks/board_tasks.h"
 
+#include "modem/call_outcome.h"
 #include "modem/serial_link.h"
 #include "prompts/message_posting.h"
 #include "prompts/typing.h"
@@ -18,6 +19,7 @@ void runBoardTasks(Run& run) {
     BoardRecord& board = *run.board;
     typeStep(run, Step::login);
     waitForMenu(run, PromptId::mainMenu);
+    loginWorked(run);
 
     typeStep(run, Step::setUp);
     waitForMenu(run, PromptId::mainMenu);

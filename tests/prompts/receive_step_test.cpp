@@ -200,10 +200,10 @@ TEST_F(ReceiveStepTest, PlusSwitchesModesAndDropsTheBatch) {
 // The board's "where is the cursor?" is answered from its screen once it is
 // online; while the modem dials, the same bytes are the modem's and go unanswered.
 TEST_F(ReceiveStepTest, CursorQuestionIsAnsweredOnceOnline) {
-    run.currentEntry().status = "Pend";
+    run.call.stage = CallStage::dialling;
     pass("\x1b[6n");
     EXPECT_EQ(sent(), "");
-    run.currentEntry().status = "OK";
+    run.call.stage = CallStage::connected;
     pass("\x1b[2J\x1b[10;20HLOGIN: \x1b[6n");
     EXPECT_EQ(sent(), "\x1b[10;27R");
     clearSent();
@@ -215,7 +215,7 @@ TEST_F(ReceiveStepTest, TimeLimitEndsTheCallBeforeReading) {
     run.maxTimeExceeded = true;
     fake.serial.deliver("unread");
     EXPECT_THROW(receiveStep(run), CallEnded);
-    EXPECT_EQ(run.currentEntry().status, "OK");
+    EXPECT_EQ(run.currentEntry().status, "Pend"); // the call's end decides what it means
     EXPECT_EQ(run.receive.rawLine, "");
 }
 

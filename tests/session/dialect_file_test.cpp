@@ -30,11 +30,11 @@ TEST(DialectFileTest, BuiltInWrittenOutReadsBackTheSame) {
          {"main_menu = starts \"MAIN MENU\"\n", "log_off_end = contains \"NO C\"\n",
           "set_up = \"H\" END \"E\" END END\n",
           "first_name = ends \"FIRST NAME? \" => \"{login}\" CR show "
-          "\"Sending name & password\"\n",
-          "no_carrier = contains \"NO CARRIER\" => hang-up show \"Carrier Lost\"\n",
+          "\"Sending name & password\" login-only\n",
+          "no_carrier = begins \"NO CARRIER\" => hang-up show \"Carrier Lost\"\n",
           "looking_up = contains \"LOOKING UP\" => nothing show \"Reading "
           "welcome screens\"\n",
-          "date_mm_dd_yyyy = contains \"MM-DD-YYYY\" => \"{mm}{dd}19{yy}\" CR\n"})
+          "date_mm_dd_yyyy = contains \"MM-DD-YYYY\" => \"{mm}{dd}19{yy}\" CR login-only\n"})
         EXPECT_NE(written.find(line), std::string::npos) << line;
 
     // A dialect that changes every kind of thing comes back the same too.
@@ -61,7 +61,7 @@ TEST(DialectFileTest, GoodFilesChangeWhatTheyName) {
              "[keys]\n"
              "log_off = \"G\" CR pause 0.5 \"{user}\" END\n"
              "[answers]\n"
-             "first_name = row \"LOGIN:\" => \"{user}\" CR show \"Logging in\"\n"
+             "first_name = row \"LOGIN:\" => \"{user}\" CR show \"Logging in\" login-only\n"
              "caution = off\n"
              "newscan = \"NEWSCAN? \" => \"N\"\n");
     ASSERT_EQ(r.problems, std::vector<std::string>{});
@@ -90,6 +90,8 @@ TEST(DialectFileTest, GoodFilesChangeWhatTheyName) {
     EXPECT_EQ(first->question.test, PromptTest::cursorRow);
     EXPECT_EQ(d.texts[promptIndex(first->question.id)], "LOGIN:");
     EXPECT_EQ(first->activity, "Logging in");
+    EXPECT_TRUE(first->loginOnly);
+    EXPECT_FALSE(rowNamed(d, "newscan")->loginOnly);
     EXPECT_EQ(rowNamed(d, "caution"), nullptr);
     ASSERT_NE(rowNamed(d, "newscan"), nullptr);
     EXPECT_EQ(&d.answers.back(), rowNamed(d, "newscan"));
