@@ -16,6 +16,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/man/nrover.5 DESTINATION ${CMAKE_INSTALL_MANDI
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
         USE_SOURCE_PERMISSIONS)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The shipped dialects, found by the program beside its bin/ folder.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/dialects/ DESTINATION ${CMAKE_INSTALL_DATADIR}/nrover/dialects)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME nrover)

@@ -12,7 +12,7 @@ make -s -C "$NROVER_SRC" install-built BUILD="$NROVER_BUILD" DESTDIR="$root" PRE
 [ ! -e "$prefix" ] || fail "installed outside DESTDIR"
 for path in bin/nrover bin/nrover-board share/man/man1/nrover.1 share/man/man5/nrover.5 \
             share/doc/nrover/examples/start/nrover.cfg share/doc/nrover/examples/start/README.md \
-            share/doc/nrover/examples/demo/run.sh; do
+            share/doc/nrover/examples/demo/run.sh share/nrover/dialects/enigma.dialect; do
     [ -f "$root$prefix/$path" ] || fail "not installed: $prefix/$path"
 done
 [ -x "$root$prefix/bin/nrover" ] || fail "nrover is not executable"
@@ -24,5 +24,11 @@ cd "$E2E_WORK/start"
 out=$(NROVER_COM1=telnet "$root$prefix/bin/nrover" --check mail.ses) ||
     fail "the installed nrover --check failed: $out"
 [ "$out" = "0 errors, 0 warnings" ] || fail "installed --check: $out"
+# A board section naming the shipped dialect: found in the installed share folder.
+printf '[board Example]\ndialect = enigma\n' > nrover.conf
+out=$(NROVER_COM1=telnet "$root$prefix/bin/nrover" --check mail.ses) ||
+    fail "the installed dialect was not found: $out"
+[ "$out" = "0 errors, 0 warnings" ] || fail "installed --check with the dialect: $out"
+rm nrover.conf
 "$root$prefix/bin/nrover" --version | grep -q '^nrover [0-9]' || fail "installed --version"
 echo "PASS"

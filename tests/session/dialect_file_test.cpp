@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace nrover {
@@ -180,6 +182,27 @@ TEST(DialectFileTest, LoadingLooksInTheDialectsFolder) {
     ASSERT_EQ(missing.problems.size(), 1u);
     EXPECT_EQ(missing.problems[0],
               "dialect \"none\" not found (no dialects/none.dialect, nor one installed)");
+}
+
+} // namespace
+} // namespace nrover
+
+namespace nrover {
+namespace {
+
+// The dialects the project ships read without a fault.
+TEST(DialectFileTest, ShippedDialectsRead) {
+    for (const char* name : {"enigma"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(NROVER_SOURCE_DIR) + "/dialects/" + name + ".dialect";
+        std::ifstream in(path);
+        ASSERT_TRUE(in) << path;
+        std::stringstream text;
+        text << in.rdbuf();
+        const DialectReading r = readDialect(path, name, text.str());
+        EXPECT_EQ(r.problems, std::vector<std::string>{});
+        EXPECT_TRUE(r.dialect.looksAtScreen());
+    }
 }
 
 } // namespace
