@@ -4,6 +4,7 @@
 #include "platform/install_place.h"
 #include "platform/program_error.h"
 #include "platform/text.h"
+#include "session/conf_lines.h"
 #include "session/startup_error.h"
 
 #include <algorithm>
@@ -42,15 +43,11 @@ public:
 
     void line(int number, std::string_view text) {
         number_ = number;
-        text = trimmed(withoutComment(text), blanks);
-        if (text.empty()) return;
-        if (text.front() == '[') return header(text);
-        const std::size_t equals = text.find('=');
-        if (equals == std::string_view::npos)
-            return problem("expected \"name = value\", not " + quoted(text));
-        const std::string_view key = trimmed(text.substr(0, equals), blanks);
-        const std::string_view value = trimmed(text.substr(equals + 1), blanks);
-        if (key.empty()) return problem("a value without a name");
+        const ConfLine parsed = confLine(withoutComment(text));
+        if (parsed.kind == ConfLine::Kind::empty) return;
+        if (parsed.kind == ConfLine::Kind::header) return header(parsed.text);
+        if (parsed.kind == ConfLine::Kind::fault) return problem(parsed.fault);
+        const std::string_view key = parsed.key, value = parsed.value;
         if (!once(key)) return;
         switch (section_) {
         case Section::top:
@@ -262,15 +259,7 @@ DialectReading readDialect(std::string_view fileName, std::string_view name,
     DialectReading reading{builtInDialect(), {}};
     reading.dialect.name = std::string(name);
     Reader reader(reading, fileName);
-    int number = 0;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        reader.line(++number, line);
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
+    forEachLine(text, [&](int number, std::string_view line) { reader.line(number, line); });
     return reading;
 }
 

@@ -145,7 +145,8 @@ TEST(DialectFileTest, BadFilesAreToldByFileAndLine) {
         {"[answers]\nx = \"A\" => \"Y\" show \"a\" \"b\"\n",
          "line 2: show wants one text in double quotes, at the end"},
         {"[answers]\nx = off\n", "line 2: no answer \"x\" to take out"},
-        {"main_menu\n", "line 1: expected \"name = value\", not \"main_menu\""},
+        {"main_menu\n", "line 1: expected \"key = value\", not \"main_menu\""},
+        {"[keys]\n= CR\n", "line 2: a value without a key"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
