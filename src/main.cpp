@@ -64,6 +64,7 @@ int main(int argc, char** argv) {
 
     Run run(platform);
     run.stopRequested = &terminationRequested();
+    run.stopSignal = &terminationSignal();
     run.interactive = ::isatty(STDIN_FILENO) && display->terminal();
     display->setNotePrefix([&clock, &run] {
         return headlessLinePrefix(clock.timeOfDay(),
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     restoreTerminal();
     if (!run.summary.empty()) std::printf("%s\n", run.summary.c_str());
     if (!run.closingError.empty()) std::fprintf(stderr, "nrover: %s\n", run.closingError.c_str());
+    if (!run.errorNote.empty()) std::fprintf(stderr, "nrover: %s\n", run.errorNote.c_str());
     if (!run.report.failure().empty())
         std::fprintf(stderr, "nrover: the session report stopped early: %s\n",
                      run.report.failure().c_str());

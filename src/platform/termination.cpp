@@ -8,8 +8,10 @@ namespace nrover {
 
 namespace {
 std::atomic<bool> requested{false};
+std::atomic<int> lastSignal{0};
 
 void onTermination(int signal) {
+    lastSignal.store(signal);
     requested.store(true);
     PosixCommandRunner::terminateChild(signal);
 }
@@ -31,6 +33,23 @@ void installTerminationHandlers() {
 
 const std::atomic<bool>& terminationRequested() {
     return requested;
+}
+
+const std::atomic<int>& terminationSignal() {
+    return lastSignal;
+}
+
+std::string signalName(int signal) {
+    switch (signal) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGINT:
+        return "SIGINT";
+    default:
+        return "signal " + std::to_string(signal);
+    }
 }
 
 } // namespace nrover

@@ -9,17 +9,18 @@ cd "$E2E_WORK"
 unset NROVER_COM1 NROVER_COM2
 
 # run_in DIR ARGS...: the program in DIR; sets STATUS, OUT and ERR, and fails
-# when the directory's content changed.
+# when the directory's content changed (its own time changes as the lock file
+# comes and goes).
 run_in() {
     local dir=$1
     shift
     local before after
-    before=$(cd "$dir" && find . -printf '%p %s %T@\n' | sort)
+    before=$(cd "$dir" && find . -mindepth 1 -printf '%p %s %T@\n' | sort)
     STATUS=0
     (cd "$dir" && "$NROVER_BIN" "$@" > "$E2E_WORK/out" 2> "$E2E_WORK/err" < /dev/null) || STATUS=$?
     OUT=$(cat "$E2E_WORK/out")
     ERR=$(cat "$E2E_WORK/err")
-    after=$(cd "$dir" && find . -printf '%p %s %T@\n' | sort)
+    after=$(cd "$dir" && find . -mindepth 1 -printf '%p %s %T@\n' | sort)
     [ "$before" = "$after" ] || fail "nrover $* changed $dir: $(diff <(echo "$before") <(echo "$after"))"
 }
 
@@ -64,7 +65,17 @@ run_in start --check mail.ses
 grep -qF 'field 2 (phone) is bbs.example.org:23: a modem cannot dial' <<< "$OUT" || fail "$OUT"
 
 # The first word that is not an option is the session, even when it looks odd.
-run_status=0
-(cd empty && "$NROVER_BIN" -- --help < /dev/null > out.txt 2>&1) || run_status=$?
-[ "$run_status" = 2 ] || fail "nrover -- --help: status $run_status (session file not found expected)"
+# A folder without nrover.cfg is told so first; with it, the session file that
+# is not there is named by its full path after the pop-up. Neither run leaves
+# anything behind, its lock file included.
+run_in empty -- --help
+[ "$STATUS" = 1 ] || fail "nrover -- --help without nrover.cfg: status $STATUS"
+grep -qxF "nrover: $E2E_WORK/empty/nrover.cfg not found: run nrover in the folder of your mail run" <<< "$ERR" \
+    || fail "without nrover.cfg: $ERR"
+mkdir settings-only
+cp "$NROVER_SRC/examples/start/nrover.cfg" settings-only/
+run_in settings-only -- --help
+[ "$STATUS" = 2 ] || fail "nrover -- --help: status $STATUS (session file not found expected)"
+grep -qxF "nrover: session file not found: $E2E_WORK/settings-only/--HELP (in any letter case)" <<< "$ERR" \
+    || fail "session file not found: $ERR"
 echo "PASS"
