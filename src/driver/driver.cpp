@@ -12,6 +12,7 @@
 #include "screen/status_screen.h"
 #include "session/abort_cause.h"
 #include "session/call_ended.h"
+#include "session/conf_file.h"
 #include "session/disconnect_reasons.h"
 #include "session/run.h"
 #include "session/session_outcome.h"
@@ -85,6 +86,7 @@ void startUp(Run& run) {
     p.screen.setColors(14, 1);
     p.screen.clear();
     run.settings = loadSettings(p.files);
+    run.conf = loadProgramConf(p.files);
     drawStatusScreen(run);
     run.directory = BbsDirectory::load(p.files);
     run.report = SessionReport(p.files, run.settings.sessionReportFile);
