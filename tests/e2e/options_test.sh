@@ -3,7 +3,8 @@
 # gives the usage on standard error and 1, --check reads the files and tells
 # what is wrong; none of them leaves a file behind (no lock, no report, no
 # rewritten directory). The starting directory of examples/start passes the
-# check, and a name that is not an option is still the session's.
+# check, and a name that is not an option is still the session's. nrover-board
+# answers --help as well.
 source "$NROVER_SRC/tests/e2e/lib.sh"
 cd "$E2E_WORK"
 unset NROVER_COM1 NROVER_COM2
@@ -78,4 +79,18 @@ run_in settings-only -- --help
 [ "$STATUS" = 2 ] || fail "nrover -- --help: status $STATUS (session file not found expected)"
 grep -qxF "nrover: session file not found: $E2E_WORK/settings-only/--HELP (in any letter case)" <<< "$ERR" \
     || fail "session file not found: $ERR"
+# The board tool answers --help too, on standard output with status 0; a
+# word it does not take still gives the usage on standard error and 2.
+board_bin=$(dirname "$NROVER_BIN")/nrover-board
+for opt in --help -h; do
+    STATUS=0
+    "$board_bin" "$opt" > out 2> err || STATUS=$?
+    [ "$STATUS" = 0 ] || fail "nrover-board $opt: status $STATUS"
+    [ ! -s err ] || fail "nrover-board $opt wrote to standard error: $(cat err)"
+    grep -q '^Usage: nrover-board --telnet' out || fail "nrover-board $opt: $(cat out)"
+    grep -qF 'nrover-board(1)' out || fail "nrover-board $opt names no manual page"
+done
+STATUS=0
+"$board_bin" --bogus > out 2> err || STATUS=$?
+[ "$STATUS" = 2 ] && [ ! -s out ] && grep -q '^usage: nrover-board' err || fail "nrover-board --bogus: $STATUS $(cat err)"
 echo "PASS"
