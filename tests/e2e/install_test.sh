@@ -10,13 +10,18 @@ prefix=/opt/nrover-test
 make -s -C "$NROVER_SRC" install-built BUILD="$NROVER_BUILD" DESTDIR="$root" PREFIX="$prefix" \
     > "$E2E_WORK/install.log" 2>&1 || fail "make install: $(cat "$E2E_WORK/install.log")"
 [ ! -e "$prefix" ] || fail "installed outside DESTDIR"
-for path in bin/nrover bin/nrover-board share/man/man1/nrover.1 share/man/man1/nrover-board.1 \
-            share/man/man5/nrover.5 \
+for path in bin/nrover bin/nrover-board share/man/man1/nrover.1.gz share/man/man1/nrover-board.1.gz \
+            share/man/man5/nrover.5.gz share/doc/nrover/copyright \
             share/doc/nrover/examples/start/nrover.cfg share/doc/nrover/examples/start/README.md \
             share/doc/nrover/examples/demo/run.sh; do
     [ -f "$root$prefix/$path" ] || fail "not installed: $prefix/$path"
 done
 [ -x "$root$prefix/bin/nrover" ] || fail "nrover is not executable"
+# The compressed pages are the pages of the tree.
+for page in man1/nrover.1 man1/nrover-board.1 man5/nrover.5; do
+    cmp -s <(gzip -dc "$root$prefix/share/man/$page.gz") "$NROVER_SRC/man/${page#*/}" ||
+        fail "the installed $page is not man/${page#*/}"
+done
 [ -x "$root$prefix/share/doc/nrover/examples/demo/run.sh" ] || fail "run.sh lost its mode"
 
 # The installed program checks the installed starting directory.
