@@ -2,6 +2,7 @@
 
 #include "check/check_host.h"
 #include "check/dial_checks.h"
+#include "check/placeholder_checks.h"
 #include "check/port_checks.h"
 #include "check/read_only_files.h"
 #include "check/record_checks.h"
@@ -66,6 +67,7 @@ Findings checkFiles(Files& realFiles, CheckHost& host, std::string_view sessionT
         checkRecords(findings, *directory, settings ? *settings : Settings{},
                      known ? &*kind : nullptr, files);
     }
+    checkPlaceholders(findings, settings ? &*settings : nullptr, directory ? &*directory : nullptr);
 
     // The session's name as a run takes it: leading blanks dropped, upper case.
     const std::size_t start = sessionTail.find_first_not_of(' ');

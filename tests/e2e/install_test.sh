@@ -24,12 +24,13 @@ for page in man1/nrover.1 man1/nrover-board.1 man5/nrover.5; do
 done
 [ -x "$root$prefix/share/doc/nrover/examples/demo/run.sh" ] || fail "run.sh lost its mode"
 
-# The installed program checks the installed starting directory.
+# The installed program checks the installed starting directory: its form
+# passes, its six placeholders are still to be put in.
 cp -r "$root$prefix/share/doc/nrover/examples/start" "$E2E_WORK/start"
 cd "$E2E_WORK/start"
 out=$(NROVER_COM1=telnet "$root$prefix/bin/nrover" --check mail.ses) ||
     fail "the installed nrover --check failed: $out"
-[ "$out" = "0 errors, 0 warnings" ] || fail "installed --check: $out"
+[ "$(tail -1 <<< "$out")" = "0 errors, 6 warnings" ] || fail "installed --check: $out"
 "$root$prefix/bin/nrover" --version | grep -q '^nrover [0-9]' || fail "installed --version"
 
 # The installed demo, run without an argument from elsewhere, takes the

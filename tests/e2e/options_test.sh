@@ -3,7 +3,7 @@
 # gives the usage on standard error and 1, --check reads the files and tells
 # what is wrong; none of them leaves a file behind (no lock, no report, no
 # rewritten directory). The starting directory of examples/start passes the
-# check, and a name that is not an option is still the session's. nrover-board
+# check with a warning for each placeholder still in it, and a name that is not an option is still the session's. nrover-board
 # answers --help as well.
 source "$NROVER_SRC/tests/e2e/lib.sh"
 cd "$E2E_WORK"
@@ -56,10 +56,27 @@ run_in empty --check mail.ses
 [ "$OUT" = $'nrover.cfg: file not found\nbbsinfo.nr: file not found\nMAIL.SES: file not found\n3 errors, 0 warnings' ] ||
     fail "--check of an empty directory said: $OUT"
 
+# The starting directory as shipped: nothing wrong with its form, but every
+# value the user is to put in is still the example's, one warning each.
 cp -r "$NROVER_SRC/examples/start" start
 NROVER_COM1=telnet run_in start --check mail.ses
 [ "$STATUS" = 0 ] || fail "examples/start does not pass the check ($STATUS): $OUT"
-[ "$OUT" = "0 errors, 0 warnings" ] || fail "examples/start: $OUT"
+expected_placeholders="nrover.cfg: value 1 (userName) is JOHN DOE
+nrover.cfg: value 2 (phoneNumber) is 555-0100
+nrover.cfg: value 3 (birthDate) is 071565
+bbsinfo.nr: record 1 (Example) field 1 (name) is Example
+bbsinfo.nr: record 1 (Example) field 2 (phone) is bbs.example.org:23
+bbsinfo.nr: record 1 (Example) field 4 (password) is CHANGE-ME"
+[ "$(sed -n "s/^warning: \(.*\): still the example's placeholder; put in your own$/\1/p" <<< "$OUT")" = \
+    "$expected_placeholders" ] || fail "examples/start, its placeholders: $OUT"
+[ "$(tail -1 <<< "$OUT")" = "0 errors, 6 warnings" ] || fail "examples/start: $OUT"
+# Once the user's own values are in, it is ready.
+mkdir ready && cp -r start/. ready/
+sed -i 's/JOHN DOE/ANN SYSOP/; s/555-0100/555-2368/; s/071565/030280/' ready/nrover.cfg
+sed -i 's/"Example","bbs.example.org:23","2400","CHANGE-ME"/"Home","bbs.home.test:23","2400","s3cret"/' ready/bbsinfo.nr
+printf 'Home\r\n' > ready/mail.ses
+NROVER_COM1=telnet run_in ready --check mail.ses
+[ "$STATUS" = 0 ] && [ "$OUT" = "0 errors, 0 warnings" ] || fail "examples/start filled in: $OUT"
 # On the default port, a device, the example's address is no telephone number.
 run_in start --check mail.ses
 [ "$STATUS" = 1 ] || fail "an address on a device passed the check"
