@@ -1,8 +1,10 @@
 #pragma once
 // SIGTERM, SIGHUP and SIGINT ask the program to stop as Esc does: the flag is
-// set, a running transfer command gets the signal too, and an idle wait wakes
-// so the flag is seen at once. A signal that is ignored when the handlers are
+// set, the stop descriptor turns readable, and a running transfer command
+// gets the signal too. A signal that is ignored when the handlers are
 // installed (nohup) stays ignored.
+#include "platform/stop_signal.h"
+
 #include <atomic>
 #include <string>
 
@@ -11,8 +13,11 @@ namespace nrover {
 void installTerminationHandlers();
 // Set once one of the signals has arrived.
 const std::atomic<bool>& terminationRequested();
+// The flag with its descriptor (readable from the first signal on), once the
+// handlers are installed.
+StopSignal terminationSignal();
 // The number of the last of them to arrive, 0 before any has.
-const std::atomic<int>& terminationSignal();
+const std::atomic<int>& lastTerminationSignal();
 // "SIGTERM", "SIGHUP", "SIGINT"; "signal N" for any other number.
 std::string signalName(int signal);
 
