@@ -3,7 +3,6 @@
 #include "check/check_host.h"
 #include "check/check_scope.h"
 #include "check/dial_checks.h"
-#include "check/placeholder_checks.h"
 #include "check/port_checks.h"
 #include "check/read_only_files.h"
 #include "check/record_checks.h"
@@ -90,8 +89,6 @@ Findings checkFiles(Files& realFiles, CheckHost& host, std::string_view sessionT
         else
             table = loaded(sessionFindings, [&] { return SessionTable::load(files, sessionName); });
     }
-    checkPlaceholders(findings, settings ? &*settings : nullptr, directory ? &*directory : nullptr);
-
     if (directory) {
         const bool known = kind && kind->problem.empty();
         const CheckScope scope = table ? CheckScope(sessionName, *table, *directory) : CheckScope();

@@ -3,7 +3,7 @@
 #include "check/field_names.h"
 #include "check/findings.h"
 #include "platform/text.h"
-#include "session/bbs_directory.h"
+#include "session/board_record.h"
 #include "session/settings.h"
 
 #include <string>
@@ -69,21 +69,16 @@ void checkField(Findings& findings, const BoardRecord& board, int number, int fi
 
 } // namespace
 
-void checkPlaceholders(Findings& findings, const Settings* settings,
-                       const BbsDirectory* directory) {
-    if (settings) {
-        checkSetting(findings, userNameValue, settings->userName, exampleUserName);
-        checkSetting(findings, phoneNumberValue, settings->phoneNumber, examplePhoneNumber);
-        checkSetting(findings, birthDateValue, settings->birthDate, exampleBirthDate);
-    }
-    if (!directory) return;
-    const int count = static_cast<int>(directory->records().size());
-    for (int number = 1; number <= count; ++number) {
-        const BoardRecord& board = directory->records()[number - 1];
-        checkField(findings, board, number, nameField, same(board.name(), exampleBoardName));
-        checkField(findings, board, number, phoneField, namesExampleHost(board.phone()));
-        checkField(findings, board, number, passwordField, same(board.password(), examplePassword));
-    }
+void checkSettingPlaceholders(Findings& findings, const Settings& settings) {
+    checkSetting(findings, userNameValue, settings.userName, exampleUserName);
+    checkSetting(findings, phoneNumberValue, settings.phoneNumber, examplePhoneNumber);
+    checkSetting(findings, birthDateValue, settings.birthDate, exampleBirthDate);
+}
+
+void checkRecordPlaceholders(Findings& findings, const BoardRecord& board, int number) {
+    checkField(findings, board, number, nameField, same(board.name(), exampleBoardName));
+    checkField(findings, board, number, phoneField, namesExampleHost(board.phone()));
+    checkField(findings, board, number, passwordField, same(board.password(), examplePassword));
 }
 
 } // namespace nrover

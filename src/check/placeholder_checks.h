@@ -4,11 +4,13 @@
 // for each, since a run with them calls no board of the user's.
 namespace nrover {
 
-class BbsDirectory;
+class BoardRecord;
 class Findings;
 struct Settings;
 
-// Either may be null when its file could not be read.
-void checkPlaceholders(Findings& findings, const Settings* settings, const BbsDirectory* directory);
+// The user's name, telephone number and birth date.
+void checkSettingPlaceholders(Findings& findings, const Settings& settings);
+// The board's name, address and password; number is its record's.
+void checkRecordPlaceholders(Findings& findings, const BoardRecord& board, int number);
 
 } // namespace nrover

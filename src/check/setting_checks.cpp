@@ -4,6 +4,7 @@
 #include "check/dial_checks.h"
 #include "check/field_names.h"
 #include "check/findings.h"
+#include "check/placeholder_checks.h"
 #include "check/port_checks.h"
 #include "platform/files.h"
 #include "platform/name_match.h"
@@ -156,6 +157,7 @@ void checkSettings(Findings& findings, const Settings& settings, const BbsDirect
     checkYes(findings, singleKeyValue, settings.singleKeyCommands.text());
     checkPacketFolder(findings, settings.packetDirectory, needs.packetFolder, files, host);
     checkReportFile(findings, settings.sessionReportFile, files, host);
+    checkSettingPlaceholders(findings, settings);
 }
 
 } // namespace nrover

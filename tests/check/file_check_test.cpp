@@ -274,6 +274,11 @@ const Row rows[] = {
      "warning: bbsinfo.nr: record 2 (Beta) field 2 (phone) is bbs.example.org:23: still the "
      "example's placeholder; put in your own",
      0},
+    {"host of the example in a URL",
+     [](Fixture& f) { f.records[1].field(2) = "ssh://sysop@bbs.example.org:2222"; },
+     "warning: bbsinfo.nr: record 2 (Beta) field 2 (phone) is ssh://sysop@bbs.example.org:2222: "
+     "still the example's placeholder; put in your own",
+     0},
     {"host of the example in capitals",
      [](Fixture& f) { f.records[1].field(2) = "BBS.Example.ORG"; },
      "warning: bbsinfo.nr: record 2 (Beta) field 2 (phone) is BBS.Example.ORG: still the "
@@ -361,7 +366,7 @@ TEST(FileCheck, WithoutASessionOnlyTheTwoFilesAreRead) {
 TEST(FileCheck, EachAddressIsJudgedByTheKindItChooses) {
     Fixture f;
     f.records.resize(4, f.records[0]);
-    f.records[0].field(2) = "bbs.example.org:2323";
+    f.records[0].field(2) = "alpha.example.org:2323";
     f.records[1].field(2) = "raw://[::1]:6400";
     f.records[2].field(1) = "Gamma";
     f.records[2].field(2) = "ssh://bbs:p%40ss@gamma.example.org:2222";
