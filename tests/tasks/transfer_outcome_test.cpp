@@ -174,6 +174,22 @@ INSTANTIATE_TEST_SUITE_P(Transfers, TimeLimitRows,
                              return std::string(transferName(info.param));
                          });
 
+// What the transfer program wrote on its standard error is told only for a
+// transfer that failed, right before the failure; a transfer that succeeded
+// adds nothing but its "complete" line.
+TEST_F(TransferOutcomeTest, ErrorLinesOfAFailedTransferComeBeforeItsFailure) {
+    failing = Transfer::batch;
+    status = 1;
+    fake.commands.errorOutput = {"Retry 0: TIMEOUT", "Transfer incomplete"};
+    runMail({"Alpha"});
+    const Units activities = reportActivities();
+    const auto failed = std::find(activities.begin(), activities.end(), "Download of NEWS.TXT failed");
+    ASSERT_NE(failed, activities.end());
+    ASSERT_GE(failed - activities.begin(), 2);
+    EXPECT_EQ(Units(failed - 2, failed), fake.commands.errorOutput);
+    EXPECT_EQ(std::count(activities.begin(), activities.end(), "Transfer incomplete"), 1);
+}
+
 // The limit passes in the pause before a transfer: the timer is off by then,
 // so a command started now would run without a limit. None is started.
 TEST_F(TransferOutcomeTest, LimitPassedJustBeforeATransferStartsNoCommand) {
