@@ -183,7 +183,8 @@ TEST_F(TransferOutcomeTest, ErrorLinesOfAFailedTransferComeBeforeItsFailure) {
     fake.commands.errorOutput = {"Retry 0: TIMEOUT", "Transfer incomplete"};
     runMail({"Alpha"});
     const Units activities = reportActivities();
-    const auto failed = std::find(activities.begin(), activities.end(), "Download of NEWS.TXT failed");
+    const auto failed =
+        std::find(activities.begin(), activities.end(), "Download of NEWS.TXT failed");
     ASSERT_NE(failed, activities.end());
     ASSERT_GE(failed - activities.begin(), 2);
     EXPECT_EQ(Units(failed - 2, failed), fake.commands.errorOutput);
