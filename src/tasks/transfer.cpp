@@ -7,6 +7,7 @@
 #include "screen/live_fields.h"
 #include "screen/popup.h"
 #include "session/run.h"
+#include "tasks/program_path.h"
 
 namespace nrover {
 
@@ -69,8 +70,8 @@ bool runTransfer(Run& run, const std::string& commandLine, const std::string& fo
     run.platform.screen.present();
     CommandOptions options;
     options.directory = folder;
-    const std::unique_ptr<RunningCommand> command =
-        run.platform.commands.start(commandLine, &run.platform.serial, options);
+    const std::unique_ptr<RunningCommand> command = run.platform.commands.start(
+        commandFromFolder(commandLine, folder), &run.platform.serial, options);
     const int status = waitForCommand(run, *command);
     if (status == 0) return true;
     // Why it failed, in its own words, before the failure itself.
