@@ -229,10 +229,15 @@ TEST(PosixCommandRunner, EndAndErrorOutputAreSeenOnTheDescriptor) {
     command->service();
     EXPECT_FALSE(command->ended());
     EXPECT_EQ(command->errorLines(), std::vector<std::string>{"said"});
-    ASSERT_EQ(::poll(&ready, 1, 5000), 1);
+    // The end of the error pipe may come a moment before the end itself.
+    int wakes = 0;
+    while (!command->ended() && wakes < 10) {
+        ASSERT_EQ(::poll(&ready, 1, 5000), 1);
+        ++wakes;
+        command->service();
+    }
     EXPECT_GE(msSince(start), 550);
-    command->service();
-    EXPECT_TRUE(command->ended());
+    EXPECT_LE(wakes, 3);
     EXPECT_EQ(command->finish(), 0);
     EXPECT_EQ(PosixCommandRunner::currentChildPid(), 0);
 }
