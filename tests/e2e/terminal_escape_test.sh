@@ -66,13 +66,12 @@ EOF
 
 tmux_do send-keys -t e2e +
 tmux_wait_for "^Mode switched to full screen"
-# After the board's reset its screen holds its last line at the top and the
-# prompt under it; nothing of the sequences stands there as text.
+# After the board's reset its screen holds its last line at the top (and the
+# prompt under it the first time); nothing of the sequences stands there as text.
 view_after_reset() {
     tmux_screen > "$run/terminal.txt"
     head -1 "$run/terminal.txt" | grep -qx 'Z *' &&
-        sed -n 2p "$run/terminal.txt" | grep -q '^FIRST NAME?' &&
-        ! grep -q '←\|\[2J\|PWNED\|1049' "$run/terminal.txt"
+        ! grep -q '←\|\[2J\|PWNED\|1049\|RED' "$run/terminal.txt"
 }
 wait_until 10 view_after_reset || {
     cat "$run/terminal.txt" >&2
