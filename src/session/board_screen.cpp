@@ -119,6 +119,7 @@ struct BoardScreen::Terminal {
     VTermScreen* screen = nullptr;
     VTermScreenCallbacks callbacks{};
     RowMask changed = 0;
+    RowMask visited = 0;
     std::string output; // what the emulator wrote back, not yet sorted
     std::string answers;
     int answerCount = 0;
@@ -138,6 +139,11 @@ struct BoardScreen::Terminal {
             auto* self = static_cast<Terminal*>(user);
             for (int r = std::max(rect.start_row, 0); r < std::min(rect.end_row, rows); ++r)
                 self->changed |= RowMask{1} << r;
+            return 1;
+        };
+        callbacks.movecursor = [](VTermPos pos, VTermPos, int, void* user) {
+            auto* self = static_cast<Terminal*>(user);
+            if (pos.row >= 0 && pos.row < rows) self->visited |= RowMask{1} << pos.row;
             return 1;
         };
         vterm_screen_set_callbacks(screen, &callbacks, this);
@@ -240,6 +246,10 @@ std::string BoardScreen::rowText(int row) const {
 
 BoardScreen::RowMask BoardScreen::takeChanged() {
     return std::exchange(terminal_->changed, 0);
+}
+
+BoardScreen::RowMask BoardScreen::takeVisited() {
+    return std::exchange(terminal_->visited, 0) | RowMask{1} << (cursor().row - 1);
 }
 
 std::string BoardScreen::takeAnswers() {

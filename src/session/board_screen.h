@@ -60,6 +60,8 @@ public:
     std::string rowText(int row) const;
     // The rows changed since the last take.
     RowMask takeChanged();
+    // The rows the cursor stood in since the last take, its row now included.
+    RowMask takeVisited();
     // The answers to the board's questions since the last take, in order.
     std::string takeAnswers();
 

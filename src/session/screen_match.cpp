@@ -4,7 +4,7 @@
 
 namespace nrover {
 
-void ScreenMatch::update(const BoardScreen& screen, BoardScreen::RowMask changed,
+void ScreenMatch::update(BoardScreen& screen, BoardScreen::RowMask changed,
                          const PromptSet& texts) {
     for (int row = 1; row <= BoardScreen::rows; ++row) {
         if ((changed >> (row - 1) & 1) == 0) continue;
@@ -12,12 +12,16 @@ void ScreenMatch::update(const BoardScreen& screen, BoardScreen::RowMask changed
         texts.automaton().feed(PromptAutomaton::start, upperCase(screen.rowText(row)), seen);
         rowTexts_[static_cast<std::size_t>(row - 1)] = seen;
     }
-    fresh_ |= changed;
     // A cursor that moves into another row (the next field of a form drawn
     // at once) makes that row count again.
     const int row = screen.cursor().row;
-    if (row != cursorRow_) fresh_ |= BoardScreen::RowMask{1} << (row - 1);
+    const BoardScreen::RowMask visited = screen.takeVisited();
+    if (row != cursorRow_) changed |= BoardScreen::RowMask{1} << (row - 1);
+    if (seenRow_ != 0 && (visited & ~(BoardScreen::RowMask{1} << (seenRow_ - 1))) != 0)
+        seenRow_ = 0;
     cursorRow_ = row;
+    if (seenRow_ != 0) changed &= ~(BoardScreen::RowMask{1} << (seenRow_ - 1));
+    fresh_ |= changed;
 }
 
 bool ScreenMatch::holds(PromptQuestion question) const {

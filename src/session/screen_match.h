@@ -21,9 +21,14 @@ namespace nrover {
 class ScreenMatch {
 public:
     // Takes the rows the board changed in this pass.
-    void update(const BoardScreen& screen, BoardScreen::RowMask changed, const PromptSet& texts);
-    // Counts nothing that stands now; rows count again once the board writes them.
-    void clear() { fresh_ = 0; }
+    void update(BoardScreen& screen, BoardScreen::RowMask changed, const PromptSet& texts);
+    // Counts nothing that stands now; rows count again once the board writes
+    // them. The cursor's row counts again only once the cursor has left it:
+    // what changes there meanwhile is the echo of what was typed into it.
+    void clear() {
+        fresh_ = 0;
+        seenRow_ = cursorRow_;
+    }
     // For cursorRow and onScreen questions; false for the line's.
     bool holds(PromptQuestion question) const;
 
@@ -31,6 +36,7 @@ private:
     std::array<PromptAutomaton::Mask, BoardScreen::rows> rowTexts_{};
     BoardScreen::RowMask fresh_ = 0;
     int cursorRow_ = 1;
+    int seenRow_ = 0; // the cursor's row at the last clear, while the cursor stays there
 };
 
 } // namespace nrover
