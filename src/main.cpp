@@ -82,6 +82,9 @@ int main(int argc, char** argv) {
     restoreTerminal();
     if (!run.summary.empty()) std::printf("%s\n", run.summary.c_str());
     if (!run.closingError.empty()) std::fprintf(stderr, "nrover: %s\n", run.closingError.c_str());
+    if (!run.inProgressFailure.empty())
+        std::fprintf(stderr, "nrover: s-i-p.ses could not be written: %s\n",
+                     run.inProgressFailure.c_str());
     if (!run.report.failure().empty())
         std::fprintf(stderr, "nrover: the session report stopped early: %s\n",
                      run.report.failure().c_str());

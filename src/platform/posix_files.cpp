@@ -129,6 +129,8 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
+constexpr mode_t ownerOnlyMode = 0600;
+
 mode_t newFileMode() {
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -292,6 +294,15 @@ std::optional<FileStamp> PosixFiles::stamp(std::string_view name) {
                          st.st_mtim.tv_nsec};
 }
 
+std::optional<FolderEntry::Kind> PosixFiles::kindOf(std::string_view name) {
+    struct stat st {};
+    std::string path = resolvePath(name);
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    if (S_ISREG(st.st_mode)) return FolderEntry::Kind::regularFile;
+    if (S_ISDIR(st.st_mode)) return FolderEntry::Kind::folder;
+    return FolderEntry::Kind::other;
+}
+
 std::string PosixFiles::readAll(std::string_view name) {
     std::string path = resolvePath(name);
     if (path.empty()) fail(ENOENT, siteFileRead, name);
@@ -351,10 +362,11 @@ std::unique_ptr<OutputFile> PosixFiles::openFresh(std::string_view name) {
     if (path.empty()) fail(ENOENT, siteFileOpenOutput, name);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno, siteFileOpenOutput, path);
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    return outputOn(::open(path.c_str(), flags, 0666), path, siteFileOpenOutput);
+    return outputOn(::open(path.c_str(), flags, ownerOnlyMode), path, siteFileOpenOutput);
 }
 
-void PosixFiles::replaceAtomically(std::string_view name, std::string_view content) {
+void PosixFiles::replaceAtomically(std::string_view name, std::string_view content,
+                                   NewFileAccess access) {
     std::string target = resolvePath(name);
     if (target.empty()) fail(ENOENT, siteFileReplace, name);
     struct stat st {};
@@ -369,7 +381,10 @@ void PosixFiles::replaceAtomically(std::string_view name, std::string_view conte
 
     TempFile temp(target, siteFileReplace);
     temp.write(content);
-    temp.commit(existed ? st.st_mode & 07777 : newFileMode(), existed ? &st : nullptr);
+    const mode_t mode = existed                              ? st.st_mode & 07777
+                        : access == NewFileAccess::ownerOnly ? ownerOnlyMode
+                                                             : newFileMode();
+    temp.commit(mode, existed ? &st : nullptr);
 }
 
 void PosixFiles::remove(std::string_view name) {

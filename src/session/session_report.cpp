@@ -18,13 +18,14 @@ constexpr const char* lineEnd = "\r\n";
 void SessionReport::start(std::string_view sessionName, std::string_view time12,
                           std::string_view date) {
     if (!enabled()) return;
-    if (files_->exists(fileName_)) files_->remove(fileName_);
-    auto out = files_->openAppend(fileName_);
+    // An earlier report is replaced whole; a new one is private, for the
+    // activities name what the user sent and received.
     const std::string upper = upperCase(sessionName);
-    out->write(std::string(reportRule) + lineEnd);
-    out->write("Session: " + upper + " started at " + std::string(time12) + " on " +
-               std::string(date) + lineEnd);
-    out->close();
+    files_->replaceAtomically(fileName_,
+                              std::string(reportRule) + lineEnd + "Session: " + upper +
+                                  " started at " + std::string(time12) + " on " +
+                                  std::string(date) + lineEnd,
+                              NewFileAccess::ownerOnly);
 }
 
 template <typename Write>
