@@ -12,7 +12,7 @@ namespace {
 
 } // namespace
 
-std::unique_ptr<OutputFile> ReadOnlyFiles::openOutput(std::string_view name) {
+std::unique_ptr<OutputFile> ReadOnlyFiles::openOutput(std::string_view name, NewFileAccess) {
     refuse(name, siteFileOpenOutput);
 }
 

@@ -20,7 +20,8 @@ public:
     }
 
     // Writing is refused; deleting and renaming are passed over.
-    std::unique_ptr<OutputFile> openOutput(std::string_view name) override;
+    std::unique_ptr<OutputFile> openOutput(std::string_view name,
+                                           NewFileAccess access = NewFileAccess::usual) override;
     std::unique_ptr<OutputFile> openAppend(std::string_view name) override;
     std::unique_ptr<OutputFile> openFresh(std::string_view name) override;
     void replaceAtomically(std::string_view name, std::string_view content,

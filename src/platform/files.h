@@ -74,8 +74,10 @@ public:
     // else (a FIFO, a device, a directory, a bigger file) is refused with
     // ProgramError 75 without blocking and without reading it.
     virtual std::string readAll(std::string_view name) = 0;
-    // Opens for output, replacing an existing file.
-    virtual std::unique_ptr<OutputFile> openOutput(std::string_view name) = 0;
+    // Opens for output, replacing an existing file's content (it keeps its
+    // mode); a new file is created with the access asked for.
+    virtual std::unique_ptr<OutputFile> openOutput(std::string_view name,
+                                                   NewFileAccess access = NewFileAccess::usual) = 0;
     // Creates the file afresh, readable by its owner only (mode 0600):
     // whatever had its name goes first (a symbolic link itself, never the file
     // it points to), and the new file is made so that it cannot be anything

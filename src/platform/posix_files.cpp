@@ -249,12 +249,14 @@ std::unique_ptr<OutputFile> outputOn(int fd, const std::string& path, ErrorSite 
     return std::make_unique<PosixOutputFile>(fd, path);
 }
 
-std::unique_ptr<OutputFile> openFor(std::string_view name, bool append) {
+std::unique_ptr<OutputFile> openFor(std::string_view name, bool append,
+                                    NewFileAccess access = NewFileAccess::usual) {
     ErrorSite site = append ? siteFileOpenAppend : siteFileOpenOutput;
     std::string path = resolvePath(name);
     if (path.empty()) fail(ENOENT, site, name);
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    return outputOn(::open(path.c_str(), flags, 0666), path, site);
+    const mode_t mode = access == NewFileAccess::ownerOnly ? ownerOnlyMode : 0666;
+    return outputOn(::open(path.c_str(), flags, mode), path, site);
 }
 
 } // namespace
@@ -349,8 +351,8 @@ std::string PosixFiles::readAll(std::string_view name) {
     return content;
 }
 
-std::unique_ptr<OutputFile> PosixFiles::openOutput(std::string_view name) {
-    return openFor(name, false);
+std::unique_ptr<OutputFile> PosixFiles::openOutput(std::string_view name, NewFileAccess access) {
+    return openFor(name, false, access);
 }
 
 std::unique_ptr<OutputFile> PosixFiles::openAppend(std::string_view name) {

@@ -18,7 +18,8 @@ public:
     std::optional<FolderEntry::Kind> kindOf(std::string_view name) override;
 
     std::string readAll(std::string_view name) override;
-    std::unique_ptr<OutputFile> openOutput(std::string_view name) override;
+    std::unique_ptr<OutputFile> openOutput(std::string_view name,
+                                           NewFileAccess access = NewFileAccess::usual) override;
     std::unique_ptr<OutputFile> openAppend(std::string_view name) override;
     // Unlinks the name, then creates it with O_EXCL and O_NOFOLLOW.
     std::unique_ptr<OutputFile> openFresh(std::string_view name) override;

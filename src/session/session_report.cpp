@@ -18,14 +18,14 @@ constexpr const char* lineEnd = "\r\n";
 void SessionReport::start(std::string_view sessionName, std::string_view time12,
                           std::string_view date) {
     if (!enabled()) return;
-    // An earlier report is replaced whole; a new one is private, for the
-    // activities name what the user sent and received.
+    // An earlier report is emptied and keeps its mode; a new one is private,
+    // for the activities tell what the user sent and received.
+    auto out = files_->openOutput(fileName_, NewFileAccess::ownerOnly);
     const std::string upper = upperCase(sessionName);
-    files_->replaceAtomically(fileName_,
-                              std::string(reportRule) + lineEnd + "Session: " + upper +
-                                  " started at " + std::string(time12) + " on " +
-                                  std::string(date) + lineEnd,
-                              NewFileAccess::ownerOnly);
+    out->write(std::string(reportRule) + lineEnd);
+    out->write("Session: " + upper + " started at " + std::string(time12) + " on " +
+               std::string(date) + lineEnd);
+    out->close();
 }
 
 template <typename Write>

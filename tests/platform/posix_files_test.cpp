@@ -225,12 +225,15 @@ TEST_F(PosixFilesTest, PrivateFilesAreMadeForTheirOwnerOnly) {
     files.replaceAtomically("bbsinfo.nr.new", "x", NewFileAccess::ownerOnly);
     ScratchDir::put("report.txt", "last session");
     ::chmod("report.txt", 0644);
-    files.replaceAtomically("report.txt", "this session", NewFileAccess::ownerOnly);
+    files.openOutput("report.txt", NewFileAccess::ownerOnly)->close();
+    files.openOutput("new-report.txt", NewFileAccess::ownerOnly)->close();
     files.replaceAtomically("s-i-p.ses", "Alpha\r\n");
     ::umask(old);
     EXPECT_EQ(modeOf("LOG"), 0600u);
     EXPECT_EQ(modeOf("bbsinfo.nr.new"), 0600u);
+    EXPECT_EQ(modeOf("new-report.txt"), 0600u);
     EXPECT_EQ(modeOf("report.txt"), 0644u);
+    EXPECT_EQ(ScratchDir::content("report.txt"), "");
     EXPECT_EQ(modeOf("s-i-p.ses"), 0644u);
 }
 

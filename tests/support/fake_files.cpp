@@ -178,7 +178,7 @@ std::unique_ptr<OutputFile> FakeFiles::openFor(std::string_view name, bool appen
     return std::make_unique<FakeOutputFile>(*this, target);
 }
 
-std::unique_ptr<OutputFile> FakeFiles::openOutput(std::string_view name) {
+std::unique_ptr<OutputFile> FakeFiles::openOutput(std::string_view name, NewFileAccess) {
     return openFor(name, false);
 }
 std::unique_ptr<OutputFile> FakeFiles::openAppend(std::string_view name) {

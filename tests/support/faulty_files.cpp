@@ -70,9 +70,9 @@ std::string FaultyFiles::readAll(std::string_view name) {
     check(FileCall::read, name);
     return FilesWrapper::readAll(name);
 }
-std::unique_ptr<OutputFile> FaultyFiles::openOutput(std::string_view name) {
+std::unique_ptr<OutputFile> FaultyFiles::openOutput(std::string_view name, NewFileAccess access) {
     check(FileCall::open, name);
-    return wrap(FilesWrapper::openOutput(name), name);
+    return wrap(FilesWrapper::openOutput(name, access), name);
 }
 std::unique_ptr<OutputFile> FaultyFiles::openFresh(std::string_view name) {
     check(FileCall::open, name);

@@ -18,8 +18,9 @@ public:
         return target_.kindOf(name);
     }
     std::string readAll(std::string_view name) override { return target_.readAll(name); }
-    std::unique_ptr<OutputFile> openOutput(std::string_view name) override {
-        return target_.openOutput(name);
+    std::unique_ptr<OutputFile> openOutput(std::string_view name,
+                                           NewFileAccess access = NewFileAccess::usual) override {
+        return target_.openOutput(name, access);
     }
     std::unique_ptr<OutputFile> openFresh(std::string_view name) override {
         return target_.openFresh(name);
