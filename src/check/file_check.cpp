@@ -10,6 +10,7 @@
 #include "platform/program_error.h"
 #include "platform/text.h"
 #include "session/bbs_directory.h"
+#include "session/conf_file.h"
 #include "session/session_table.h"
 #include "session/settings.h"
 #include "session/startup_error.h"
@@ -46,6 +47,8 @@ Findings checkFiles(Files& realFiles, CheckHost& host, std::string_view sessionT
     ReadOnlyFiles files(realFiles);
     Findings findings;
     const std::optional<Settings> settings = loaded(findings, [&] { return loadSettings(files); });
+    for (const std::string& problem : readConfFile(files).problems)
+        findings.error(problem);
     std::optional<BbsDirectory> directory =
         loaded(findings, [&] { return BbsDirectory::load(files); });
 

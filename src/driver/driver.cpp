@@ -11,6 +11,7 @@
 #include "screen/report_box.h"
 #include "screen/status_screen.h"
 #include "session/call_ended.h"
+#include "session/conf_file.h"
 #include "session/disconnect_reasons.h"
 #include "session/run.h"
 #include "session/session_outcome.h"
@@ -83,6 +84,7 @@ void startUp(Run& run) {
     p.screen.setColors(14, 1);
     p.screen.clear();
     run.settings = loadSettings(p.files);
+    run.conf = loadProgramConf(p.files);
     drawStatusScreen(run);
     run.directory = BbsDirectory::load(p.files);
     run.report = SessionReport(p.files, run.settings.sessionReportFile);

@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "session/bbs_directory.h"
 #include "session/capture_log.h"
+#include "session/program_conf.h"
 #include "session/receive_state.h"
 #include "session/session_counters.h"
 #include "session/session_report.h"
@@ -29,6 +30,7 @@ struct Run {
 
     // Session data.
     Settings settings;
+    ProgramConf conf; // nrover.conf
     BbsDirectory directory;
     BoardRecord* board = nullptr; // the record selected for the current entry
     SessionTable table;

@@ -195,6 +195,9 @@ const Row rows[] = {
     {"session file missing", [](Fixture& f) { f.session.clear(); }, "MAIL.SES: file not found", 1},
     {"settings cut short", [](Fixture& f) { f.files.put(settingsFileName, "A\r\nB\r\n"); },
      "nrover.cfg: ends after value 2 of 16", 1},
+    {"nrover.conf with an unknown key",
+     [](Fixture& f) { f.files.put("nrover.conf", "redial_pause = 60\nredial_pace = 60\n"); },
+     "nrover.conf: line 2: unknown key \"redial_pace\"", 1},
     {"directory cut short", [](Fixture& f) { f.files.put(directoryFileName, "\"Alpha\"\r\n"); },
      "bbsinfo.nr: record 1 ends after field 1 of 55", 1},
 };

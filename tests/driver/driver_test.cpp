@@ -254,6 +254,18 @@ TEST_F(DriverTest, StartUpErrorsStopBeforeAnythingIsWritten) {
     EXPECT_FALSE(fake.files.exists("LOG"));
 }
 
+TEST_F(DriverTest, AFaultOfNroverConfStopsStartUpNamingItsLine) {
+    fake.files.put("TEST.SES", "Alpha\r\n");
+    fake.files.put("nrover.conf", "# pacing\nredial_paus = 10\n");
+    try {
+        runSession(run, "test.ses", [](nrover::Run&) { FAIL(); });
+        FAIL() << "started";
+    } catch (const StartupError& e) {
+        EXPECT_STREQ(e.what(), "nrover.conf: line 2: unknown key \"redial_paus\"");
+    }
+    EXPECT_FALSE(fake.files.exists("LOG"));
+}
+
 TEST_F(DriverTest, UnwritableDirectoryKeepsTheOldFile) {
     fake.faults.refuseWrites("bbsinfo.nr");
     EXPECT_EQ(runWith("Alpha\r\n", {{"Alpha", "c"}}), exitStartupError);

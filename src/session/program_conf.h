@@ -1,0 +1,32 @@
+#pragma once
+// The program's own settings, read from the optional file "nrover.conf"
+// beside nrover.cfg: values of the whole run, and sections that belong to one
+// board each. Every value has a default, so a run without the file behaves as
+// it would with an empty one.
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace nrover {
+
+inline constexpr const char* confFileName = "nrover.conf";
+
+// The settings of one "[board NAME]" section.
+struct BoardSection {
+    std::string name; // as written in the header, matched without regard to case
+    int line = 0;     // the header's line in the file
+};
+
+struct ProgramConf {
+    // Seconds between two attempts at the same board.
+    long redialPause = 30;
+    // Seconds of silence from a connected board that end the call; 0: no limit.
+    long idleLimit = 300;
+
+    std::vector<BoardSection> boards;
+
+    // The section of the board of that name, or null when it has none.
+    const BoardSection* board(std::string_view name) const;
+};
+
+} // namespace nrover
