@@ -71,6 +71,15 @@ void network(std::string_view bytes, std::uint8_t stride) {
     std::string wire = sender.takeOutgoing(), carried;
     inPieces(wire, stride, [&](std::string_view piece) { receiver.receive(piece, carried); });
     require(carried == bytes, "data passes through the telnet layer unchanged");
+
+    // And through two links outside binary mode, sent in pieces: the NUL after
+    // a bare CR comes and goes, a CR LF cut between sends included.
+    nrover::TelnetLink plainSender, plainReceiver;
+    inPieces(bytes, stride, [&](std::string_view piece) { plainSender.send(piece); });
+    plainSender.idle();
+    std::string plainCarried;
+    plainReceiver.receive(plainSender.takeOutgoing(), plainCarried);
+    require(plainCarried == bytes, "data passes outside binary mode unchanged");
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "session/conf_file.h"
 #include "session/disconnect_reasons.h"
 #include "session/run.h"
+#include "session/session_boards.h"
 #include "session/session_outcome.h"
 #include "session/startup_error.h"
 
@@ -47,6 +48,10 @@ bool takeSessionName(Run& run, std::string_view commandTail, int& status) {
         }
         showPopup(p.screen, enterSessionName, "");
         run.sessionName = readLineField(p, sessionNameWidth) + sessionExtension;
+        if (run.abortPending()) { // a termination signal while the name was typed
+            status = exitAborted;
+            return false;
+        }
     }
     if (!p.files.exists(run.sessionName)) {
         showPopup(p.screen, sessionFileText, notFoundText);
@@ -90,6 +95,12 @@ void startUp(Run& run) {
     run.report = SessionReport(p.files, run.settings.sessionReportFile);
     run.report.start(run.sessionName, formatTime12(p.clock.timeOfDay()), p.clock.date());
     run.table = SessionTable::load(p.files, run.sessionName);
+    // A packet ID that would put a board's files elsewhere stops the run only
+    // when the session calls that board.
+    for (const int number : recordsCalled(run.table, run.directory))
+        if (std::string problem = packetIdProblem(run.directory.records()[number - 1], number);
+            !problem.empty())
+            throw StartupError(problem);
     keepLeftOverCapture(run);
     noteUnused(run, run.directory.overflowRecords(), "records of bbsinfo.nr");
     noteUnused(run, run.table.unusedNames(), "names of the session file");

@@ -1,10 +1,12 @@
 #pragma once
 // SIGTERM, SIGHUP and SIGINT ask the program to stop as Esc does: the flag is
-// set, a running transfer command gets the signal too, and an idle wait wakes
-// so the flag is seen at once. A signal that is ignored when the handlers are
+// set, the stop descriptor turns readable, and a running transfer command
+// gets the signal too. A signal that is ignored when the handlers are
 // installed (nohup) stays ignored. SIGPIPE is ignored: standard output read
 // by a pipe that closes (`| head -1`) must not cut a call short; the writes
 // fail with EPIPE instead, and a command the program runs gets SIGPIPE back.
+#include "platform/stop_signal.h"
+
 #include <atomic>
 
 namespace nrover {
@@ -12,5 +14,8 @@ namespace nrover {
 void installTerminationHandlers();
 // Set once one of the signals has arrived.
 const std::atomic<bool>& terminationRequested();
+// The flag with its descriptor (readable from the first signal on), once the
+// handlers are installed.
+StopSignal terminationSignal();
 
 } // namespace nrover

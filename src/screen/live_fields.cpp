@@ -20,13 +20,14 @@ void drawLiveFields(Run& run) {
     run.platform.screen.writeAt(recentTextRow, recentTextCol, run.receive.recentText);
 }
 
-void pauseShowingClock(Run& run, std::int64_t ms) {
+void pauseShowingClock(Run& run, std::int64_t ms, PauseKind kind) {
     // What the last pass took in is shown through the pause as well.
     drawLiveFields(run);
     if (clockShown(run))
-        pause(run.platform, ms, [&] { refreshClock(run.platform.screen, run.platform.clock); });
+        pause(
+            run.platform, ms, [&] { refreshClock(run.platform.screen, run.platform.clock); }, kind);
     else
-        pause(run.platform, ms);
+        pause(run.platform, ms, {}, kind);
 }
 
 } // namespace nrover

@@ -67,9 +67,9 @@ void uploadSlot(Run& run, const UploadSlot& slot) {
     // stands on this (case-sensitive) file system.
     const std::string command =
         run.settings.uploadCommand + " " + fileArgument(run.platform.files.resolve(file));
-    pauseFor(run, beforeTransferMs);
+    transferPause(run, beforeTransferMs);
     const bool sent = runTransfer(run, command);
-    pauseFor(run, afterTransferMs);
+    transferPause(run, afterTransferMs);
     sendLine(run, "");
     sendLine(run, "");
     if (sent) {

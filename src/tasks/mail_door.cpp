@@ -45,10 +45,10 @@ void sendReplyPacket(Run& run) {
     sendLine(run, "UZ");
     const std::string command =
         run.settings.uploadCommand + " " + fileArgument(run.platform.files.resolve(packet));
-    pauseFor(run, beforeTransferMs);
+    transferPause(run, beforeTransferMs);
     const bool sent = runTransfer(run, command);
     reopenPort(run);
-    pauseFor(run, afterTransferMs);
+    transferPause(run, afterTransferMs);
     if (!sent) transferFailed(run, uploadOfText, name);
 }
 
@@ -80,11 +80,11 @@ void fetchMailPacket(Run& run) {
     sendLine(run, "");
     waitForPrompt(run, PromptId::packetConfirm);
     sendLine(run, "Y");
-    pauseFor(run, beforeTransferMs);
+    transferPause(run, beforeTransferMs);
     DownloadFolder folder(run);
     const bool received = runTransfer(run, run.settings.downloadCommand, folder.name());
     reopenPort(run);
-    pauseFor(run, afterTransferMs);
+    transferPause(run, afterTransferMs);
     if (received)
         fileMailPacket(run, folder);
     else

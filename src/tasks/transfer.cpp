@@ -1,7 +1,10 @@
 #include "tasks/transfer.h"
 
 #include "modem/call_timer.h"
+#include "prompts/receive_step.h"
 #include "screen/activity_line.h"
+#include "screen/clock_display.h"
+#include "screen/live_fields.h"
 #include "screen/popup.h"
 #include "session/run.h"
 
@@ -12,6 +15,22 @@ constexpr const char* loadingText = "Loading";
 constexpr const char* transferSoftwareText = "file transfer software";
 constexpr const char* failedText = " failed";
 } // namespace
+
+void transferPause(Run& run, std::int64_t ms) {
+    Platform& platform = run.platform;
+    const std::int64_t end = platform.clock.monotonicMs() + ms;
+    drawLiveFields(run);
+    for (;;) {
+        endCallIfStopped(run);
+        for (std::string key = platform.keyboard.poll(); !key.empty();
+             key = platform.keyboard.poll())
+            endCallForKey(run, key);
+        if (platform.clock.monotonicMs() >= end) break;
+        if (clockShown(run)) refreshClock(platform.screen, platform.clock);
+        idle(platform, {.eachSecond = clockShown(run), .atMs = end}, {.line = false});
+    }
+    serviceCallTimer(run);
+}
 
 bool runTransfer(Run& run, const std::string& commandLine, const std::string& folder) {
     // The limit passed in the pause before: the timer is off by now, and the

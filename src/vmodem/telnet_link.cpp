@@ -1,5 +1,6 @@
 #include "vmodem/telnet_link.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace nrover {
@@ -44,39 +45,63 @@ void TelnetLink::receive(std::string_view network, std::string& data) {
             continue;
         }
         case Parse::iac:
-            if (byte == iac) {
-                takeData(network.substr(0, 1), data); // IAC IAC is the data byte 255
-                parse_ = Parse::data;
-            } else if (byte >= will) {
-                verb_ = byte;
-                parse_ = Parse::verb;
-            } else {
-                // IAC SB starts a subnegotiation; every other command (NOP, GA,
-                // a stray SE) means nothing to us.
-                parse_ = byte == sb ? Parse::sub : Parse::data;
-            }
+            afterIac(byte, data);
             break;
         case Parse::verb:
             command(verb_, byte);
             parse_ = Parse::data;
             break;
-        case Parse::sub: {
-            // Skip to the next IAC at once: an endless subnegotiation costs no
-            // more than reading it.
-            const void* found = std::memchr(network.data(), iac, network.size());
-            if (!found) return;
-            network.remove_prefix(
-                static_cast<std::size_t>(static_cast<const char*>(found) - network.data()) + 1);
-            parse_ = Parse::subIac;
+        case Parse::sub:
+            takeSubnegotiation(network);
             continue;
-        }
         case Parse::subIac:
-            // Only IAC SE ends it; IAC IAC and anything malformed stay inside.
-            parse_ = byte == se ? Parse::data : Parse::sub;
+            if (byte == se) {
+                parse_ = Parse::data;
+            } else if (byte == iac || byte < se) {
+                // IAC IAC, or IAC and a byte that is no command: one byte of
+                // content, still inside.
+                parse_ = ++subLength_ < subnegotiationLimit ? Parse::sub : Parse::data;
+            } else {
+                afterIac(byte, data); // another command ends it, and acts
+            }
             break;
         }
         network.remove_prefix(1);
     }
+}
+
+// The byte after an IAC outside a subnegotiation.
+void TelnetLink::afterIac(unsigned char byte, std::string& data) {
+    if (byte == iac) {
+        static constexpr char dataIac = static_cast<char>(iac);
+        takeData(std::string_view(&dataIac, 1), data); // IAC IAC is the data byte 255
+        parse_ = Parse::data;
+    } else if (byte >= will) {
+        verb_ = byte;
+        parse_ = Parse::verb;
+    } else if (byte == sb) {
+        subLength_ = 0;
+        parse_ = Parse::sub;
+    } else {
+        parse_ = Parse::data; // NOP, GA, a stray SE and the rest mean nothing to us
+    }
+}
+
+// Skips content up to the next IAC at once, so a long subnegotiation costs no
+// more than reading it, and ends it at its limit.
+void TelnetLink::takeSubnegotiation(std::string_view& network) {
+    const std::size_t look = std::min(subnegotiationLimit - subLength_, network.size());
+    const void* found = std::memchr(network.data(), iac, look);
+    if (!found) {
+        network.remove_prefix(look);
+        subLength_ += look;
+        if (subLength_ == subnegotiationLimit) parse_ = Parse::data;
+        return;
+    }
+    const auto content = static_cast<std::size_t>(static_cast<const char*>(found) - network.data());
+    subLength_ += content;
+    network.remove_prefix(content + 1);
+    parse_ = Parse::subIac;
 }
 
 void TelnetLink::takeData(std::string_view bytes, std::string& data) {
@@ -173,6 +198,8 @@ void TelnetLink::onDisable(Side& side, unsigned char agree, unsigned char refuse
                            unsigned char option) {
     switch (side.state) {
     case Q::no:
+        // The peer takes back a request we refused: its next one is new.
+        side.refused = false;
         break;
     case Q::yes:
         side.state = Q::no;
@@ -201,16 +228,38 @@ void TelnetLink::reply(unsigned char verb, unsigned char option) {
 }
 
 void TelnetLink::send(std::string_view data) {
+    if (data.empty()) return;
+    outgoing_.reserve(outgoing_.size() + data.size() + 1);
+    if (heldCr_) {
+        heldCr_ = false;
+        sendCr(data.front() == '\n');
+    }
     const bool binary = binaryOut();
-    outgoing_.reserve(outgoing_.size() + data.size());
     for (std::size_t i = 0; i < data.size(); ++i) {
         const char c = data[i];
+        if (c == '\r' && !binary) {
+            // Outside binary mode a bare CR goes out as CR NUL; whether it is
+            // bare is known with the byte after it.
+            if (i + 1 == data.size())
+                heldCr_ = true;
+            else
+                sendCr(data[i + 1] == '\n');
+            continue;
+        }
         outgoing_ += c;
         if (static_cast<unsigned char>(c) == iac) outgoing_ += c;
-        // Outside binary mode a bare CR goes out as CR NUL.
-        if (c == '\r' && !binary && (i + 1 == data.size() || data[i + 1] != '\n'))
-            outgoing_ += '\0';
     }
+}
+
+void TelnetLink::idle() {
+    if (!heldCr_) return;
+    heldCr_ = false;
+    sendCr(false);
+}
+
+void TelnetLink::sendCr(bool lineFeedNext) {
+    outgoing_ += '\r';
+    if (!lineFeedNext && !binaryOut()) outgoing_ += '\0';
 }
 
 std::string TelnetLink::takeOutgoing() {

@@ -9,13 +9,21 @@
 // so two sides can never loop on an option, and an option is answered at most
 // once per change of its state: a peer that repeats a request we refused gets
 // one refusal, not one per request, so a flood of requests costs us no output.
-// Subnegotiations carry nothing we use: everything from IAC SB up to its IAC SE
-// is dropped however long it is, and never becomes data.
+// Once the peer has taken the refusal back (WONT or DONT), a new request is a
+// new change and is refused again.
+//
+// Subnegotiations carry nothing we use, and nothing inside one ever becomes
+// data. One ends at IAC SE; at IAC and any other command byte but IAC, which
+// then acts as that command; or after subnegotiationLimit bytes of content, as
+// nothing legitimate is longer. From there on the peer's bytes are data again,
+// so a subnegotiation left open cannot deafen the call.
 //
 // The parser keeps its state between calls, so a command split over two reads
 // is understood. While the peer does not send in binary, the NUL that telnet
 // puts after a bare CR is taken out; while it does not receive in binary, a CR
-// we send is followed by that NUL.
+// we send is followed by that NUL unless a LF follows it. A CR that ends a
+// send() is held back until the next byte is known, or until idle() says no
+// more is coming, so a CR LF split over two sends still goes out as CR LF.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -29,8 +37,11 @@ public:
     void start();
     // Takes bytes from the network; appends their data bytes to data.
     void receive(std::string_view network, std::string& data);
-    // Queues data for the network, escaped.
+    // Queues data for the network, escaped; a CR at its end may be held back.
     void send(std::string_view data);
+    // Nothing more to send for now: a CR held back goes out (as CR NUL).
+    void idle();
+    bool holdsCr() const { return heldCr_; }
     // Removes and returns everything queued for the network.
     std::string takeOutgoing();
     std::size_t outgoingSize() const { return outgoing_.size(); }
@@ -41,13 +52,16 @@ public:
     // True once the peer has answered both of our BINARY offers, either way.
     bool settled() const;
 
+    // The most content a subnegotiation has before it is taken as ended.
+    static constexpr std::size_t subnegotiationLimit = 4096;
+
 private:
     // One direction of one option, RFC 1143's "us" or "him".
     enum class Q : std::uint8_t { no, yes, wantNo, wantYes };
     struct Side {
         Q state = Q::no;
         bool opposite = false; // the queue bit: the other change is wanted next
-        bool refused = false;  // a request in state no was refused already
+        bool refused = false;  // a request in state no was refused, and not taken back
     };
     struct Option {
         Side us;  // we perform it: the peer says DO / DONT, we say WILL / WONT
@@ -56,6 +70,9 @@ private:
     enum class Parse : std::uint8_t { data, iac, verb, sub, subIac };
 
     void takeData(std::string_view bytes, std::string& data);
+    void afterIac(unsigned char byte, std::string& data);
+    void takeSubnegotiation(std::string_view& network);
+    void sendCr(bool lineFeedNext);
     void command(unsigned char verb, unsigned char option);
     void askEnable(Side& side, unsigned char verb, unsigned char option);
     void onEnable(Side& side, bool supported, unsigned char agree, unsigned char refuse,
@@ -66,7 +83,9 @@ private:
     std::array<Option, 256> options_{};
     Parse parse_ = Parse::data;
     unsigned char verb_ = 0;
-    bool afterCr_ = false; // the last data byte received was a CR
+    std::size_t subLength_ = 0; // content of the subnegotiation under way
+    bool heldCr_ = false;       // a CR sent last, its NUL not decided yet
+    bool afterCr_ = false;      // the last data byte received was a CR
     std::string outgoing_;
 };
 

@@ -152,27 +152,26 @@ private:
 
 } // namespace
 
-LineKind lineKindFor(std::string_view word) {
-    if (word == "telnet") return LineKind::telnet;
-    if (word == "ssh") return LineKind::ssh;
-    return LineKind::raw;
-}
-
 short DialAttempt::waitEvents() const {
     return POLLOUT; // a connect in progress
+}
+
+std::string DialAttempt::timedOut(const std::string& target, int seconds) const {
+    return noAnswerText + target + withinText + std::to_string(seconds) + secondsText;
 }
 
 std::unique_ptr<DialAttempt> connectTcp(const DialRequest& request) {
     return std::make_unique<TcpDialAttempt>(request.host, request.port);
 }
 
+static std::unique_ptr<DialAttempt> connectByKind(const DialRequest& request) {
+    return request.kind == LineKind::ssh ? connectSsh(request) : connectTcp(request);
+}
+
 VirtualModem::VirtualModem(LineKind kind, Connector connector, TimeSource nowMs)
-    : telnet_(kind == LineKind::telnet),
-      connector_(connector               ? std::move(connector)
-                 : kind == LineKind::ssh ? Connector(connectSsh)
-                                         : Connector(connectTcp)),
+    : connector_(connector ? std::move(connector) : Connector(connectByKind)),
       nowMs_(std::move(nowMs)) {
-    if (kind == LineKind::ssh) hayes_.setDialForm(sshDefaultPort, true);
+    hayes_.setPortKind(kind);
     epoll_.reset(::epoll_create1(EPOLL_CLOEXEC));
     timer_.reset(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
     epoll_event ev{};
@@ -254,11 +253,13 @@ void VirtualModem::send(std::string_view bytes) {
 }
 
 std::size_t VirtualModem::available() {
+    releaseHeldCr(); // the program has stopped sending for now
     pump();
     return received_.size() - receivedHead_;
 }
 
 std::string VirtualModem::read(std::size_t n) {
+    releaseHeldCr();
     if (receivedHead_ == received_.size()) pump();
     std::size_t take = std::min(n, received_.size() - receivedHead_);
     std::string out = received_.substr(receivedHead_, take);
@@ -318,9 +319,8 @@ void VirtualModem::progressDial() {
     }
     case DialAttempt::State::pending:
         if (now() < dialDeadline_) return;
-        return failDial(ModemResult::noCarrier, noAnswerText + dialTarget_ + withinText +
-                                                    std::to_string(hayes_.carrierWaitSeconds()) +
-                                                    secondsText);
+        return failDial(ModemResult::noCarrier,
+                        dial_->timedOut(dialTarget_, hayes_.carrierWaitSeconds()));
     case DialAttempt::State::refused:
         return failDial(ModemResult::busy, refusedText + dialTarget_);
     case DialAttempt::State::unresolved:
@@ -380,8 +380,12 @@ void VirtualModem::execute(const ModemAction& action) {
         }
         lossPending_ = false;
         reason_.clear();
-        dialTarget_ = targetText(action.host, action.port);
-        dial_ = connector_(DialRequest{action.host, action.port, action.user, password_});
+        telnet_ = action.address.kind == LineKind::telnet;
+        dialTarget_ = targetText(action.address.host, action.address.port);
+        dial_ = connector_(DialRequest{
+            action.address.kind, action.address.host, action.address.port, action.address.user,
+            password_,
+            action.address.hasPassword ? std::optional(action.address.password) : std::nullopt});
         dialDeadline_ = now() + std::int64_t{hayes_.carrierWaitSeconds()} * 1000;
         mode_ = Mode::dialing;
         progressDial();
@@ -530,6 +534,13 @@ void VirtualModem::encode(std::string_view data) {
     }
 }
 
+void VirtualModem::releaseHeldCr() {
+    if (!link_ || !link_->holdsCr()) return;
+    link_->idle();
+    toNetwork_ += link_->takeOutgoing();
+    flushNetwork();
+}
+
 void VirtualModem::decode(std::string_view network, std::string& data) {
     if (link_) {
         link_->receive(network, data);
@@ -576,6 +587,8 @@ void VirtualModem::updateWatch() {
     std::int64_t deadline = -1;
     if (mode_ == Mode::dialing) deadline = settling() ? settleDeadline_ : dialDeadline_;
     if (mode_ == Mode::online) deadline = escape_.deadline(hayes_.guardTimeMs());
+    // A CR held back from the last send goes out as soon as the program waits.
+    if (link_ && link_->holdsCr()) deadline = deadline < 0 ? now() : std::min(deadline, now());
     if (deadline == timerDeadline_) return;
     itimerspec timeout{};
     if (deadline >= 0) {
@@ -589,6 +602,7 @@ void VirtualModem::updateWatch() {
 
 int VirtualModem::beginChild() {
     if (!portOpen_ || childActive_) return -1;
+    releaseHeldCr();
     pump();
     // What the program has not read yet is the start of what the child reads,
     // as it would be on a tty.
@@ -621,10 +635,14 @@ void VirtualModem::serviceChild(int timeoutMs) {
         if (lineHoldsOutput()) fds[1].events |= POLLOUT;
         count = 2;
     }
-    if (::poll(fds, count, held ? 0 : timeoutMs) <= 0 && !held) return;
+    // A CR the child sent last waits only while more of its output is ready.
+    const bool crHeld = link_ && link_->holdsCr();
+    if (::poll(fds, count, held || crHeld ? 0 : timeoutMs) <= 0 && !held && !crHeld) return;
 
     if (fds[0].revents & (POLLIN | POLLERR))
         encode(relay_.fromChild(relayCap - std::min(relayCap, toNetwork_.size())));
+    else
+        releaseHeldCr();
     if (count == 2 && (fds[1].revents != 0 || held)) receiveNetwork(true);
     flushNetwork();
     relay_.flush();
@@ -639,6 +657,7 @@ void VirtualModem::endChild() {
     // not read is the program's to read, as on a tty.
     ChildRelay::Leftovers left = relay_.close();
     encode(left.fromChild);
+    releaseHeldCr();
     flushNetwork();
     if (portOpen_) {
         received_ = left.forChild + received_.substr(receivedHead_);

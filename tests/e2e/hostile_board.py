@@ -6,8 +6,8 @@ flood. It never reads what the caller sends unless told to.
   hostile_board.py --port-file F --kind KIND [--bytes N] [--done F]
 
 KIND: negotiate (IAC DO x / IAC WILL x over every option, without end),
-text (letters without CR), nul, ff (raw 0xFF bytes), sub (IAC SB 24 and a
-body that never ends), lines (CR-terminated lines), quiet (the greeting
+text (letters without CR), nul, ff (raw 0xFF bytes), sub (subnegotiations
+without end, each left open and ended by the next IAC SB, the last by a NOP), lines (CR-terminated lines), quiet (the greeting
 only), late (agrees to binary only after LATE_SECONDS, then records what the
 caller sends to --record for RECORD_SECONDS). With --bytes the flood stops after N bytes, then the board writes
 --done once the caller has taken everything from the socket, sends the
@@ -22,7 +22,7 @@ import sys
 import termios
 import time
 
-IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
+IAC, DONT, DO, WONT, WILL, SB, SE, NOP = 255, 254, 253, 252, 251, 250, 240, 241
 BINARY, TTYPE = 0, 24
 GREETING = b"\r\nHostile board\r\nWELCOME-MARK\r\n"
 SB_BODY = b"SBJUNK"
@@ -40,7 +40,8 @@ def block(kind):
     if kind == "ff":
         return b"\xff" * 65536
     if kind == "sub":
-        return SB_BODY * 10000
+        # each one well within the length a subnegotiation may have
+        return (bytes([IAC, SB, TTYPE]) + SB_BODY * 600) * 16
     if kind == "lines":
         return b"\nA line of board text that goes on to its CR at the end.\r" * 1000
     return b""
@@ -91,7 +92,7 @@ def main():
         while queued(conn) > 0:
             time.sleep(0.05)
         if a.kind == "sub":
-            conn.sendall(bytes([IAC, SE]) + b"\r\nAFTER-SB\r\n")
+            conn.sendall(bytes([IAC, NOP]) + b"\r\nAFTER-SB\r\n")
         if a.done:
             with open(a.done, "w") as f:
                 f.write(str(sent))

@@ -2,8 +2,8 @@
 # Hostile telnet boards (tests/e2e/hostile_board.py): whatever a board sends,
 # the program stays in control and its memory and capture log stay bounded.
 # One row per kind of flood: a negotiation flood without end, then a flood of
-# each kind of line without CR (text, NUL, raw 0xFF) and an endless
-# subnegotiation, FLOOD_BYTES each (1 GB). Each row measures the program's
+# each kind of line without CR (text, NUL, raw 0xFF) and endless
+# subnegotiations left open, FLOOD_BYTES each (1 GB). Each row measures the program's
 # peak memory (VmHWM), and ends the call with SIGTERM, which must be acted on
 # within 2 s; on a terminal Esc must be too, during the negotiation flood. A
 # board that agrees to binary late must get the first CR as binary. A last

@@ -173,13 +173,14 @@ INSTANTIATE_TEST_SUITE_P(Transfers, TimeLimitRows,
 // The limit passes in the pause before a transfer: the timer is off by then,
 // so a command started now would run without a limit. None is started.
 TEST_F(TransferOutcomeTest, LimitPassedJustBeforeATransferStartsNoCommand) {
-    std::int64_t pausedBefore = -1;
+    bool uploading = false;
     fake.screen.onNote = [&](std::string_view text) {
-        if (text == "Uploading") pausedBefore = fake.clock.pausedMs();
+        if (text == "Uploading") uploading = true;
     };
     fake.clock.onAdvance = [&](std::int64_t) {
-        if (pausedBefore < 0 || fake.clock.pausedMs() == pausedBefore) return;
-        pausedBefore = -1; // the pause before the upload has begun: the limit passes in it
+        const auto& idle = fake.clock.lastIdle();
+        if (!uploading || idle.wake.atMs != idle.startMs + 3000) return;
+        uploading = false; // the pause before the upload has begun: the limit passes in it
         fake.clock.advance(fake.clock.timerRemainingMs());
     };
     runMail({"Alpha"});

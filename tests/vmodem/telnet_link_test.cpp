@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <vector>
 
 namespace nrover {
 namespace {
@@ -89,7 +90,9 @@ TEST(TelnetLink, SendEscapesIac) {
 TEST(TelnetLink, CarriageReturnOutsideBinary) {
     TelnetLink plain;
     plain.send("x\ry\r\nz\r");
-    EXPECT_EQ(plain.takeOutgoing(), bytes({'x', '\r', 0, 'y', '\r', '\n', 'z', '\r', 0}));
+    EXPECT_EQ(plain.takeOutgoing(), bytes({'x', '\r', 0, 'y', '\r', '\n', 'z'}));
+    plain.idle();
+    EXPECT_EQ(plain.takeOutgoing(), bytes({'\r', 0}));
 
     std::string data;
     plain.receive(bytes({'x', '\r', 0, 'y', '\r'}), data);
@@ -103,6 +106,40 @@ TEST(TelnetLink, CarriageReturnOutsideBinary) {
     EXPECT_EQ(raw, bytes({'x', '\r', 0, 'y'}));
     binary.send("\r");
     EXPECT_EQ(binary.takeOutgoing(), "\r");
+    EXPECT_FALSE(binary.holdsCr());
+}
+
+// A CR that ends one send waits for the next byte to decide its NUL.
+TEST(TelnetLink, CarriageReturnSplitAcrossSends) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> sends; // an empty one: the line falls idle
+        std::string wire;
+    };
+    const Case cases[] = {
+        {"CR, then LF", {"x\r", "\ny"}, "x\r\ny"},
+        {"CR, then another byte", {"x\r", "y"}, bytes({'x', '\r', 0, 'y'})},
+        {"CR, then CR LF", {"x\r", "\r\n"}, bytes({'x', '\r', 0, '\r', '\n'})},
+        {"CR, then CR, then LF", {"\r", "\r", "\n"}, bytes({'\r', 0, '\r', '\n'})},
+        {"CR, idle, then LF", {"x\r", "", "\n"}, bytes({'x', '\r', 0, '\n'})},
+        {"CR, then IAC", {"\r", bytes({iac})}, bytes({'\r', 0, iac, iac})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TelnetLink link;
+        std::string wire;
+        for (const std::string& piece : c.sends) {
+            if (piece.empty())
+                link.idle();
+            else
+                link.send(piece);
+            wire += link.takeOutgoing();
+        }
+        link.idle();
+        wire += link.takeOutgoing();
+        EXPECT_EQ(wire, c.wire);
+        EXPECT_FALSE(link.holdsCr());
+    }
 }
 
 } // namespace
@@ -135,6 +172,17 @@ TEST(TelnetLink, AnswersEachChangeOfStateOnce) {
          bytes({iac, doCmd, optBinary, iac, will, optBinary, iac, wont, optBinary, iac, will,
                 optBinary, iac, will, optBinary}),
          bytes({iac, dont, optBinary, iac, doCmd, optBinary}), true, true, true},
+        {"a refused offer taken back and made again", false,
+         bytes({iac, will, optEcho, iac, will, optEcho, iac, wont, optEcho, iac, will, optEcho,
+                iac, will, optEcho, iac, wont, optEcho, iac, wont, optEcho, iac, will, optEcho}),
+         bytes({iac, dont, optEcho, iac, dont, optEcho, iac, dont, optEcho}), false, false, true},
+        {"a refused request taken back and made again", false,
+         bytes({iac, doCmd, optNaws, iac, dont, optNaws, iac, doCmd, optNaws, iac, doCmd, optNaws}),
+         bytes({iac, wont, optNaws, iac, wont, optNaws}), false, false, true},
+        {"a take-back for one side leaves the other refused", false,
+         bytes({iac, will, optEcho, iac, doCmd, optEcho, iac, dont, optEcho, iac, will, optEcho,
+                iac, doCmd, optEcho}),
+         bytes({iac, dont, optEcho, iac, wont, optEcho, iac, wont, optEcho}), false, false, true},
         {"a stop for an option never on", false, bytes({iac, wont, optEcho, iac, dont, optNaws}),
          "", false, false, true},
     };
@@ -169,24 +217,72 @@ TEST(TelnetLink, NegotiationFloodCostsNoOutput) {
     EXPECT_EQ(link.outgoingSize(), 254u * 2 * 3);
 }
 
-// Nothing from IAC SB to its IAC SE is data, however long it runs; IAC IAC
-// and stray commands inside do not end it.
-TEST(TelnetLink, SubnegotiationIsDroppedUpToItsEnd) {
-    const std::string body(100000, 'x');
-    const std::string stream = "a" + bytes({iac, sb, optTtype}) + body +
-                               bytes({iac, iac, iac, will, optEcho, 'y', iac, se}) + "b" +
-                               bytes({iac, sb, optNaws}) + body;
-    for (std::size_t piece : {std::size_t{1}, std::size_t{7}, std::size_t{4096}, stream.size()}) {
-        SCOPED_TRACE("pieces of " + std::to_string(piece));
+// Nothing of a subnegotiation is ever data, and however it ends the peer's
+// bytes after it are: an IAC SE, another command (which then acts), or the
+// limit of its content. Whatever way the network cuts the stream, the data and
+// the answers are the same.
+TEST(TelnetLink, SubnegotiationEndings) {
+    const std::size_t limit = TelnetLink::subnegotiationLimit;
+    const std::string open = bytes({iac, sb, optTtype}); // the option is content too
+    struct Case {
+        const char* what;
+        std::string stream;
+        std::string data;
+        std::string replies;
+    };
+    const Case cases[] = {
+        {"IAC SE", "a" + open + "\x01xyz" + bytes({iac, se}) + "b", "ab", ""},
+        {"IAC IAC and IAC with no command inside",
+         "a" + open + bytes({iac, iac, 'x', iac, 'y', iac, se}) + "b", "ab", ""},
+        {"another command, which acts", "a" + open + bytes({1, iac, will, optEcho}) + "b", "ab",
+         bytes({iac, dont, optEcho})},
+        {"a NOP", "a" + open + bytes({1, iac, nop}) + "FIRST NAME? ", "aFIRST NAME? ", ""},
+        {"a new subnegotiation",
+         "a" + open + bytes({1, iac, sb, optNaws, 0, 80}) + "zz" + bytes({iac, se}) + "b", "ab",
+         ""},
+        {"never ended, at the limit", "a" + open + std::string(limit - 1, 'x') + "FIRST NAME? ",
+         "aFIRST NAME? ", ""},
+        {"never ended, escaped IACs count once",
+         "a" + open + std::string(limit - 3, 'x') + bytes({iac, iac, iac, iac}) + "b", "ab", ""},
+        {"an IAC SE just inside the limit",
+         "a" + open + std::string(limit - 2, 'x') + bytes({iac, se}) + "b", "ab", ""},
+        {"an IAC SE just past the limit is a stray SE",
+         "a" + open + std::string(limit - 1, 'x') + bytes({iac, se}) + "b", "ab", ""},
+        {"a WILL just past the limit is a command",
+         "a" + open + std::string(limit - 1, 'x') + bytes({iac, will, optEcho}) + "b", "ab",
+         bytes({iac, dont, optEcho})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (std::size_t cut = 0; cut <= c.stream.size(); ++cut) {
+            SCOPED_TRACE("cut at " + std::to_string(cut));
+            TelnetLink link;
+            std::string data;
+            link.receive(std::string_view(c.stream).substr(0, cut), data);
+            link.receive(std::string_view(c.stream).substr(cut), data);
+            ASSERT_EQ(data, c.data);
+            ASSERT_EQ(link.takeOutgoing(), c.replies);
+        }
         TelnetLink link;
         std::string data;
-        for (std::size_t at = 0; at < stream.size(); at += piece)
-            link.receive(std::string_view(stream).substr(at, piece), data);
-        EXPECT_EQ(data, "ab");
-        EXPECT_EQ(link.takeOutgoing(), ""); // the WILL inside was not a command
-        link.receive(bytes({iac, se}) + "c", data);
-        EXPECT_EQ(data, "abc");
+        for (char b : c.stream)
+            link.receive(std::string_view(&b, 1), data);
+        EXPECT_EQ(data, c.data);
+        EXPECT_EQ(link.takeOutgoing(), c.replies);
     }
+}
+
+// A long subnegotiation costs no more than reading it, and is still not data
+// past its start: the limit ends it, not the end of the read.
+TEST(TelnetLink, EndlessSubnegotiationsInOneRead) {
+    std::string stream;
+    for (int i = 0; i < 50; ++i)
+        stream += bytes({iac, sb, optNaws}) + std::string(TelnetLink::subnegotiationLimit - 1, 'x');
+    stream += "prompt";
+    TelnetLink link;
+    std::string data;
+    link.receive(stream, data);
+    EXPECT_EQ(data, "prompt");
 }
 
 } // namespace
