@@ -228,6 +228,13 @@ private:
         case SshSession::Auth::failed:
             break;
         }
+        // A server that goes before a login was even tried refused nothing:
+        // it broke off (sshd cannot send a banner of 300 KB, say).
+        if (!tried) {
+            const std::string error = session_->error();
+            return failed(error.empty() ? ""
+                                        : place(target_) + brokeOffText + "the login: " + error);
+        }
         // A server that gives up on us mid-login (too many tries) refuses it too.
         return loginRefused(session_->error());
     }
