@@ -103,10 +103,12 @@ kill -9 "$PROGRAM_PID"
 wait "$PROGRAM_PID" 2> /dev/null || true
 stop_modem
 printf 'kept before' > "$dir/LOG.1"
-start_modem "$modem" --results BUSY
+# A modem directory of its own: the first one's slave.txt must not be read.
+mkdir -p "$modem-busy"
+start_modem "$modem-busy" --results BUSY
 start_program "$dir" test.ses
 program_exit 60
-[ "$PROGRAM_STATUS" = 4 ] || fail "exit status $PROGRAM_STATUS, not 4"
+[ "$PROGRAM_STATUS" = 4 ] || fail "exit status $PROGRAM_STATUS, not 4: $(cat "$dir/err.txt")"
 grep -q 'Connected at:' "$dir/LOG.2" || fail "the killed call's log is not LOG.2"
 [ "$(cat "$dir/LOG.1")" = "kept before" ] || fail "LOG.1 was changed"
 [ "$(grep -c 'LOG left by an earlier run kept as LOG.2' "$dir/out.txt")" -eq 1 ] ||
@@ -127,7 +129,10 @@ mkdir -p "$dir" "$modem"
 start_modem "$modem" --results CONNECT --online inf
 unshare -m --propagation private bash -c '
     set -e
-    cd "$1" && mount -t tmpfs -o size=256k nrover-full "$1" && cd "$1"
+    # Only ever on the small file system: nothing is written unless it is there.
+    mount -t tmpfs -o size=256k nrover-full "$1" || exit 1
+    cd "$1"
+    [ "$(stat -f -c %T .)" = tmpfs ] || exit 1
     source "$NROVER_SRC/tests/e2e/lib.sh"
     write_cfg "$PWD"
     record Alpha 555-1000 pw-alpha
@@ -137,7 +142,7 @@ unshare -m --propagation private bash -c '
     NROVER_COM1=$2 setsid "${FAST[@]}" "$NROVER_BIN" test.ses > out.txt 2> err.txt &
     pid=$!
     wait_until 20 grep -q "Connected$" out.txt || fail "no connection: $(cat out.txt)"
-    dd if=/dev/zero of=filler bs=4k 2> /dev/null || true
+    dd if=/dev/zero of=filler bs=4k count=128 2> /dev/null || true
     kill -TERM "$pid"
     status=0
     wait "$pid" || status=$?
