@@ -81,6 +81,7 @@ void waitForResult(Run& run) {
     if (result == DialResult::connected) {
         run.currentEntry().status = statusDone;
         ++run.counters.connected;
+        run.currentResult().ending = CallEnding::reached;
         return;
     }
     showDialFailure(run, result, portReason);
@@ -96,6 +97,7 @@ void callEntry(Run& run) {
         showActivity(run, noSuchBoardText + entry.boardName);
         entry.status = statusDone;
         ++run.counters.notInDirectory;
+        run.currentResult().ending = CallEnding::notInDirectory;
         throw EntryPassedOver{};
     }
     run.portDescription = portDescriptionFor(run.settings, *run.board);

@@ -13,6 +13,7 @@
 #include "session/call_ended.h"
 #include "session/conf_file.h"
 #include "session/disconnect_reasons.h"
+#include "session/results_table.h"
 #include "session/run.h"
 #include "session/session_boards.h"
 #include "session/session_outcome.h"
@@ -182,6 +183,9 @@ int runSession(Run& run, std::string_view commandTail, const CallFunction& call)
     const bool saved = endSession(run);
     const SessionOutcome outcome = tallySession(run, aborted);
     run.summary = summaryLine(run.sessionName, outcome);
+    std::vector<std::string> closing = resultsTable(run, aborted);
+    closing.push_back(run.summary);
+    run.report.writeLines(closing);
     if (!saved) return exitStartupError;
     if (aborted) return exitAborted;
     return allWell(outcome) ? exitCompleted : exitIncomplete;

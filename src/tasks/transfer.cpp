@@ -7,6 +7,7 @@
 #include "screen/live_fields.h"
 #include "screen/popup.h"
 #include "session/run.h"
+#include "tasks/program_path.h"
 
 namespace nrover {
 
@@ -41,7 +42,8 @@ bool runTransfer(Run& run, const std::string& commandLine, const std::string& fo
     CommandOptions options;
     options.directory = folder;
     options.timeLimitMs = run.platform.clock.timerRemainingMs();
-    const int status = run.platform.commands.run(commandLine, &run.platform.serial, options);
+    const int status = run.platform.commands.run(commandFromFolder(commandLine, folder),
+                                                 &run.platform.serial, options);
     serviceCallTimer(run);
     return status == 0;
 }
