@@ -39,7 +39,9 @@ void commandMode(std::string_view bytes, std::uint8_t stride) {
                 require(a.port > 0 && a.port < 65536, "a dial's port is a TCP port");
                 require(a.kind == nrover::LineKind::ssh || (a.user.empty() && !a.hasPassword),
                         "only ssh takes an account");
-                require(a.password.find('\0') == std::string::npos, "no NUL in a password");
+                require(a.password.find('\0') == std::string::npos &&
+                            a.user.find('\0') == std::string::npos,
+                        "no NUL in an account");
             }
         }
     });
