@@ -1,11 +1,14 @@
 #include "check/setting_checks.h"
 
 #include "check/check_host.h"
+#include "check/check_scope.h"
 #include "check/dial_checks.h"
 #include "check/field_names.h"
 #include "check/findings.h"
+#include "check/placeholder_checks.h"
 #include "check/port_checks.h"
 #include "platform/files.h"
+#include "platform/name_match.h"
 #include "platform/text.h"
 #include "session/bbs_directory.h"
 #include "session/settings.h"
@@ -23,6 +26,7 @@ enum Value : int {
     redialLimitValue = 5,
     downloadCommandValue = 6,
     uploadCommandValue = 7,
+    sessionReportValue = 12,
     extraLogoffValue = 14,
     singleKeyValue = 15,
     packetDirectoryValue = 16,
@@ -33,17 +37,19 @@ constexpr std::size_t birthDateLength = 6;
 // judge (a variable, a quote, a subshell).
 constexpr std::string_view shellSyntax = "$`'\"\\;|&()<>{}*?[]~";
 
-// What the boards of the directory ask of the settings.
+// What the boards the run calls ask of the settings.
 struct Needs {
     bool packetFolder = false; // a mail door exchange: packets come from and go to it
     bool download = false;
     bool upload = false;
 };
 
-Needs needsOf(const BbsDirectory* directory) {
+Needs needsOf(const BbsDirectory* directory, const CheckScope& scope) {
     Needs needs;
     if (!directory) return needs;
-    for (const BoardRecord& board : directory->records()) {
+    for (std::size_t i = 0; i < directory->records().size(); ++i) {
+        if (!scope.calls(static_cast<int>(i) + 1)) continue;
+        const BoardRecord& board = directory->records()[i];
         const std::string tasks = upperCase(board.doorTasks());
         const bool sends = tasks.find('U') != std::string::npos;
         const bool fetches = tasks.find('D') != std::string::npos;
@@ -119,11 +125,30 @@ void checkPacketFolder(Findings& findings, const std::string& folder, bool neede
         findings.warning(text);
 }
 
+// The run deletes and writes the report at its start: a report it cannot
+// write there stops the run before the first call.
+void checkReportFile(Findings& findings, const std::string& report, Files& files, CheckHost& host) {
+    if (report.empty()) return;
+    const std::string text = label(sessionReportValue, report);
+    const std::string_view folderPart = directoryPart(report);
+    const std::string folder = folderPart.empty() ? "." : files.resolve(folderPart);
+    if (!host.isFolder(folder)) {
+        findings.error(text + ": no such folder " + std::string(folderPart) +
+                       ", so the run stops when it starts the report");
+    } else if (host.isFolder(files.resolve(report))) {
+        findings.error(text + ": a folder, not a file for the report");
+    } else if (!host.isWritableFolder(folder)) {
+        findings.error(text + ": the folder " +
+                       (folderPart.empty() ? std::string("of the run") : std::string(folderPart)) +
+                       " is not writable, so the run stops when it starts the report");
+    }
+}
+
 } // namespace
 
 void checkSettings(Findings& findings, const Settings& settings, const BbsDirectory* directory,
-                   Files& files, CheckHost& host) {
-    const Needs needs = needsOf(directory);
+                   const CheckScope& scope, Files& files, CheckHost& host) {
+    const Needs needs = needsOf(directory, scope);
     checkBirthDate(findings, settings.birthDate);
     checkYes(findings, killRepFilesValue, settings.killRepFiles.text());
     checkRedialLimit(findings, settings.redialLimit.text());
@@ -134,6 +159,8 @@ void checkSettings(Findings& findings, const Settings& settings, const BbsDirect
     checkYes(findings, extraLogoffValue, settings.extraLogoffCommands.text());
     checkYes(findings, singleKeyValue, settings.singleKeyCommands.text());
     checkPacketFolder(findings, settings.packetDirectory, needs.packetFolder, files, host);
+    checkReportFile(findings, settings.sessionReportFile, files, host);
+    checkSettingPlaceholders(findings, settings);
 }
 
 } // namespace nrover

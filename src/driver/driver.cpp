@@ -12,6 +12,7 @@
 #include "screen/popup.h"
 #include "screen/report_box.h"
 #include "screen/status_screen.h"
+#include "session/abort_cause.h"
 #include "session/call_ended.h"
 #include "session/conf_file.h"
 #include "session/disconnect_reasons.h"
@@ -19,6 +20,7 @@
 #include "session/run.h"
 #include "session/session_boards.h"
 #include "session/session_outcome.h"
+#include "session/settings.h"
 #include "session/startup_error.h"
 
 #include <string>
@@ -33,6 +35,11 @@ constexpr const char* pleaseWaitText = "Please wait...";
 constexpr const char* sessionExtension = ".ses";
 constexpr int sessionNameWidth = 8;
 constexpr std::int64_t messagePauseMs = 2000;
+constexpr const char* sessionStartedText = "Session ";
+constexpr const char* startedOnText = " started on ";
+constexpr const char* noSettingsText = " not found: run nrover in the folder of your mail run";
+constexpr const char* sessionNotFoundText = "session file not found: ";
+constexpr const char* anyCaseText = " (in any letter case)";
 constexpr const char* noSessionNameMessage =
     "nrover: no session name given, and no terminal to ask for one";
 
@@ -40,6 +47,16 @@ constexpr const char* noSessionNameMessage =
 // Returns false when there is no session file to run.
 bool takeSessionName(Run& run, std::string_view commandTail, int& status) {
     Platform& p = run.platform;
+    // Without its settings the folder is not a mail run's: that is what is missing.
+    if (!p.files.exists(settingsFileName)) {
+        try {
+            p.files.readAll(settingsFileName);
+        } catch (const ProgramError& error) {
+            if (error.number() == errFileNotFound)
+                throw StartupError(p.files.fullPath(settingsFileName) + noSettingsText);
+            throw unreadableFileError(settingsFileName, error);
+        }
+    }
     std::size_t start = commandTail.find_first_not_of(' ');
     run.sessionName =
         upperCase(std::string(start == std::string_view::npos ? "" : commandTail.substr(start)));
@@ -59,6 +76,7 @@ bool takeSessionName(Run& run, std::string_view commandTail, int& status) {
     if (!p.files.exists(run.sessionName)) {
         showPopup(p.screen, sessionFileText, notFoundText);
         pause(p, messagePauseMs);
+        run.errorNote = sessionNotFoundText + p.files.fullPath(run.sessionName) + anyCaseText;
         status = exitSessionNotFound;
         return false;
     }
@@ -71,6 +89,22 @@ void noteUnused(Run& run, int count, const char* what) {
                          std::to_string(count) + " " + what + " beyond the 50th not used");
 }
 
+// A capture log a killed run left behind is that call's only record.
+void keepLeftOverCapture(Run& run) {
+    std::string keptAs;
+    try {
+        keptAs = run.capture.keepLeftOver();
+    } catch (const ProgramError& error) {
+        throw StartupError(std::string(captureFileName) +
+                           " left by an earlier run cannot be kept (" + error.what() + ")");
+    }
+    if (keptAs.empty()) return;
+    const std::string text =
+        std::string(captureFileName) + " left by an earlier run kept as " + keptAs;
+    showActivity(run, text);
+    run.report.writeNote(run.platform.clock.timeOfDay(), text);
+}
+
 void startUp(Run& run) {
     Platform& p = run.platform;
     p.screen.setColors(14, 1);
@@ -81,6 +115,7 @@ void startUp(Run& run) {
     run.directory = BbsDirectory::load(p.files);
     run.report = SessionReport(p.files, run.settings.sessionReportFile);
     run.report.start(run.sessionName, formatTime12(p.clock.timeOfDay()), p.clock.date());
+    p.screen.note(sessionStartedText + run.sessionName + startedOnText + isoDate(p.clock.date()));
     run.table = SessionTable::load(p.files, run.sessionName);
     // A packet ID that would put a board's files elsewhere stops the run only
     // when the session calls that board.
@@ -88,11 +123,12 @@ void startUp(Run& run) {
         if (std::string problem = packetIdProblem(run.directory.records()[number - 1], number);
             !problem.empty())
             throw StartupError(problem);
+    keepLeftOverCapture(run);
     noteUnused(run, run.directory.overflowRecords(), "records of bbsinfo.nr");
     noteUnused(run, run.table.unusedNames(), "names of the session file");
     run.entryIndex = 1;
     run.counters.startTime = p.clock.timeOfDay();
-    p.screen.writeAt(7, 14, run.sessionName);
+    showSessionName(p.screen, run.sessionName);
     p.screen.setCursorVisible(false);
 }
 
@@ -125,12 +161,14 @@ bool nextEntry(Run& run) {
 bool entryLoop(Run& run, const CallFunction& call) {
     for (;;) {
         if (run.abortPending()) { // a termination signal between two calls
+            tellAbortCause(run);
             saveSessionInProgress(run);
             return true;
         }
         if (run.entryIndex > maxEntries || run.currentEntry().boardName.empty()) {
             if (passComplete(run)) return false;
             if (!waitForRedial(run)) {
+                tellAbortCause(run);
                 saveSessionInProgress(run);
                 return true;
             }
@@ -189,6 +227,7 @@ void makeCall(Run& run, const CallFunction& call) {
         takeCallError(run, error);
         settleCall(run);
     }
+    if (run.disconnectReason == reasonAborted) tellAbortCause(run);
     hangUpPath(run);
     run.inCall = false;
     startRedialPause(run, run.currentEntry());
@@ -207,7 +246,7 @@ int runSession(Run& run, std::string_view commandTail, const CallFunction& call)
     std::vector<std::string> closing = resultsTable(run, aborted);
     closing.push_back(run.summary);
     run.report.writeLines(closing);
-    if (!saved) return exitStartupError;
+    if (!saved || !run.inProgressFailure.empty()) return exitStartupError;
     if (aborted) return exitAborted;
     return allWell(outcome) ? exitCompleted : exitIncomplete;
 }

@@ -11,11 +11,13 @@ namespace nrover {
 
 namespace {
 std::atomic<bool> requested{false};
+std::atomic<int> lastSignal{0};
 // Written once by the first signal and never read: it stays readable.
 int wakeRead = -1;
 int wakeWrite = -1;
 
 void onTermination(int signal) {
+    lastSignal.store(signal);
     requested.store(true);
     if (wakeWrite >= 0) {
         const char byte = 1;
@@ -27,6 +29,10 @@ void onTermination(int signal) {
 } // namespace
 
 void installTerminationHandlers() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
     if (wakeRead < 0) {
         int fds[2];
         if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
@@ -49,6 +55,23 @@ void installTerminationHandlers() {
 
 const std::atomic<bool>& terminationRequested() {
     return requested;
+}
+
+const std::atomic<int>& lastTerminationSignal() {
+    return lastSignal;
+}
+
+std::string signalName(int signal) {
+    switch (signal) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGINT:
+        return "SIGINT";
+    default:
+        return "signal " + std::to_string(signal);
+    }
 }
 
 StopSignal terminationSignal() {
