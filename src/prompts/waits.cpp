@@ -1,5 +1,6 @@
 #include "prompts/waits.h"
 
+#include "modem/silence_limit.h"
 #include "prompts/receive_step.h"
 #include "screen/live_fields.h"
 #include "session/run.h"
@@ -13,8 +14,11 @@ void waitUntil(Run& run, const std::function<bool()>& found, std::int64_t wakeAt
         if (found()) return; // the caller answers first; the screen is drawn after
         if (active)
             run.platform.screen.presentIfDue(); // a flooding board keeps the wait from idling
-        else
-            idle(run.platform, {.eachSecond = clockShown(run), .atMs = wakeAtMs});
+        else {
+            IdleWake wake{.eachSecond = clockShown(run), .atMs = wakeAtMs};
+            wake.wakeBy(silenceDeadlineMs(run)); // a silent board is woken for, to end its call
+            idle(run.platform, wake);
+        }
     }
 }
 
