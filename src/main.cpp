@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     TerminalKeyboard keyboard;
     SerialPortSwitch serial(
         [](const std::string& word) { return makeVirtualModem(lineKindFor(word)); });
-    PosixCommandRunner commands(&terminationRequested());
+    PosixCommandRunner commands(terminationSignal());
     TextScreen screen(*display);
     Platform platform{clock, files, screen, keyboard, serial, commands};
 
