@@ -45,6 +45,18 @@ public:
     std::set<std::string> sharedFiles;
 };
 
+// What reportFindings prints, and the status it returns.
+std::pair<std::string, int> printed(const Findings& findings) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = ::open_memstream(&buffer, &size);
+    const int status = reportFindings(findings, out);
+    std::fclose(out);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return {text, status};
+}
+
 // A small directory that passes: two telnet boards, one with a mail door,
 // one with an upload, and a session that calls both.
 struct Fixture {
@@ -92,14 +104,7 @@ struct Fixture {
         directory.records() = records;
         if (!files.has(directoryFileName)) files.put(directoryFileName, directory.serialize());
         if (!session.empty()) files.put("mail.ses", session);
-        char* buffer = nullptr;
-        std::size_t size = 0;
-        std::FILE* out = ::open_memstream(&buffer, &size);
-        const int status = reportFindings(checkFiles(files, host, sessionTail), out);
-        std::fclose(out);
-        std::string text(buffer, size);
-        std::free(buffer);
-        return {text, status};
+        return printed(checkFiles(files, host, sessionTail));
     }
 };
 
@@ -438,16 +443,13 @@ TEST(FileCheck, ControlCharactersOfTheFilesArePrintedAsQuestionMarks) {
     findings.error("nrover.cfg: value 3 (birthDate) is \x1b]0;PWN\a\x1b[2J: not MMDDYY");
     findings.warning(std::string(
         "bbsinfo.nr: record 1 (A\0B) field 7 (messageFile) is x\xe2\x80\xaetxt.exe", 63));
-    char* buffer = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = ::open_memstream(&buffer, &size);
-    EXPECT_EQ(reportFindings(findings, out), 1);
-    std::fclose(out);
-    const std::string text(buffer, size);
-    std::free(buffer);
-    EXPECT_EQ(text, "nrover.cfg: value 3 (birthDate) is ?]0;PWN??[2J: not MMDDYY\n"
-                    "warning: bbsinfo.nr: record 1 (A?B) field 7 (messageFile) is x?txt.exe\n"
-                    "1 error, 1 warning\n");
+    EXPECT_EQ(
+        printed(findings),
+        std::make_pair(std::string("nrover.cfg: value 3 (birthDate) is ?]0;PWN??[2J: not MMDDYY\n"
+                                   "warning: bbsinfo.nr: record 1 (A?B) field 7 (messageFile) is "
+                                   "x?txt.exe\n"
+                                   "1 error, 1 warning\n"),
+                       1));
 }
 
 } // namespace
