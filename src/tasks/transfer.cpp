@@ -1,6 +1,7 @@
 #include "tasks/transfer.h"
 
 #include "modem/call_timer.h"
+#include "modem/silence_limit.h"
 #include "prompts/receive_step.h"
 #include "screen/activity_line.h"
 #include "screen/clock_display.h"
@@ -44,6 +45,8 @@ bool runTransfer(Run& run, const std::string& commandLine, const std::string& fo
     options.timeLimitMs = run.platform.clock.timerRemainingMs();
     const int status = run.platform.commands.run(commandFromFolder(commandLine, folder),
                                                  &run.platform.serial, options);
+    // The transfer program held the line: the board's silence counts from now.
+    heardFromBoard(run);
     serviceCallTimer(run);
     return status == 0;
 }
