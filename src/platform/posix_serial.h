@@ -65,7 +65,8 @@ public:
     void send(std::string_view bytes) override;
     std::size_t available() override;
     std::string read(std::size_t n) override;
-    int readinessFd() const override { return fd_; }
+    // The device, but while a child has it: its input is the child's then.
+    int readinessFd() const override { return lent_ ? -1 : fd_; }
 
     // The device itself, switched to blocking for the child until endChild().
     int beginChild() override;
@@ -77,6 +78,7 @@ private:
     void holdError(ErrorNumber number, const std::string& why);
 
     int fd_ = -1;
+    bool lent_ = false;
     std::string description_;
     bool errorHeld_ = false;
     ErrorNumber errorNumber_ = errNone;
