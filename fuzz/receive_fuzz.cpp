@@ -236,8 +236,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (goingOn) return 0;
 
     if (run.maxTimeExceeded)
-        require(run.currentEntry().done() && run.disconnectReason == reasonTimeLimit,
-                "the time limit ends the call with the entry done and the reason OK");
+        require(run.disconnectReason == reasonTimeLimit &&
+                    run.currentEntry().done() == run.call.loggedIn(),
+                "the time limit ends the call with its reason, the entry done only once the "
+                "login has worked");
     call.fake.clock.limitMs = call.fake.clock.monotonicMs() + 60'000;
     hangUpPath(run);
     require(!call.fake.serial.isOpen(), "the hang-up path closes the port");
