@@ -2,7 +2,7 @@
 
 #include "modem/call_timer.h"
 #include "modem/silence_limit.h"
-#include "screen/live_fields.h"
+#include "screen/run_screen.h"
 #include "session/run.h"
 
 #include <algorithm>
