@@ -162,7 +162,7 @@ void apply(fuzz::ConnectedCall& call, const Event& e, std::int64_t atMs) {
 }
 
 bool drained(fuzz::ConnectedCall& call) {
-    return call.fake.serial.incomingEmpty() && !serialLink(call.run).holding() &&
+    return call.fake.serial.incomingEmpty() && !call.run.input.holding() &&
            call.fake.keyboard.empty();
 }
 
@@ -226,7 +226,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run.receive.noiseFilter = switches & 1;
     if (switches & 2) run.fullScreenMode = true;
     if (switches & 4) run.cmdEnd.clear();
-    if (switches & 8) serialLink(run).setBatching(wholeBatch);
+    if (switches & 8) run.input.setBatching(wholeBatch);
     run.captureOn = !(switches & 16);
     const Target& target = targets[(switches >> 5) % std::size(targets)];
     if (timerSeconds > 0) call.fake.clock.startTimer(timerSeconds);
