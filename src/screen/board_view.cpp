@@ -1,10 +1,8 @@
 #include "screen/board_view.h"
 
 #include "platform/text_screen.h"
-#include "session/run.h"
 
 #include <string>
-#include <utility>
 
 namespace nrover {
 
@@ -34,18 +32,6 @@ void paintBoardRows(TextScreen& screen, const BoardScreen& board, BoardScreen::R
     screen.setColors(ownFg, ownBg);
     const BoardScreen::Position at = board.cursor();
     screen.moveTo(at.row, at.col);
-}
-
-void showBoardChanges(Run& run, BoardScreen::RowMask changed) {
-    const BoardScreen::RowMask rows = std::exchange(run.receive.viewPending, 0) | changed;
-    if (run.fullScreenMode && rows != 0)
-        paintBoardRows(run.platform.screen, run.receive.boardScreen, rows);
-}
-
-void redrawBoardView(Run& run) {
-    if (!run.fullScreenMode) return;
-    run.receive.viewPending = 0;
-    paintBoardRows(run.platform.screen, run.receive.boardScreen, BoardScreen::allRows);
 }
 
 } // namespace nrover

@@ -4,7 +4,7 @@
 #include "modem/serial_link.h"
 #include "prompts/typing.h"
 #include "prompts/waits.h"
-#include "screen/activity_line.h"
+#include "screen/run_screen.h"
 #include "session/call_ended.h"
 #include "session/disconnect_reasons.h"
 #include "session/run.h"

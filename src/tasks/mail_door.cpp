@@ -7,7 +7,7 @@
 #include "platform/text.h"
 #include "prompts/typing.h"
 #include "prompts/waits.h"
-#include "screen/activity_line.h"
+#include "screen/run_screen.h"
 #include "session/run.h"
 #include "tasks/download_folder.h"
 #include "tasks/transfer.h"

@@ -19,7 +19,7 @@ protected:
         addBoard("Alpha");
         run.board = &run.directory.records()[0];
         run.portDescription = "COM1:2400,N,8,1";
-        serialLink(run).setBatching(wholeBatch);
+        run.input.setBatching(wholeBatch);
         run.loginLine = "JOHN DOE;SECRET";
         run.currentEntry().status = "OK";
         openPort(run);
