@@ -6,6 +6,15 @@
 
 namespace nrover {
 
+namespace {
+// Sleeps until input, the waiter's own moment or the capture log's.
+void idleWait(Run& run, std::int64_t wakeAtMs) {
+    IdleWake wake{.eachSecond = clockShown(run), .atMs = wakeAtMs};
+    wake.wakeBy(run.capture.flushDeadline());
+    idle(run.platform, wake);
+}
+} // namespace
+
 void waitUntil(Run& run, const std::function<bool()>& found, std::int64_t wakeAtMs) {
     run.receive.lineBuffer.clear();
     for (;;) {
@@ -14,7 +23,7 @@ void waitUntil(Run& run, const std::function<bool()>& found, std::int64_t wakeAt
         if (active)
             run.platform.screen.presentIfDue(); // a flooding board keeps the wait from idling
         else
-            idle(run.platform, {.eachSecond = clockShown(run), .atMs = wakeAtMs});
+            idleWait(run, wakeAtMs);
     }
 }
 

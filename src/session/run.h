@@ -24,7 +24,7 @@ struct SerialLinkDeleter {
 };
 
 struct Run {
-    explicit Run(Platform& p) : platform(p), capture(p.files) {}
+    explicit Run(Platform& p) : platform(p), capture(p.files, p.clock) {}
 
     Platform& platform;
 

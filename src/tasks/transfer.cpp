@@ -22,6 +22,7 @@ bool runTransfer(Run& run, const std::string& commandLine, const std::string& fo
     CommandOptions options;
     options.directory = folder;
     options.timeLimitMs = run.platform.clock.timerRemainingMs();
+    run.capture.flush(); // the command may run long, and a kill should lose nothing before it
     const int status = run.platform.commands.run(commandLine, &run.platform.serial, options);
     serviceCallTimer(run);
     return status == 0;
