@@ -45,7 +45,10 @@ constexpr std::size_t networkPiece = 16 * 1024;
 // that floods commands must not keep it from its keys and its clock.
 constexpr std::size_t networkBudget = 64 * 1024;
 // How long CONNECT waits for the board to answer our binary offers, so that the
-// program's first bytes go out in the mode both ends agreed.
+// program's first bytes go out in the mode both ends agreed: while the board
+// sends telnet commands and nothing else, each within settleQuietMs of the
+// one before, up to settleLimitMs in all. Its first data byte ends the wait.
+constexpr std::int64_t settleQuietMs = 200;
 constexpr std::int64_t settleLimitMs = 2000;
 
 const char* const notOpenText = "serial port not open";
@@ -402,7 +405,8 @@ void VirtualModem::connected(int sock) {
         link_ = std::make_unique<TelnetLink>();
         link_->start();
         toNetwork_ += link_->takeOutgoing();
-        settleDeadline_ = now() + settleLimitMs;
+        settleLimit_ = now() + settleLimitMs;
+        settleDeadline_ = std::min(now() + settleQuietMs, settleLimit_);
         flushNetwork();
         return;
     }
@@ -411,7 +415,7 @@ void VirtualModem::connected(int sock) {
 }
 
 void VirtualModem::settle() {
-    if (link_ && !link_->settled() && now() < settleDeadline_) return;
+    if (link_ && !link_->settled() && held_.empty() && now() < settleDeadline_) return;
     goOnline();
 }
 
@@ -464,10 +468,12 @@ void VirtualModem::receiveNetwork(bool toChild) {
             }
             std::string data;
             decode(network, data);
-            if (toChild)
+            if (toChild) {
                 relay_.fromLine(data);
-            else if (settling())
+            } else if (settling()) {
                 held_ += data;
+                settleDeadline_ = std::min(now() + settleQuietMs, settleLimit_);
+            }
             // In command mode the remote's text has nowhere to go.
             continue;
         }
