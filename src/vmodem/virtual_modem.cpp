@@ -267,7 +267,20 @@ std::string VirtualModem::read(std::size_t n) {
     if (receivedHead_ == received_.size()) pump();
     std::size_t take = std::min(n, received_.size() - receivedHead_);
     std::string out = received_.substr(receivedHead_, take);
-    receivedHead_ += take;
+    consume(take);
+    return out;
+}
+
+std::size_t VirtualModem::readSome(std::string& into, std::size_t max) {
+    const std::size_t take = std::min(available(), max);
+    into.append(received_, receivedHead_, take);
+    consume(take);
+    return take;
+}
+
+// The program has taken n bytes from the head of the receive queue.
+void VirtualModem::consume(std::size_t n) {
+    receivedHead_ += n;
     if (receivedHead_ == received_.size()) {
         received_.clear();
         receivedHead_ = 0;
@@ -275,7 +288,6 @@ std::string VirtualModem::read(std::size_t n) {
         received_.erase(0, receivedHead_);
         receivedHead_ = 0;
     }
-    return out;
 }
 
 std::int64_t VirtualModem::pauseAfter(ModemStep step) const {

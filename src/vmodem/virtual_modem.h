@@ -136,6 +136,7 @@ public:
     void send(std::string_view bytes) override;
     std::size_t available() override;
     std::string read(std::size_t n) override;
+    std::size_t readSome(std::string& into, std::size_t max) override;
     int readinessFd() const override;
     // Kept for the dials that follow, also over ATZ: a line that logs in
     // itself (SSH) offers it; it is never shown.
@@ -181,6 +182,7 @@ private:
     void encode(std::string_view data);
     void decode(std::string_view network, std::string& data);
     void releaseHeldCr();
+    void consume(std::size_t n);
     void toComputer(const std::string& text);
     void updateWatch();
     long receiveLine(char* buffer, std::size_t size);
