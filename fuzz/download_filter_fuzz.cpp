@@ -124,9 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             else
                 fake.files.putLink(folder.path(entry.name));
         }
-        for (const std::string& taken : folder.takeBatch())
-            require(isPlainName(taken) && !namesOwnFile(taken, packetId),
+        folder.takeBatch({}, [&](const TakenFile& taken) {
+            require(isPlainName(taken.placed) && !namesOwnFile(taken.placed, packetId),
                     "what a batch takes has a plain name of no file of the program's");
+        });
     }
     for (const auto& [name, content] : before)
         require(fake.files.content(name) == content, "no file that was there changes");

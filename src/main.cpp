@@ -50,15 +50,14 @@ int main(int argc, char** argv) {
     std::unique_ptr<Display> display = openDisplay(&notice);
     if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
 
-    // Pauses keep their full length after a termination signal: the modem
-    // only leaves the line when the hang-up's "+++" has its second of
-    // silence on either side.
-    PosixClock clock;
+    // A termination signal ends every pause and wait but the hang-up's guard
+    // times, and starts no command.
+    PosixClock clock(terminationSignal());
     PosixFiles files;
     TerminalKeyboard keyboard;
     SerialPortSwitch serial(
         [](const std::string& word) { return makeVirtualModem(lineKindFor(word)); });
-    PosixCommandRunner commands;
+    PosixCommandRunner commands(&terminationRequested());
     TextScreen screen(*display);
     Platform platform{clock, files, screen, keyboard, serial, commands};
 

@@ -44,4 +44,9 @@ bool PosixCheckHost::isProgram(std::string_view name) {
     }
 }
 
+bool PosixCheckHost::readableByOthers(std::string_view path) {
+    struct stat st {};
+    return ::stat(std::string(path).c_str(), &st) == 0 && (st.st_mode & (S_IRGRP | S_IROTH)) != 0;
+}
+
 } // namespace nrover

@@ -16,6 +16,8 @@ public:
     // True when the shell would find the program: a path to an executable
     // file, or a name found as one in a folder of PATH.
     virtual bool isProgram(std::string_view name) = 0;
+    // True when users other than the owner may read the file.
+    virtual bool readableByOthers(std::string_view path) = 0;
 };
 
 // The real machine.
@@ -24,6 +26,7 @@ public:
     std::optional<std::string> variable(std::string_view name) override;
     bool isFolder(std::string_view path) override;
     bool isProgram(std::string_view name) override;
+    bool readableByOthers(std::string_view path) override;
 };
 
 } // namespace nrover

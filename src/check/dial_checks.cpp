@@ -22,26 +22,15 @@ constexpr const char* variablePrefix = "NROVER_COM";
 // characters people write numbers with, which it passes over.
 constexpr std::string_view dialCharacters = "0123456789*#,;!@WwPpTtRrAaBbCcDd()- ";
 
-struct VirtualKind {
-    const char* word;
-    int defaultPort;
-    bool allowUser;
-    const char* form;
-};
-constexpr VirtualKind virtualKinds[] = {
-    {"telnet", 23, false, "host[:port]"},
-    {"raw", 23, false, "host[:port]"},
-    {"ssh", 22, true, "[user@]host[:port]"},
-};
-
-const VirtualKind* virtualKind(std::string_view word) {
-    for (const VirtualKind& kind : virtualKinds)
-        if (upperCase(word) == upperCase(kind.word)) return &kind;
-    return nullptr;
+// How a bare address reads on a port of each kind.
+const char* bareForm(LineKind kind) {
+    return kind == LineKind::ssh ? "[user@]host[:port]" : "host[:port]";
 }
 
+// The value as every message shows it: a URL's password out of sight.
 std::string phoneLabel(const BoardRecord& board, int number) {
-    return recordLabel(number, board) + " " + fieldLabel(phoneField) + " " + isValue(board.phone());
+    return recordLabel(number, board) + " " + fieldLabel(phoneField) + " " +
+           isValue(shownAddress(board.phone()));
 }
 
 // What follows the D of the dial command.
@@ -65,9 +54,7 @@ PortKind portKindOf(CheckHost& host, int port) {
     if (!kind.problem.empty()) return kind;
     if (isVirtualModemWord(kind.word)) {
         kind.device = false;
-        const VirtualKind* known = virtualKind(kind.word);
-        kind.defaultPort = known ? known->defaultPort : virtualKinds[0].defaultPort;
-        kind.allowUser = known && known->allowUser;
+        kind.lineKind = lineKindFor(lowerCase(kind.word));
     }
     return kind;
 }
@@ -86,6 +73,11 @@ void checkPhone(Findings& findings, const PortKind& kind, const Settings& settin
         return;
     }
     if (kind.device) {
+        if (looksLikeUrl(phone)) {
+            findings.error(
+                urlOnDeviceProblem(board, number, kind.variable, "the device " + kind.word));
+            return;
+        }
         const std::size_t bad = phone.find_first_not_of(dialCharacters);
         if (bad != std::string::npos)
             findings.error(phoneLabel(board, number) + ": a modem cannot dial \"" +
@@ -93,13 +85,15 @@ void checkPhone(Findings& findings, const PortKind& kind, const Settings& settin
                            kind.word + ")");
         return;
     }
-    const VirtualKind* known = virtualKind(kind.word);
-    const std::string form = known ? known->form : virtualKinds[0].form;
     const std::string address = dialledAddress(settings.dialPrefix, phone);
-    const DialAddressReading reading = readDialAddress(address, kind.defaultPort, kind.allowUser);
-    const std::string on = kind.variable + " is " + kind.word + ", which dials " + form;
+    const DialAddressReading reading = readDialAddress(address, kind.lineKind);
     if (!reading.ok) {
-        findings.error(phoneLabel(board, number) + ": " + reading.problem + " (" + on + ")");
+        // A URL says its own kind; a bare address is read as the port's.
+        const std::string on = looksLikeUrl(address)
+                                   ? std::string()
+                                   : " (" + kind.variable + " is " + kind.word + ", which dials " +
+                                         bareForm(kind.lineKind) + ")";
+        findings.error(phoneLabel(board, number) + ": " + reading.problem + on);
         return;
     }
     std::string plain;
@@ -107,9 +101,22 @@ void checkPhone(Findings& findings, const PortKind& kind, const Settings& settin
         if (c != ' ') plain += c;
     if (address != plain)
         findings.warning(phoneLabel(board, number) + ": after " + settingLabel(dialPrefixValue) +
-                         " the modem dials " + address +
+                         " the modem dials " + shownAddress(address) +
                          " (a leading T or P chooses tone or "
                          "pulse dialling)");
+}
+
+bool holdsSshPassword(const Settings& settings, const BoardRecord& board) {
+    const std::string address = dialledAddress(settings.dialPrefix, board.phone());
+    if (!looksLikeUrl(address)) return false;
+    const DialAddressReading reading = readDialAddress(address, LineKind::ssh);
+    return reading.ok && reading.address.hasPassword;
+}
+
+std::string urlOnDeviceProblem(const BoardRecord& board, int number, const std::string& variable,
+                               const std::string& device) {
+    return phoneLabel(board, number) + ": a URL is dialled only by the virtual modem, and " +
+           variable + " is " + device + " (set it to telnet, raw or ssh)";
 }
 
 } // namespace nrover

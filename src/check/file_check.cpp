@@ -1,6 +1,7 @@
 #include "check/file_check.h"
 
 #include "check/check_host.h"
+#include "check/check_scope.h"
 #include "check/dial_checks.h"
 #include "check/port_checks.h"
 #include "check/read_only_files.h"
@@ -37,6 +38,20 @@ auto loaded(Findings& findings, Load load) -> std::optional<decltype(load())> {
     return std::nullopt;
 }
 
+// The user's ssh passwords are only as safe as the file that holds them.
+void checkSshPasswords(Findings& findings, const BbsDirectory& directory, const Settings& settings,
+                       CheckHost& host) {
+    const auto& records = directory.records();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (!holdsSshPassword(settings, records[i])) continue;
+        if (host.readableByOthers(directoryFileName))
+            findings.warning(std::string(directoryFileName) + ": holds ssh passwords (record " +
+                             std::to_string(i + 1) + ", " + records[i].name() +
+                             ") and others may read it (chmod 600 " + directoryFileName + ")");
+        return;
+    }
+}
+
 std::string plural(int n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
@@ -61,23 +76,30 @@ Findings checkFiles(Files& realFiles, CheckHost& host, std::string_view sessionT
             if (!kind->problem.empty()) findings.error(kind->problem);
         }
     }
-    if (directory) {
-        const bool known = kind && kind->problem.empty();
-        checkRecords(findings, *directory, settings ? *settings : Settings{},
-                     known ? &*kind : nullptr, files);
+    // The session's name as a run takes it: leading blanks dropped, upper case.
+    // Its findings come after the records', which it decides the weight of.
+    Findings sessionFindings;
+    std::optional<SessionTable> table;
+    std::string sessionName;
+    if (const std::size_t start = sessionTail.find_first_not_of(' ');
+        start != std::string_view::npos) {
+        sessionName = upperCase(sessionTail.substr(start));
+        if (!files.exists(sessionName))
+            sessionFindings.error(sessionName + sessionNotFound);
+        else
+            table = loaded(sessionFindings, [&] { return SessionTable::load(files, sessionName); });
     }
 
-    // The session's name as a run takes it: leading blanks dropped, upper case.
-    const std::size_t start = sessionTail.find_first_not_of(' ');
-    if (start == std::string_view::npos) return findings;
-    const std::string sessionName = upperCase(sessionTail.substr(start));
-    if (!files.exists(sessionName)) {
-        findings.error(sessionName + sessionNotFound);
-        return findings;
+    if (directory) {
+        const bool known = kind && kind->problem.empty();
+        const CheckScope scope = table ? CheckScope(sessionName, *table, *directory) : CheckScope();
+        const Settings& used = settings ? *settings : Settings{};
+        checkRecords(findings, *directory, used, known ? &*kind : nullptr, files, scope);
+        checkSshPasswords(findings, *directory, used, host);
     }
-    const std::optional<SessionTable> table =
-        loaded(findings, [&] { return SessionTable::load(files, sessionName); });
-    if (table && directory) checkSession(findings, sessionName, *table, *directory);
+    if (table && directory) checkSession(sessionFindings, sessionName, *table, *directory);
+    for (const Finding& f : sessionFindings.all())
+        (f.severity == Severity::error ? findings.error(f.text) : findings.warning(f.text));
     return findings;
 }
 

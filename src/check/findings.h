@@ -16,7 +16,21 @@ struct Finding {
 
 class Findings {
 public:
-    void error(std::string text) { list_.push_back({Severity::error, std::move(text)}); }
+    // While a Downgrade is held, errors are taken as warnings with its note
+    // at their end: what is wrong with a record the run does not call.
+    class Downgrade {
+    public:
+        Downgrade(Findings& findings, std::string note);
+        ~Downgrade();
+        Downgrade(const Downgrade&) = delete;
+        Downgrade& operator=(const Downgrade&) = delete;
+
+    private:
+        Findings& findings_;
+        std::string earlier_;
+    };
+
+    void error(std::string text);
     void warning(std::string text) { list_.push_back({Severity::warning, std::move(text)}); }
 
     const std::vector<Finding>& all() const { return list_; }
@@ -24,6 +38,7 @@ public:
 
 private:
     std::vector<Finding> list_;
+    std::string downgradeNote_; // empty: errors are errors
 };
 
 } // namespace nrover

@@ -36,4 +36,12 @@ void ReadOnlyFiles::copy(std::string_view, std::string_view to) {
     refuse(to, siteFileCopy);
 }
 
+bool ReadOnlyFiles::copyToNew(std::string_view, std::string_view to) {
+    refuse(to, siteFileCopy);
+}
+
+void ReadOnlyFiles::makeFolder(std::string_view name) {
+    refuse(name, siteFolderMake);
+}
+
 } // namespace nrover

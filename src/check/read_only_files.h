@@ -24,6 +24,8 @@ public:
     void remove(std::string_view) override {}
     void rename(std::string_view, std::string_view) override {}
     void copy(std::string_view from, std::string_view to) override;
+    bool copyToNew(std::string_view from, std::string_view to) override;
+    void makeFolder(std::string_view name) override;
     // A check runs no transfer: no private folder is ever made.
     std::string makePrivateFolder() override;
     std::vector<FolderEntry> listPrivateFolder(std::string_view folder) override {

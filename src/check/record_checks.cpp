@@ -1,5 +1,6 @@
 #include "check/record_checks.h"
 
+#include "check/check_scope.h"
 #include "check/dial_checks.h"
 #include "check/field_names.h"
 #include "check/findings.h"
@@ -25,7 +26,7 @@ enum Field : int {
 };
 
 // A packetId names files in the current directory (logs, packets). One with
-// a folder part is refused when the directory is loaded; a wildcard would
+// a folder part is refused by a run that calls the board; a wildcard would
 // make the tests for its logs match other files.
 constexpr std::string_view wildcards = "\\*?";
 
@@ -49,7 +50,9 @@ void checkName(Findings& findings, const BbsDirectory& directory, int number) {
 
 void checkPacketId(Findings& findings, const BoardRecord& board, int number) {
     const std::string& id = board.packetId();
-    if (id.find_first_of(wildcards) != std::string::npos)
+    if (std::string problem = packetIdProblem(board, number); !problem.empty())
+        findings.error(problem);
+    else if (id.find_first_of(wildcards) != std::string::npos)
         findings.error(label(number, board, packetIdField) +
                        ": must be a plain file name (no wildcard)");
     else if (id.empty() || id[0] == '.')
@@ -97,10 +100,11 @@ void checkYesField(Findings& findings, const BoardRecord& board, int number, int
 } // namespace
 
 void checkRecords(Findings& findings, const BbsDirectory& directory, const Settings& settings,
-                  const PortKind* kind, Files& files) {
+                  const PortKind* kind, Files& files, const CheckScope& scope) {
     const int count = static_cast<int>(directory.records().size());
     for (int number = 1; number <= count; ++number) {
         const BoardRecord& board = directory.records()[number - 1];
+        const auto judged = scope.judge(findings, number);
         checkName(findings, directory, number);
         if (kind) checkPhone(findings, *kind, settings, board, number);
         if (std::string problem = baudProblem(board, number); !problem.empty())

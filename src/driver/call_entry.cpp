@@ -1,11 +1,13 @@
 #include "driver/call_entry.h"
 
+#include "check/dial_checks.h"
 #include "check/port_checks.h"
 #include "modem/call_timer.h"
 #include "modem/dialer.h"
 #include "modem/error_trap.h"
 #include "modem/serial_link.h"
 #include "platform/program_error.h"
+#include "prompts/receive_step.h"
 #include "prompts/waits.h"
 #include "screen/activity_line.h"
 #include "screen/clock_display.h"
@@ -21,6 +23,11 @@ namespace nrover {
 
 namespace {
 constexpr const char* noSuchBoardText = "No such BBS: ";
+
+// The number of the board's record in the directory, from 1.
+int recordNumber(const Run& run) {
+    return static_cast<int>(run.board - run.directory.records().data()) + 1;
+}
 constexpr const char* initializingText = "Initializing modem";
 constexpr const char* dialingText = "Dialing ";
 constexpr const char* connectedText = "Connected";
@@ -33,9 +40,7 @@ void openCallPort(Run& run) {
     try {
         openPort(run);
     } catch (const ProgramError& error) {
-        const auto& records = run.directory.records();
-        const int number = static_cast<int>(run.board - records.data()) + 1; // found there
-        const std::string named = portOpenProblem(run.settings, *run.board, number);
+        const std::string named = portOpenProblem(run.settings, *run.board, recordNumber(run));
         if (!run.errorTrapArmed) {
             if (named.empty()) throw;
             throw ProgramError(error.number(), error.site(), named);
@@ -43,6 +48,17 @@ void openCallPort(Run& run) {
         failDialAttempt(run, DialResult::noCarrier,
                         named.empty() ? "Port " + run.portDescription + " not available" : named);
     }
+}
+
+// A modem on a device would dial a URL's letters as digits, or refuse them:
+// the board cannot be reached on this port, now or on a redial.
+void refuseUrlOnDevice(Run& run) {
+    if (run.platform.serial.dialsAddresses() || !looksLikeUrl(run.board->phone())) return;
+    const std::string problem = urlOnDeviceProblem(
+        *run.board, recordNumber(run), "NROVER_COM" + std::to_string(comPortNumber(run.settings)),
+        "a modem device");
+    showActivity(run, problem);
+    failDialAttempt(run, DialResult::modemError, reasonNoCarrier);
 }
 } // namespace
 
@@ -65,6 +81,7 @@ void waitForResult(Run& run) {
     if (result == DialResult::connected) {
         run.currentEntry().status = statusDone;
         ++run.counters.connected;
+        run.currentResult().ending = CallEnding::reached;
         return;
     }
     showDialFailure(run, result, portReason);
@@ -80,6 +97,7 @@ void callEntry(Run& run) {
         showActivity(run, noSuchBoardText + entry.boardName);
         entry.status = statusDone;
         ++run.counters.notInDirectory;
+        run.currentResult().ending = CallEnding::notInDirectory;
         throw EntryPassedOver{};
     }
     run.portDescription = portDescriptionFor(run.settings, *run.board);
@@ -90,9 +108,11 @@ void callEntry(Run& run) {
     run.captureOn = false;
     run.capture.open();
     openCallPort(run);
+    refuseUrlOnDevice(run);
     showActivity(run, initializingText);
     run.receive.recentText.clear();
     initModem(run);
+    endCallIfStopped(run); // the set-up's pause ended at a termination request: no dial
     showNoiseIndicator(run, false);
     showActivity(run, dialingText + entry.boardName);
     run.platform.serial.takeReason(); // one left from an earlier call is not this dial's

@@ -13,8 +13,11 @@
 #include "session/call_ended.h"
 #include "session/conf_file.h"
 #include "session/disconnect_reasons.h"
+#include "session/results_table.h"
 #include "session/run.h"
+#include "session/session_boards.h"
 #include "session/session_outcome.h"
+#include "session/startup_error.h"
 
 #include <string>
 
@@ -46,6 +49,10 @@ bool takeSessionName(Run& run, std::string_view commandTail, int& status) {
         }
         showPopup(p.screen, enterSessionName, "");
         run.sessionName = readLineField(p, sessionNameWidth) + sessionExtension;
+        if (run.abortPending()) { // a termination signal while the name was typed
+            status = exitAborted;
+            return false;
+        }
     }
     if (!p.files.exists(run.sessionName)) {
         showPopup(p.screen, sessionFileText, notFoundText);
@@ -73,6 +80,12 @@ void startUp(Run& run) {
     run.report = SessionReport(p.files, run.settings.sessionReportFile);
     run.report.start(run.sessionName, formatTime12(p.clock.timeOfDay()), p.clock.date());
     run.table = SessionTable::load(p.files, run.sessionName);
+    // A packet ID that would put a board's files elsewhere stops the run only
+    // when the session calls that board.
+    for (const int number : recordsCalled(run.table, run.directory))
+        if (std::string problem = packetIdProblem(run.directory.records()[number - 1], number);
+            !problem.empty())
+            throw StartupError(problem);
     noteUnused(run, run.directory.overflowRecords(), "records of bbsinfo.nr");
     noteUnused(run, run.table.unusedNames(), "names of the session file");
     run.entryIndex = 1;
@@ -170,6 +183,9 @@ int runSession(Run& run, std::string_view commandTail, const CallFunction& call)
     const bool saved = endSession(run);
     const SessionOutcome outcome = tallySession(run, aborted);
     run.summary = summaryLine(run.sessionName, outcome);
+    std::vector<std::string> closing = resultsTable(run, aborted);
+    closing.push_back(run.summary);
+    run.report.writeLines(closing);
     if (!saved) return exitStartupError;
     if (aborted) return exitAborted;
     return allWell(outcome) ? exitCompleted : exitIncomplete;

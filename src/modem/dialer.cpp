@@ -56,6 +56,7 @@ void failDialAttempt(Run& run, DialResult result, std::string_view reason) {
     if (limitReached) {
         ++run.counters.newLogsCreated;
         ++run.counters.givenUp;
+        run.currentResult().ending = CallEnding::givenUp;
         showActivity(run, givingUpText);
         run.table.appendToGivenUp(run.platform.files, run.entryIndex);
     }

@@ -121,7 +121,9 @@ void hangUpModem(Run& run) {
             else
                 sendLine(run, step);
         }
-        pauseShowingClock(run, port.pauseAfter(escape ? Step::escape : Step::command));
+        // Guard times: cut short, they would leave the modem on the line.
+        pauseShowingClock(run, port.pauseAfter(escape ? Step::escape : Step::command),
+                          PauseKind::guard);
     }
 }
 

@@ -73,8 +73,8 @@ std::string_view readChars(Run& run, std::size_t n);
 void initModem(Run& run);
 void dial(Run& run);
 // The fixed hang-up sequence, after each command the pause the port's modem
-// needs (a second on a device). Sent whether or not a connection exists;
-// nothing is sent while the port is closed.
+// needs (a second on a device), whole also after a termination request. Sent
+// whether or not a connection exists; nothing is sent while the port is closed.
 void hangUpModem(Run& run);
 
 } // namespace nrover

@@ -2,6 +2,10 @@
 // The clock: time of day and date as the program shows them, blocking pauses,
 // the one-shot per-call timer, and the idle wait that keeps the waits from
 // spinning. The timer only ever reports; whoever polls timerExpired() acts.
+// A stop request (a termination signal) ends every pause and idle wait at
+// once, but for the guard times a modem needs to leave the line.
+#include "platform/stop_signal.h"
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -22,6 +26,11 @@ struct IdleWake {
     }
 };
 
+// A pause the program makes between two steps ends at a stop request; a
+// modem's guard time (the silence around "+++", the settling after a
+// command of the hang-up) lasts its whole time whatever comes.
+enum class PauseKind { stoppable, guard };
+
 class Clock {
 public:
     virtual ~Clock() = default;
@@ -39,12 +48,23 @@ public:
     // Blocks for the given time; nothing is read or polled meanwhile. When
     // eachSecond is given it is called at every whole second of the time of
     // day that comes before the end; the pause ends when it would have anyway.
-    virtual void pause(std::int64_t ms, const std::function<void()>& eachSecond) = 0;
-    void pause(std::int64_t ms) { pause(ms, {}); }
-    // Blocks until one of fds is readable, a signal comes or what wake asks
-    // for, whichever is first; nothing else ends it (not even the timer's
-    // deadline: whoever idles adds it to wake). fds may hold -1s.
+    // A stoppable pause ends as soon as a stop is requested (at once when it
+    // was before), a guard pause never early.
+    virtual void pause(std::int64_t ms, const std::function<void()>& eachSecond,
+                       PauseKind kind) = 0;
+    void pause(std::int64_t ms, const std::function<void()>& eachSecond) {
+        pause(ms, eachSecond, PauseKind::stoppable);
+    }
+    void pause(std::int64_t ms) { pause(ms, {}, PauseKind::stoppable); }
+    // Blocks until one of fds is readable, a signal or a stop request comes
+    // or what wake asks for, whichever is first; nothing else ends it (not
+    // even the timer's deadline: whoever idles adds it to wake). fds may hold
+    // -1s. Once a stop is requested it returns at once.
     virtual void idle(std::span<const int> fds, IdleWake wake) = 0;
+
+    // What ends the stoppable pauses and the idle waits; none unless given.
+    void watchStop(StopSignal stop) { stop_ = stop; }
+    bool stopRequested() const { return stop_.requested(); }
 
     // One-shot timer. startTimer replaces an armed one; stopTimer drops it
     // together with an expiry not yet taken.
@@ -59,7 +79,11 @@ public:
     // Deadline in monotonicMs() terms, or -1 when no timer is armed.
     std::int64_t timerDeadline() const { return armed_ ? deadline_ : -1; }
 
+protected:
+    const StopSignal& stop() const { return stop_; }
+
 private:
+    StopSignal stop_;
     bool armed_ = false;
     std::int64_t deadline_ = 0;
 };

@@ -22,7 +22,8 @@ struct CommandOptions {
 class CommandRunner {
 public:
     virtual ~CommandRunner() = default;
-    // Runs the command and returns its exit status (128 + signal when killed).
+    // Runs the command and returns its exit status (128 + signal when killed;
+    // 128 + SIGTERM also when a termination request kept it from starting).
     // With a line, the child's standard input and output are that line.
     // Throws ProgramError when the interpreter cannot be started (or the
     // folder cannot be entered).

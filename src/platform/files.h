@@ -13,7 +13,9 @@
 
 namespace nrover {
 
-// An entry of a private folder, as it stands: a link is "other", never what it names.
+// An entry of a private folder, as it stands: a link is "other", never what it
+// names, and so is a file that has more than one name (a hard link), whose
+// content belongs to its other names too.
 struct FolderEntry {
     enum class Kind { regularFile, folder, other };
     std::string name;
@@ -85,6 +87,13 @@ public:
     // Copies a file into a directory (or onto a file name), replacing a file
     // of the same name there.
     virtual void copy(std::string_view from, std::string_view to) = 0;
+    // Copies a regular file to a name of its own (a file name, not a
+    // folder). Never replaces anything: false, and nothing written, when an
+    // entry of that name is there in any letter case. The copy appears whole
+    // or not at all.
+    virtual bool copyToNew(std::string_view from, std::string_view to) = 0;
+    // Makes a folder unless there is one of that name already.
+    virtual void makeFolder(std::string_view name) = 0;
 
     // Private folders, for what another program writes (a transfer program
     // receiving from a board) before anything of it is let into the current

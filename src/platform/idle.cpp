@@ -6,7 +6,7 @@
 
 namespace nrover {
 
-void idle(Platform& platform, IdleWake wake) {
+void idle(Platform& platform, IdleWake wake, IdleSources sources) {
     platform.screen.present();
     // Each part that will have something to do at a known moment says when;
     // the wait sleeps until the earliest of them or until input.
@@ -14,7 +14,8 @@ void idle(Platform& platform, IdleWake wake) {
     wake.wakeBy(clock.timerDeadline());
     if (std::int64_t ms = platform.keyboard.settlesInMs(); ms >= 0)
         wake.wakeBy(clock.monotonicMs() + ms);
-    std::array<int, 2> fds{platform.serial.readinessFd(), platform.keyboard.readinessFd()};
+    std::array<int, 3> fds{sources.line ? platform.serial.readinessFd() : -1,
+                           platform.keyboard.readinessFd(), sources.other};
     platform.keyboard.waitingFor();
     clock.idle(fds, wake);
 }

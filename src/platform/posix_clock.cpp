@@ -90,15 +90,31 @@ std::int64_t nsToNextSecond() {
 
 } // namespace
 
-bool PosixClock::sleepUntil(const timespec& deadline) {
-    while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-        if (stopRequested()) return false;
+bool PosixClock::sleepUntil(const timespec& deadline, PauseKind kind) {
+    const bool stoppable = kind == PauseKind::stoppable;
+    if (!stoppable || stop().fd < 0) {
+        while (::clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
+            if (stoppable && stopRequested()) return false;
+        }
+        return true;
     }
-    return true;
+    // The stop's descriptor turns readable with the flag: a request that came
+    // after the look at the flag still ends the sleep.
+    pollfd watched{stop().fd, POLLIN, 0};
+    for (;;) {
+        if (stopRequested()) return false;
+        const timespec now = monotonicNow();
+        if (!before(now, deadline)) return true;
+        std::int64_t ns = (static_cast<std::int64_t>(deadline.tv_sec) - now.tv_sec) * nsPerSecond +
+                          (deadline.tv_nsec - now.tv_nsec);
+        const timespec left{static_cast<std::time_t>(ns / nsPerSecond),
+                            static_cast<long>(ns % nsPerSecond)};
+        if (::ppoll(&watched, 1, &left, nullptr) > 0 && stopRequested()) return false;
+    }
 }
 
-void PosixClock::pause(std::int64_t ms, const std::function<void()>& eachSecond) {
-    if (ms <= 0 || stopRequested()) return;
+void PosixClock::pause(std::int64_t ms, const std::function<void()>& eachSecond, PauseKind kind) {
+    if (ms <= 0 || (kind == PauseKind::stoppable && stopRequested())) return;
     // An absolute deadline, so that a signal or the ticks in the middle cost
     // no time: the pause lasts what it was asked to, to the nanosecond.
     const timespec deadline = later(monotonicNow(), ms * nsPerMs);
@@ -107,11 +123,11 @@ void PosixClock::pause(std::int64_t ms, const std::function<void()>& eachSecond)
             // Just past the second, so that the time of day read then is the new one.
             const timespec tick = later(monotonicNow(), nsToNextSecond() + nsPerMs);
             if (!before(tick, deadline)) break;
-            if (!sleepUntil(tick)) return;
+            if (!sleepUntil(tick, kind)) return;
             eachSecond();
         }
     }
-    sleepUntil(deadline);
+    sleepUntil(deadline, kind);
 }
 
 void PosixClock::idle(std::span<const int> fds, IdleWake wake) {
@@ -126,6 +142,8 @@ void PosixClock::idle(std::span<const int> fds, IdleWake wake) {
     if (wake.atMs >= 0) wakeBy(wake.atMs - monotonicMs());
 
     std::vector<pollfd> watched;
+    if (stop().fd >= 0) watched.push_back({stop().fd, POLLIN, 0});
+    if (stopRequested()) return;
     for (int fd : fds) {
         if (fd >= 0) watched.push_back({fd, POLLIN, 0});
     }

@@ -137,17 +137,18 @@ int openFolder(const std::string& directory) {
     return fd;
 }
 
-// Ends a command past its time limit: the group is asked first, then made to.
-class TimeLimit {
+// Ends a command past its time limit, or once a termination is requested:
+// the group is asked first, then made to.
+class Ending {
 public:
-    TimeLimit(pid_t group, std::int64_t limitMs)
+    Ending(pid_t group, std::int64_t limitMs)
         : group_(group), deadline_(limitMs < 0 ? -1 : monotonicNowMs() + limitMs) {}
-    bool active() const { return deadline_ >= 0; }
-    bool enforced() const { return terminatedAt_ >= 0; }
-    void check() {
-        if (!active()) return;
+    bool limited() const { return deadline_ >= 0; }
+    bool begun() const { return terminatedAt_ >= 0; }
+    // stopped: a termination was requested (its signal reached the group already).
+    void check(bool stopped) {
         std::int64_t now = monotonicNowMs();
-        if (terminatedAt_ < 0 && now >= deadline_) {
+        if (terminatedAt_ < 0 && (stopped || (limited() && now >= deadline_))) {
             ::kill(-group_, SIGTERM);
             terminatedAt_ = now;
         } else if (terminatedAt_ >= 0 && !killed_ && now >= terminatedAt_ + terminateGraceMs) {
@@ -218,6 +219,13 @@ int PosixCommandRunner::run(const std::string& commandLine, SerialPort* line,
     for (int sig : {SIGTERM, SIGHUP, SIGINT})
         sigaddset(&stops, sig);
     ::pthread_sigmask(SIG_BLOCK, &stops, &before);
+    // A termination that came before the block was passed on to nobody: the
+    // command must not start after it.
+    if (stopRequested()) {
+        ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+        ::close(report[1]);
+        return 128 + SIGTERM;
+    }
     pid_t pid = ::fork();
     if (pid < 0) {
         int err = errno;
@@ -230,6 +238,9 @@ int PosixCommandRunner::run(const std::string& commandLine, SerialPort* line,
     ::setpgid(pid, pid);
     runningChild.store(pid);
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    // A signal held back since the block has been passed on by now; the
+    // flag is looked at once more for one that was taken elsewhere.
+    if (stopRequested()) ::kill(-pid, SIGTERM);
     ::close(report[1]);
 
     int execErr = 0;
@@ -242,20 +253,20 @@ int PosixCommandRunner::run(const std::string& commandLine, SerialPort* line,
     }
 
     int status = 0;
-    TimeLimit limit(pid, options.timeLimitMs);
+    Ending ending(pid, options.timeLimitMs);
     try {
-        if (!line && !limit.active()) {
+        if (!line && !ending.limited() && !stop_) {
             status = waitBlocking(pid);
         } else {
             while (!childEnded(pid)) {
-                limit.check();
+                ending.check(stopRequested());
                 if (line)
                     line->serviceChild(serviceIntervalMs);
                 else
                     ::poll(nullptr, 0, serviceIntervalMs);
             }
             // What the command left running in its group goes with it.
-            if (limit.enforced()) ::kill(-pid, SIGKILL);
+            if (ending.begun()) ::kill(-pid, SIGKILL);
             status = waitBlocking(pid);
         }
     } catch (...) {

@@ -180,8 +180,36 @@ public:
         path_.clear();
         syncDirectory();
     }
+    // As commit, but only when nothing has the target's name: false, and
+    // nothing left behind, when something has.
+    bool commitNew(mode_t mode) {
+        if (::fchmod(fd_, mode) != 0 || ::fsync(fd_) != 0) fail(errno, site_, target_);
+        int closed = ::close(fd_);
+        fd_ = -1;
+        if (closed != 0) fail(errno, site_, target_);
+        if (!placeWithoutReplacing()) return false;
+        path_.clear();
+        syncDirectory();
+        return true;
+    }
 
 private:
+    // Renames the temporary file to the target unless the target is there.
+    bool placeWithoutReplacing() {
+        if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (errno == EEXIST) return false;
+        if (errno != EINVAL && errno != ENOSYS) fail(errno, site_, target_);
+        // A file system without the no-replace rename: a link fails as well
+        // when the name is taken.
+        if (::link(path_.c_str(), target_.c_str()) != 0) {
+            if (errno == EEXIST) return false;
+            fail(errno, site_, target_);
+        }
+        ::unlink(path_.c_str());
+        return true;
+    }
+
     // The rename is only durable once the directory is; the new file is in
     // place by now, so a failure here is not worth reporting.
     void syncDirectory() {
@@ -394,41 +422,81 @@ void PosixFiles::rename(std::string_view from, std::string_view to) {
     if (::rename(source.c_str(), target.c_str()) != 0) fail(errno, siteFileRename, source);
 }
 
-void PosixFiles::copy(std::string_view from, std::string_view to) {
-    std::string source = resolvePath(from);
-    if (source.empty()) fail(ENOENT, siteFileCopy, from);
-    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) fail(errno, siteFileCopy, source);
-    UniqueFd closer{in};
-    struct stat sourceStat {};
-    if (::fstat(in, &sourceStat) != 0) fail(errno, siteFileCopy, source);
-    if (S_ISDIR(sourceStat.st_mode)) fail(EISDIR, siteFileCopy, source);
+namespace {
 
-    std::string target = resolvePath(to);
-    if (target.empty()) fail(ENOENT, siteFileCopy, to);
-    struct stat targetStat {};
-    if (::stat(target.c_str(), &targetStat) == 0 && S_ISDIR(targetStat.st_mode))
-        target = resolvePath(joinPath(target, lastPart(source)));
-    bool replacing = ::stat(target.c_str(), &targetStat) == 0;
-    if (replacing && S_ISDIR(targetStat.st_mode)) fail(EISDIR, siteFileCopy, target);
+// The source of a copy, open and known to be no folder.
+struct CopySource {
+    std::string path;
+    UniqueFd fd;
+    struct stat st {};
+};
 
-    TempFile temp(target, siteFileCopy);
+CopySource openCopySource(std::string_view from) {
+    CopySource source;
+    source.path = resolvePath(from);
+    if (source.path.empty()) fail(ENOENT, siteFileCopy, from);
+    int in = ::open(source.path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) fail(errno, siteFileCopy, source.path);
+    source.fd = UniqueFd{in};
+    if (::fstat(in, &source.st) != 0) fail(errno, siteFileCopy, source.path);
+    if (S_ISDIR(source.st.st_mode)) fail(EISDIR, siteFileCopy, source.path);
+    return source;
+}
+
+// Writes the whole source into temp.
+void copyContent(const CopySource& source, TempFile& temp, const std::string& target) {
     char buf[65536];
     std::uint64_t copied = 0;
     for (;;) {
-        ssize_t n = ::read(in, buf, sizeof buf);
+        ssize_t n = ::read(source.fd.get(), buf, sizeof buf);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            fail(errno, siteFileCopy, source);
+            fail(errno, siteFileCopy, source.path);
         }
         temp.write(std::string_view(buf, static_cast<std::size_t>(n)));
         copied += static_cast<std::uint64_t>(n);
     }
     // A source that shrank while it was read would leave a short copy.
-    if (copied != static_cast<std::uint64_t>(sourceStat.st_size))
+    if (copied != static_cast<std::uint64_t>(source.st.st_size))
         throw ProgramError(errPathAccess, siteFileCopy, target + ": " + textShortCopy);
+}
+
+} // namespace
+
+void PosixFiles::copy(std::string_view from, std::string_view to) {
+    const CopySource source = openCopySource(from);
+    std::string target = resolvePath(to);
+    if (target.empty()) fail(ENOENT, siteFileCopy, to);
+    struct stat targetStat {};
+    if (::stat(target.c_str(), &targetStat) == 0 && S_ISDIR(targetStat.st_mode))
+        target = resolvePath(joinPath(target, lastPart(source.path)));
+    bool replacing = ::stat(target.c_str(), &targetStat) == 0;
+    if (replacing && S_ISDIR(targetStat.st_mode)) fail(EISDIR, siteFileCopy, target);
+
+    TempFile temp(target, siteFileCopy);
+    copyContent(source, temp, target);
     temp.commit(replacing ? targetStat.st_mode & 07777 : newFileMode(), nullptr);
+}
+
+bool PosixFiles::copyToNew(std::string_view from, std::string_view to) {
+    const CopySource source = openCopySource(from);
+    const std::string target = resolvePath(to);
+    if (target.empty()) fail(ENOENT, siteFileCopy, to);
+    struct stat targetStat {};
+    if (::lstat(target.c_str(), &targetStat) == 0) return false;
+    TempFile temp(target, siteFileCopy);
+    copyContent(source, temp, target);
+    return temp.commitNew(newFileMode());
+}
+
+void PosixFiles::makeFolder(std::string_view name) {
+    const std::string path = resolvePath(name);
+    if (path.empty()) fail(ENOENT, siteFolderMake, name);
+    if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST) fail(errno, siteFolderMake, path);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) fail(errno, siteFolderMake, path);
+    if (!S_ISDIR(st.st_mode)) fail(ENOTDIR, siteFolderMake, path);
 }
 
 } // namespace nrover

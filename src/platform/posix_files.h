@@ -32,6 +32,11 @@ public:
     // The target appears whole or not at all: the copy is written beside it
     // under a temporary name and renamed into place once complete.
     void copy(std::string_view from, std::string_view to) override;
+    // Written beside the target under a temporary name, then linked into
+    // place, which fails when the name was taken meanwhile.
+    bool copyToNew(std::string_view from, std::string_view to) override;
+    // Mode 0777 less the umask; a link to a folder counts as one.
+    void makeFolder(std::string_view name) override;
 
     // In posix_private_folder.cpp. Every step works on the folder's
     // descriptor (openat, fstatat, renameat2, unlinkat), never through a link.

@@ -118,6 +118,7 @@ public:
     void setLoginPassword(const std::string& password) override {
         if (backend_) backend_->setLoginPassword(password);
     }
+    bool dialsAddresses() const override { return backend_ && backend_->dialsAddresses(); }
     int beginChild() override { return backend_ ? backend_->beginChild() : -1; }
     void serviceChild(int timeoutMs) override;
     void endChild() override;

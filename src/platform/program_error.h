@@ -33,6 +33,7 @@ enum ErrorSite : int {
     siteFileRename = 106,
     siteFileCopy = 107,
     siteFileReplace = 108,
+    siteFolderMake = 109,
     sitePrivateFolder = 120,
     siteSerialOpen = 201,
     siteSerialRead = 202,

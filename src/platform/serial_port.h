@@ -50,6 +50,9 @@ public:
     // logs in itself (an SSH virtual modem); the others ignore it. The port
     // never shows or logs it.
     virtual void setLoginPassword(const std::string& password) { (void)password; }
+    // Whether the port dials network addresses (the virtual modem) rather
+    // than telephone numbers; asked once the port is open.
+    virtual bool dialsAddresses() const { return false; }
 
     // For an external transfer program: a descriptor to give the child as its
     // standard input and output, or -1 when the port cannot lend one. While the

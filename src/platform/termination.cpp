@@ -2,20 +2,38 @@
 
 #include "platform/posix_command_runner.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 
 namespace nrover {
 
 namespace {
 std::atomic<bool> requested{false};
+// Written once by the first signal and never read: it stays readable.
+int wakeRead = -1;
+int wakeWrite = -1;
 
 void onTermination(int signal) {
     requested.store(true);
+    if (wakeWrite >= 0) {
+        const char byte = 1;
+        ssize_t ignored = ::write(wakeWrite, &byte, 1); // full after the first: no matter
+        (void)ignored;
+    }
     PosixCommandRunner::terminateChild(signal);
 }
 } // namespace
 
 void installTerminationHandlers() {
+    if (wakeRead < 0) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) == 0) {
+            wakeRead = fds[0];
+            wakeWrite = fds[1];
+        }
+    }
     struct sigaction action {};
     action.sa_handler = onTermination;
     sigemptyset(&action.sa_mask);
@@ -31,6 +49,10 @@ void installTerminationHandlers() {
 
 const std::atomic<bool>& terminationRequested() {
     return requested;
+}
+
+StopSignal terminationSignal() {
+    return {&requested, wakeRead};
 }
 
 } // namespace nrover

@@ -1,8 +1,10 @@
 #pragma once
 // SIGTERM, SIGHUP and SIGINT ask the program to stop as Esc does: the flag is
-// set, a running transfer command gets the signal too, and an idle wait wakes
-// so the flag is seen at once. A signal that is ignored when the handlers are
+// set, the stop descriptor turns readable, and a running transfer command
+// gets the signal too. A signal that is ignored when the handlers are
 // installed (nohup) stays ignored.
+#include "platform/stop_signal.h"
+
 #include <atomic>
 
 namespace nrover {
@@ -10,5 +12,8 @@ namespace nrover {
 void installTerminationHandlers();
 // Set once one of the signals has arrived.
 const std::atomic<bool>& terminationRequested();
+// The flag with its descriptor (readable from the first signal on), once the
+// handlers are installed.
+StopSignal terminationSignal();
 
 } // namespace nrover

@@ -143,18 +143,10 @@ void takeBatch(Run& run, const CleanBatch& batch) {
 PassEnd takeKey(Run& run, const std::string& key, bool& active) {
     if (key.empty()) return PassEnd::done;
     active = true;
-    if (key.size() == 1 && key[0] == escKey) {
-        run.disconnectReason = reasonAborted;
-        throw CallEnded{};
-    }
+    endCallForKey(run, key);
     if (key == modeKey) {
         switchDisplayMode(run);
         return PassEnd::restart;
-    }
-    if (key == skipKey) {
-        run.disconnectReason = reasonSkip;
-        run.currentEntry().status = statusDone;
-        throw CallEnded{};
     }
     sendRaw(run, key);
     return PassEnd::done;
@@ -166,10 +158,7 @@ PassEnd pass(Run& run, bool& active) {
         run.currentEntry().status = statusDone;
         throw CallEnded{};
     }
-    if (run.abortPending()) {
-        run.disconnectReason = reasonAborted;
-        throw CallEnded{};
-    }
+    endCallIfStopped(run);
     CleanBatch batch;
     cleanBatch(readChars(run, waitingCount(run)), run.receive.noiseFilter, batch);
     if (batch.size > 0) active = true;
@@ -186,6 +175,24 @@ PassEnd pass(Run& run, bool& active) {
     return PassEnd::done;
 }
 } // namespace
+
+void endCallForKey(Run& run, const std::string& key) {
+    if (key.size() == 1 && key[0] == escKey) {
+        run.disconnectReason = reasonAborted;
+        throw CallEnded{};
+    }
+    if (key == skipKey) {
+        run.disconnectReason = reasonSkip;
+        run.currentEntry().status = statusDone;
+        throw CallEnded{};
+    }
+}
+
+void endCallIfStopped(Run& run) {
+    if (!run.abortPending()) return;
+    run.disconnectReason = reasonAborted;
+    throw CallEnded{};
+}
 
 bool receiveStep(Run& run) {
     bool active = false;

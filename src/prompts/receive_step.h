@@ -4,6 +4,7 @@
 // answers. A pass never waits. It may end the call (Esc, "-", the time limit,
 // a lost carrier) by throwing CallEnded.
 #include <cstddef>
+#include <string>
 
 namespace nrover {
 
@@ -17,5 +18,12 @@ inline constexpr std::size_t rawLineKeep = 4096;
 // Returns whether the pass had anything to do (a batch or a key); a wait that
 // gets false may idle before the next pass.
 bool receiveStep(Run& run);
+
+// The controls that end a call wherever the program waits: Esc ends it with
+// "Aborted", "-" with "Skip" (the entry done), by throwing CallEnded; any
+// other key is left to the caller.
+void endCallForKey(Run& run, const std::string& key);
+// A termination request ends the call as Esc does.
+void endCallIfStopped(Run& run);
 
 } // namespace nrover

@@ -26,6 +26,7 @@ std::string readLineField(Platform& platform, int width) {
 
     std::string text;
     for (;;) {
+        if (platform.clock.stopRequested()) return {};
         std::string key = platform.keyboard.poll();
         if (key.empty()) {
             idle(platform);

@@ -11,7 +11,8 @@ struct Platform;
 // the text, Backspace removes the last character, any other character is
 // appended while there is room and dropped otherwise; extended keys are
 // ignored. Returns the text when Enter is pressed, leaving the field on the
-// screen and the cursor visible. Idles while no key is waiting.
+// screen and the cursor visible. Idles while no key is waiting. A stop
+// request (a termination signal) ends it at once with an empty text.
 std::string readLineField(Platform& platform, int width);
 
 } // namespace nrover

@@ -20,14 +20,15 @@ void drawLiveFields(Run& run) {
     run.platform.screen.writeAt(recentTextRow, recentTextCol, run.receive.recentText);
 }
 
-void pauseShowingClock(Run& run, std::int64_t ms) {
+void pauseShowingClock(Run& run, std::int64_t ms, PauseKind kind) {
     run.capture.flush(); // nothing is taken in meanwhile: what came is on disk through it
     // What the last pass took in is shown through the pause as well.
     drawLiveFields(run);
     if (clockShown(run))
-        pause(run.platform, ms, [&] { refreshClock(run.platform.screen, run.platform.clock); });
+        pause(
+            run.platform, ms, [&] { refreshClock(run.platform.screen, run.platform.clock); }, kind);
     else
-        pause(run.platform, ms);
+        pause(run.platform, ms, {}, kind);
 }
 
 } // namespace nrover

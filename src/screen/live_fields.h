@@ -4,6 +4,8 @@
 // brought up to date whenever a frame is about to be shown, not on every pass
 // of a wait, and the clock keeps time through the program's pauses; all of it
 // only while the status screen is up.
+#include "platform/clock.h"
+
 #include <cstdint>
 
 namespace nrover {
@@ -16,7 +18,8 @@ bool clockShown(Run& run);
 // in the colours in effect and without clearing the rest of the row.
 void drawLiveFields(Run& run);
 // A blocking pause in which the clock on the status screen goes on ticking.
-// Nothing is read and no key is polled meanwhile.
-void pauseShowingClock(Run& run, std::int64_t ms);
+// Nothing is read and no key is polled meanwhile; a stoppable pause ends at a
+// termination request.
+void pauseShowingClock(Run& run, std::int64_t ms, PauseKind kind = PauseKind::stoppable);
 
 } // namespace nrover

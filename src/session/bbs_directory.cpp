@@ -7,6 +7,7 @@
 #include "session/value_reader.h"
 
 #include <string>
+#include <utility>
 
 namespace nrover {
 
@@ -89,7 +90,11 @@ std::string packetIdProblem(const BoardRecord& record, int number) {
 }
 
 BoardRecord* BbsDirectory::find(std::string_view boardName) {
-    for (auto& record : records_)
+    return const_cast<BoardRecord*>(std::as_const(*this).find(boardName));
+}
+
+const BoardRecord* BbsDirectory::find(std::string_view boardName) const {
+    for (const auto& record : records_)
         if (sameName(record.name(), boardName)) return &record;
     return nullptr;
 }
@@ -133,8 +138,6 @@ BbsDirectory BbsDirectory::load(Files& files) {
                 " ends after field " + std::to_string(read) + " of " +
                 std::to_string(boardFieldCount) +
                 (read > 0 ? quoteHint(reader, firstCrossing, fieldOfRecord(read, number)) : ""));
-        if (std::string problem = packetIdProblem(record, number); !problem.empty())
-            throw StartupError(problem);
         directory.records_.push_back(std::move(record));
         directory.fullTexts_.push_back(std::move(fullTexts));
     }

@@ -31,6 +31,7 @@ public:
     // The first record whose name equals boardName, letters compared without
     // regard to case and nothing trimmed; null when none does.
     BoardRecord* find(std::string_view boardName);
+    const BoardRecord* find(std::string_view boardName) const;
 
     // Records beyond the 50th, kept byte for byte so that the rewrite loses nothing.
     const std::string& overflow() const { return overflow_; }
@@ -43,9 +44,9 @@ public:
     std::string serialize() const;
 
     // Reads "bbsinfo.nr". Throws StartupError naming the file when it is missing,
-    // not a regular file, too large, ends inside a record ("bbsinfo.nr: record
-    // 3 ends after field 17 of 55") or has a record whose packet ID is not a
-    // plain file name (see packetIdProblem).
+    // not a regular file, too large or ends inside a record ("bbsinfo.nr: record
+    // 3 ends after field 17 of 55"). A packet ID that is not a plain file name
+    // is refused by the run only for the boards it calls (see packetIdProblem).
     static BbsDirectory load(Files& files);
     // Replaces "bbsinfo.nr" atomically with serialize(). When the file is no
     // longer the one that was loaded (its size, time or content changed, as

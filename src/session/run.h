@@ -3,6 +3,7 @@
 // by reference. main builds it on the real platform; a test builds it on fakes.
 #include "platform/platform.h"
 #include "session/bbs_directory.h"
+#include "session/board_results.h"
 #include "session/capture_log.h"
 #include "session/program_conf.h"
 #include "session/receive_state.h"
@@ -38,6 +39,7 @@ struct Run {
     SessionCounters counters;
     SessionReport report;
     CaptureLog capture;
+    BoardResults results; // what each entry came to, for the report's results table
 
     // Driver state.
     int entryIndex = 1;
@@ -66,6 +68,7 @@ struct Run {
     std::unique_ptr<SerialLink, SerialLinkDeleter> link;
 
     SessionEntry& currentEntry() { return table.entry(entryIndex); }
+    BoardResult& currentResult() { return results.entry(entryIndex); }
 };
 
 } // namespace nrover

@@ -9,8 +9,6 @@
 namespace nrover {
 
 namespace {
-constexpr const char* reportRule =
-    "--------------------------------------------------------------------------";
 constexpr const char* entryMarker = "*RECYCLE:";
 constexpr const char* lineEnd = "\r\n";
 } // namespace
@@ -44,6 +42,7 @@ void SessionReport::markEntry() {
         out_ = files_->openAppend(fileName_);
         out_->write(entryMarker);
         out_->flush();
+        markerOpen_ = true;
     });
 }
 
@@ -54,6 +53,7 @@ void SessionReport::writeActivity(std::string_view hhmmss, std::string_view text
     keepGoing([&] {
         out_->write(" " + std::string(hhmmss) + "  " + std::string(text) + lineEnd);
         out_->flush();
+        markerOpen_ = false;
     });
 }
 
@@ -62,6 +62,22 @@ void SessionReport::writeNote(std::string_view hhmmss, std::string_view text) {
     bool wasOpen = isOpen();
     if (!wasOpen) keepGoing([&] { out_ = files_->openAppend(fileName_); });
     writeActivity(hhmmss, text);
+    if (!wasOpen) close();
+}
+
+void SessionReport::writeLines(const std::vector<std::string>& lines) {
+    if (!enabled()) return;
+    const bool wasOpen = isOpen();
+    if (!wasOpen) keepGoing([&] { out_ = files_->openAppend(fileName_); });
+    if (!out_) return;
+    keepGoing([&] {
+        // The marker of an entry passed over last ends its line first.
+        if (markerOpen_) out_->write(lineEnd);
+        markerOpen_ = false;
+        for (const std::string& line : lines)
+            out_->write(line + lineEnd);
+        out_->flush();
+    });
     if (!wasOpen) close();
 }
 

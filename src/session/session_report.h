@@ -7,8 +7,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nrover {
+
+// The line of 74 hyphens that opens the report, and its closing table.
+inline constexpr const char* reportRule =
+    "--------------------------------------------------------------------------";
 
 class Files;
 class OutputFile;
@@ -34,6 +39,8 @@ public:
     void writeActivity(std::string_view hhmmss, std::string_view text);
     // A line of its own (for notes such as unused directory records).
     void writeNote(std::string_view hhmmss, std::string_view text);
+    // Lines as they are, without a time: the closing table and summary.
+    void writeLines(const std::vector<std::string>& lines);
     void close();
 
 private:
@@ -44,6 +51,7 @@ private:
     std::string failure_;
     std::string fileName_;
     std::unique_ptr<OutputFile> out_;
+    bool markerOpen_ = false; // the last line is a marker still waiting for its activity
 };
 
 } // namespace nrover

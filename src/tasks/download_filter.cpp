@@ -51,17 +51,24 @@ std::vector<std::string> ownFileNames(const Run& run) {
 }
 
 bool isPlainName(std::string_view name) {
-    if (name.empty() || name.front() == '.') return false;
+    if (name.empty() || name.front() == '.' || name.front() == '-') return false;
     if (name.find('/') != std::string_view::npos || hasWildcards(name)) return false;
     return std::none_of(name.begin(), name.end(), isControl);
 }
 
-DownloadVerdict judgeBatchEntry(const FolderEntry& entry, const std::vector<std::string>& own) {
+DownloadVerdict judgeBatchEntry(const FolderEntry& entry, const std::vector<std::string>& own,
+                                bool requested) {
     if (!isPlainName(entry.name)) return DownloadVerdict::notPlain;
     if (entry.kind != FolderEntry::Kind::regularFile) return DownloadVerdict::notRegular;
     for (const std::string& pattern : own)
-        if (nameMatches(entry.name, pattern)) return DownloadVerdict::ownFile;
+        if (nameMatches(entry.name, pattern))
+            return requested ? DownloadVerdict::takeAside : DownloadVerdict::ownFile;
     return DownloadVerdict::take;
+}
+
+bool isRequested(std::string_view entry, const std::vector<std::string>& requested) {
+    return std::any_of(requested.begin(), requested.end(),
+                       [&](const std::string& name) { return nameMatches(entry, name); });
 }
 
 bool isDoorPacket(const FolderEntry& entry, std::string_view packetName) {

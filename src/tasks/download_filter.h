@@ -22,14 +22,21 @@ std::vector<std::string> ownFileNames(const Run& run);
 
 enum class DownloadVerdict {
     take,
-    notPlain,   // empty, a leading dot, a folder part, wildcards or control characters
-    notRegular, // a folder, a link, a device...
+    takeAside,  // asked for, but named like one of the program's own: kept as NAME.new
+    notPlain,   // empty, a leading dot or "-", a folder part, wildcards or control characters
+    notRegular, // a folder, a link (also a hard one), a device...
     ownFile,
 };
 
-// A name that can stand for itself in the current directory.
+// A name that can stand for itself in the current directory, and in a
+// command line without being taken for an option.
 bool isPlainName(std::string_view name);
-DownloadVerdict judgeBatchEntry(const FolderEntry& entry, const std::vector<std::string>& own);
+// An entry the record asked for is taken whatever its plain name; one it
+// did not ask for only when it is none of the program's own.
+DownloadVerdict judgeBatchEntry(const FolderEntry& entry, const std::vector<std::string>& own,
+                                bool requested = false);
+// Whether the entry's name is one of the names (or patterns) asked for.
+bool isRequested(std::string_view entry, const std::vector<std::string>& requested);
 // The mail door's packet: a regular file with the packet's name in any case.
 bool isDoorPacket(const FolderEntry& entry, std::string_view packetName);
 

@@ -2,9 +2,12 @@
 // The private folder a download command runs in. The command writes there
 // whatever the board sends; afterwards only what the job asked for is taken
 // into the current directory, each thing left out is named in the report,
-// and the folder goes with the rest of it.
+// and the folder goes with the rest of it. Keys and termination signals are
+// served while a folder of many entries is gone through.
 #include "platform/files.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,11 +15,19 @@ namespace nrover {
 
 struct Run;
 
+// A file taken into the current directory.
+struct TakenFile {
+    std::string entry;  // its name as the board sent it
+    std::string placed; // its name here now (NAME.new when its own was taken)
+    std::uint64_t bytes = 0;
+};
+
 class DownloadFolder {
 public:
     // Makes the folder; a ProgramError when it cannot be made.
     explicit DownloadFolder(Run& run);
-    // Removes the folder and what is still in it.
+    // Removes the folder and whatever is still in it; when it cannot, says so
+    // on the activity line (and so in the report).
     ~DownloadFolder();
     DownloadFolder(const DownloadFolder&) = delete;
     DownloadFolder& operator=(const DownloadFolder&) = delete;
@@ -26,10 +37,14 @@ public:
     std::string path(const std::string& entry) const { return name_ + "/" + entry; }
 
     // A download batch: takes every regular file with a plain name that is
-    // none of the program's own files and replaces nothing (one whose name is
-    // taken is kept aside under another name, or left out); shows what was
-    // left out. Returns the names taken, as they now stand.
-    std::vector<std::string> takeBatch();
+    // either asked for (a name or pattern of requested) or none of the
+    // program's own files, and replaces nothing: a file whose name is taken,
+    // or asked for under a name of the program's, is kept aside under
+    // another name, or left out. Shows what was left out, and hands each file
+    // taken to taken() as it is taken. A key or signal that ends the call
+    // ends the batch too (CallEnded); what was taken by then stays.
+    void takeBatch(const std::vector<std::string>& requested,
+                   const std::function<void(const TakenFile&)>& taken);
     // The mail door: the entry that is the packet (the first, when the board
     // sent it twice in different cases), or "" when none arrived; everything
     // else is shown as left out.
@@ -40,6 +55,10 @@ public:
 
 private:
     void ignored(const std::string& entry);
+    std::string keep(const std::string& entry, const std::vector<std::string>& own, bool aside);
+    // The folder's entries, listed once, each handed to visit; between
+    // them the keys and the signals are served now and then.
+    void forEachEntry(const std::function<void(const FolderEntry&)>& visit);
 
     Run& run_;
     std::string name_;

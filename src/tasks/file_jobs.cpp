@@ -2,6 +2,7 @@
 
 #include "modem/call_timer.h"
 #include "modem/serial_link.h"
+#include "platform/name_match.h"
 #include "platform/shell_word.h"
 #include "platform/text.h"
 #include "prompts/waits.h"
@@ -9,11 +10,13 @@
 #include "screen/session_list.h"
 #include "screen/status_screen.h"
 #include "session/run.h"
+#include "tasks/download_filter.h"
 #include "tasks/download_folder.h"
 #include "tasks/transfer.h"
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace nrover {
 
@@ -25,15 +28,14 @@ constexpr std::size_t descriptionLine = 40;
 constexpr std::int64_t beforeReadyToSendMs = 500;
 constexpr const char* completeText = " complete";
 
-// The names of the batch, emptied in the record as they are sent. Unless the
-// transfer is seen to succeed, they go back, so the next call asks again.
+// The names of the batch, emptied in the record as they are sent. Each goes
+// back unless a file it asked for is seen taken, so the next call asks again.
 class RequestedNames {
 public:
     explicit RequestedNames(BoardRecord& board) : board_(board) {}
     ~RequestedNames() {
-        if (committed_) return;
         for (int i = 1; i <= downloadCount; ++i)
-            if (!sent_[i - 1].empty() && board_.download(i).empty())
+            if (!sent_[i - 1].empty() && !taken_[i - 1] && board_.download(i).empty())
                 board_.setDownload(i, sent_[i - 1]);
     }
     RequestedNames(const RequestedNames&) = delete;
@@ -43,12 +45,29 @@ public:
         sent_[i - 1] = board_.download(i);
         board_.clearDownload(i);
     }
-    void commit() { committed_ = true; }
+    // The names sent, as patterns a file the board sent may match.
+    std::vector<std::string> names() const {
+        std::vector<std::string> all;
+        for (const std::string& name : sent_)
+            if (!name.empty()) all.push_back(name);
+        return all;
+    }
+    // Marks the names the file answers.
+    void taken(const std::string& entry) {
+        for (int i = 1; i <= downloadCount; ++i)
+            if (!sent_[i - 1].empty() && nameMatches(entry, sent_[i - 1])) taken_[i - 1] = true;
+    }
+    // Shows each name that no file answered as a failed download.
+    void reportMissing(Run& run) const {
+        for (int i = 1; i <= downloadCount; ++i)
+            if (!sent_[i - 1].empty() && !taken_[i - 1])
+                transferFailed(run, downloadOfText, upperCase(sent_[i - 1]));
+    }
 
 private:
     BoardRecord& board_;
     std::array<std::string, downloadCount> sent_;
-    bool committed_ = false;
+    std::array<bool, downloadCount> taken_{};
 };
 
 void uploadSlot(Run& run, const UploadSlot& slot) {
@@ -67,14 +86,15 @@ void uploadSlot(Run& run, const UploadSlot& slot) {
     // stands on this (case-sensitive) file system.
     const std::string command =
         run.settings.uploadCommand + " " + fileArgument(run.platform.files.resolve(file));
-    pauseFor(run, beforeTransferMs);
+    transferPause(run, beforeTransferMs);
     const bool sent = runTransfer(run, command);
-    pauseFor(run, afterTransferMs);
+    transferPause(run, afterTransferMs);
     sendLine(run, "");
     sendLine(run, "");
     if (sent) {
         showActivity(run, uploadOfText + file + completeText);
         ++run.counters.filesUploaded;
+        ++run.currentResult().filesUp;
     } else {
         transferFailed(run, uploadOfText, file);
     }
@@ -115,10 +135,16 @@ void downloadBatch(Run& run) {
         drawStatusScreen(run);
         drawSessionList(run);
         if (received) {
-            requested.commit();
-            showActivity(run, downloadOfText + first + completeText);
-            ++run.counters.filesDownloaded;
-            folder.takeBatch();
+            int placed = 0;
+            folder.takeBatch(requested.names(), [&](const TakenFile& file) {
+                requested.taken(file.entry);
+                showActivity(run, downloadOfText + shownName(file.entry) + completeText + ", " +
+                                      sizeText(file.bytes));
+                ++placed;
+                ++run.currentResult().filesDown;
+            });
+            requested.reportMissing(run);
+            if (placed > 0) ++run.counters.filesDownloaded;
         } else {
             transferFailed(run, downloadOfText, first);
         }

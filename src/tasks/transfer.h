@@ -17,7 +17,14 @@ inline constexpr std::int64_t afterTransferMs = 1000;
 inline constexpr const char* uploadOfText = "Upload of ";
 inline constexpr const char* downloadOfText = "Download of ";
 
-// Runs the command in folder (empty: the current directory) and returns true
+// The pause before or after a transfer command: nothing is read off the line
+// (it is the transfer program's), the clock on the status screen ticks, Esc
+// and "-" end the call at once and a termination request as Esc does; other
+// keys are dropped. The time limit is served at its end.
+void transferPause(Run& run, std::int64_t ms);
+
+// Runs the command in folder (empty: the current directory; a program named
+// by a relative path is still found from the current directory) and returns true
 // when it succeeded (exit status 0). A command that fails, is killed or does
 // not exist is a failed transfer. The call's time limit holds meanwhile: a
 // command still running when it passes is ended, and the timer's handler runs

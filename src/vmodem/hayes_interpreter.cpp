@@ -125,7 +125,11 @@ std::size_t HayesInterpreter::feed(std::string_view bytes, HayesOutput& out) {
     std::size_t taken = 0;
     for (char c : bytes) {
         ++taken;
-        if (echo_) out.text += c;
+        if (echo_ && holdingEcho_ && c == cr) {
+            out.text += shownAddress("x://" + heldEcho_).substr(4);
+            heldEcho_.clear();
+        }
+        if (echo_) (holdingEcho_ && c != cr ? heldEcho_ : out.text) += c;
         switch (scan_) {
         case Scan::seekA:
             if (upperCase(c) == 'A') scan_ = Scan::seekT;
@@ -135,6 +139,7 @@ std::size_t HayesInterpreter::feed(std::string_view bytes, HayesOutput& out) {
                 scan_ = Scan::line;
                 line_.clear();
                 lineTooLong_ = false;
+                holdingEcho_ = false;
             } else if (upperCase(c) != 'A') {
                 scan_ = Scan::seekA;
             }
@@ -142,6 +147,7 @@ std::size_t HayesInterpreter::feed(std::string_view bytes, HayesOutput& out) {
         case Scan::line:
             if (c == cr) {
                 scan_ = Scan::seekA;
+                holdingEcho_ = false;
                 std::size_t actionsBefore = out.actions.size();
                 executeLine(out);
                 for (std::size_t i = actionsBefore; i < out.actions.size(); ++i) {
@@ -155,6 +161,7 @@ std::size_t HayesInterpreter::feed(std::string_view bytes, HayesOutput& out) {
                 // a line feed after the CR of the last line is no command
             } else if (line_.size() < maxLine) {
                 line_ += c;
+                if (line_.ends_with("://")) holdingEcho_ = true;
             } else {
                 lineTooLong_ = true;
             }
@@ -192,21 +199,21 @@ void HayesInterpreter::executeLine(HayesOutput& out) {
             break;
         case 'H':
             if (!readNumber(line, i, n) || n > 1) return fail();
-            if (n == 0) out.actions.push_back({ModemAction::Kind::hangUp, {}, 0, {}});
+            if (n == 0) out.actions.push_back({ModemAction::Kind::hangUp});
             break;
         case 'Z':
             if (!readNumber(line, i, n) || n > 1) return fail();
             restoreDefaults();
-            out.actions.push_back({ModemAction::Kind::reset, {}, 0, {}});
+            out.actions.push_back({ModemAction::Kind::reset});
             // a real modem forgets the rest of the line after a reset
             out.text += result(ModemResult::ok);
             return;
         case 'O':
             if (!readNumber(line, i, n) || n > 1) return fail();
-            out.actions.push_back({ModemAction::Kind::online, {}, 0, {}});
+            out.actions.push_back({ModemAction::Kind::online});
             return;
         case 'D': {
-            ModemAction dial{ModemAction::Kind::dial, {}, 0, {}};
+            ModemAction dial{ModemAction::Kind::dial};
             out.reason = parseDial(std::string_view(line).substr(i), dial);
             if (!out.reason.empty()) return fail();
             out.actions.push_back(std::move(dial));
@@ -248,16 +255,14 @@ void HayesInterpreter::executeLine(HayesOutput& out) {
     out.text += result(ModemResult::ok);
 }
 
-// The dial string is host[:port] after an optional T or P; blanks are
+// The dial string is an address after an optional T or P; blanks are
 // dropped as a modem drops them from a number. A string that is no address
 // is refused with ERROR at once, and the reason names it as it was read.
 std::string HayesInterpreter::parseDial(std::string_view rest, ModemAction& action) const {
     const std::string s = dialStringAddress(rest);
-    DialAddressReading reading = readDialAddress(s, defaultPort_, allowUser_);
-    if (!reading.ok) return badAddressStart + s + badAddressEnd + reading.problem;
-    action.host = reading.address.host;
-    action.port = reading.address.port;
-    action.user = reading.address.user;
+    DialAddressReading reading = readDialAddress(s, portKind_);
+    if (!reading.ok) return badAddressStart + shownAddress(s) + badAddressEnd + reading.problem;
+    action.address = std::move(reading.address);
     return {};
 }
 

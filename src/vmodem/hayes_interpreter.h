@@ -9,8 +9,10 @@
 // that common init strings are not refused. Anything else is ERROR, and the
 // commands before it on the line stay done, as on a real modem. Characters
 // before "AT" are skipped, so "+++ATH0" in command mode is a hang-up. A dial
-// string that is not host[:port] with a port from 1 to 65535 is ERROR too,
-// with the reason in HayesOutput.
+// string that is no address (see dial_address.h) is ERROR too, with the
+// reason in HayesOutput. The password of an ssh:// URL is never echoed nor
+// put in a reason: from the "://" of a line on, the echo waits for the line's
+// CR and shows the password as "***".
 //
 // Result sets: X0 gives CONNECT without speed and turns BUSY and NO DIALTONE
 // into NO CARRIER; X1 adds the speed; X2 adds NO DIALTONE; X3 adds BUSY but not
@@ -19,6 +21,8 @@
 //
 // The escape from online data back to command mode is watched by EscapeGuard,
 // which the modem's data path feeds with what the computer sends.
+#include "vmodem/dial_address.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -36,9 +40,7 @@ int connectResultCode(long speed);
 struct ModemAction {
     enum class Kind { hangUp, reset, dial, online };
     Kind kind;
-    std::string host; // dial only
-    int port = 0;     // dial only
-    std::string user; // dial only, when the dial form takes one
+    DialAddress address = {}; // dial only
 };
 
 struct HayesOutput {
@@ -65,12 +67,9 @@ public:
     // speed is the line speed that CONNECT reports.
     std::string result(ModemResult r, long speed = 0) const;
 
-    // How the dial string reads: the port when it names none (23), and
-    // whether it may name a user ("user@host"). Kept over ATZ and AT&F.
-    void setDialForm(int defaultPort, bool allowUser) {
-        defaultPort_ = defaultPort;
-        allowUser_ = allowUser;
-    }
+    // The kind a bare dial string is dialled as (telnet unless set): its
+    // default port, and whether it may name a user. Kept over ATZ and AT&F.
+    void setPortKind(LineKind kind) { portKind_ = kind; }
 
     int sRegister(int n) const { return n >= 0 && n < int(s_.size()) ? s_[n] : 0; }
     bool echo() const { return echo_; }
@@ -96,8 +95,9 @@ private:
     bool verbose_ = true;
     bool quiet_ = false;
     int resultSet_ = 4;
-    int defaultPort_ = 23;
-    bool allowUser_ = false;
+    LineKind portKind_ = LineKind::telnet;
+    bool holdingEcho_ = false; // the line has a "://": its echo waits for the CR
+    std::string heldEcho_;
     int speaker_ = 1;
     int volume_ = 1;
     std::array<int, 256> s_{};

@@ -3,6 +3,7 @@
 
 #include <libssh/libssh.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -170,6 +171,13 @@ private:
 
 std::unique_ptr<SshSession> openLibsshSession(int socket, const SshTarget& target,
                                               std::string& why) {
+    // libssh opens the file as it is: a FIFO would hold it in open() for as
+    // long as nobody writes, a folder would pass for "no key known".
+    struct stat st {};
+    if (::stat(target.knownHosts.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        why = "the known hosts file " + target.knownHosts + " is not a regular file";
+        return nullptr;
+    }
     ssh_session session = ssh_new();
     if (!session) {
         why = "cannot start an ssh session";
@@ -188,6 +196,8 @@ std::unique_ptr<SshSession> openLibsshSession(int socket, const SshTarget& targe
               ssh_options_set(session, SSH_OPTIONS_KNOWNHOSTS, target.knownHosts.c_str()) == 0 &&
               // One file decides, so that what the user was told to edit is all there is.
               ssh_options_set(session, SSH_OPTIONS_GLOBAL_KNOWNHOSTS, "/dev/null") == 0 &&
+              (target.sshDirectory.empty() ||
+               ssh_options_set(session, SSH_OPTIONS_SSH_DIR, target.sshDirectory.c_str()) == 0) &&
               (target.user.empty() ||
                ssh_options_set(session, SSH_OPTIONS_USER, target.user.c_str()) == 0);
     int copy = ok ? ::dup(socket) : -1;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -13,8 +14,10 @@ namespace nrover {
 namespace {
 
 constexpr const char* knownHostsVariable = "NROVER_KNOWN_HOSTS";
-constexpr const char* knownHostsDefaultShown = "~/.ssh/known_hosts";
-constexpr const char* knownHostsUnder = "/.ssh/known_hosts";
+constexpr const char* sshFolderShown = "~/.ssh";
+constexpr const char* sshFolderUnder = "/.ssh";
+constexpr const char* knownHostsUnder = "/known_hosts";
+constexpr const char* makeSshFolder = "mkdir -p -m 700 ~/.ssh; ";
 constexpr const char* ptyTerm = "ansi";
 constexpr int ptyColumns = 80;
 constexpr int ptyRows = 25;
@@ -26,6 +29,10 @@ constexpr const char* toTrustText = "; if it is theirs: ";
 constexpr const char* unreadableText = "cannot read the known hosts file ";
 constexpr const char* loginRefusedText = "login refused for ";
 constexpr const char* noShellText = "no shell: ";
+constexpr const char* didNotFinishText = " did not finish within ";
+constexpr const char* secondsText = " s";
+constexpr const char* brokeOffText = " broke off ";
+constexpr const char* noReasonText = " (it gave no reason)";
 
 // "host:port" as the user reads it, and the name OpenSSH files it under.
 std::string place(const SshTarget& t) {
@@ -53,8 +60,9 @@ private:
 
 class SshDialAttempt : public DialAttempt {
 public:
-    SshDialAttempt(std::unique_ptr<DialAttempt> tcp, SshTarget target, std::string password,
-                   std::string knownHostsShown, SshSessionOpener open)
+    SshDialAttempt(std::unique_ptr<DialAttempt> tcp, SshTarget target,
+                   std::optional<std::string> password, std::string knownHostsShown,
+                   SshSessionOpener open)
         : tcp_(std::move(tcp)), target_(std::move(target)), password_(std::move(password)),
           knownHostsShown_(std::move(knownHostsShown)), open_(std::move(open)) {}
     ~SshDialAttempt() override {
@@ -94,6 +102,11 @@ public:
         if (!reason_.empty() || !tcp_) return reason_;
         return tcp_->problem();
     }
+    std::string timedOut(const std::string& target, int seconds) const override {
+        if (tcp_) return tcp_->timedOut(target, seconds);
+        return std::string(prefixText) + stageName() + " with " + target + didNotFinishText +
+               std::to_string(seconds) + secondsText;
+    }
 
 private:
     enum class Stage {
@@ -110,8 +123,25 @@ private:
     };
     enum class Progress { next, wait, failed };
 
+    // What the stage under way does, for a reason that has no other words.
+    const char* stageName() const {
+        switch (stage_) {
+        case Stage::tcp:
+        case Stage::handshake:
+            return "the key exchange";
+        case Stage::shell:
+            return "opening the shell";
+        default:
+            return "the login";
+        }
+    }
+
     State fail(std::string_view why) {
-        reason_ = prefixText + std::string(why);
+        // A server can end a stage without a word libssh could pass on.
+        if (why.empty() || why == noShellText)
+            reason_ = prefixText + place(target_) + brokeOffText + stageName() + noReasonText;
+        else
+            reason_ = prefixText + std::string(why);
         stage_ = Stage::failed;
         session_.reset();
         return State::rejected;
@@ -133,13 +163,11 @@ private:
             if (!session_->offersPublicKey()) return skipTo(Stage::authPassword);
             return auth(session_->authPublicKey(), "publickey", Stage::authPassword);
         case Stage::authPassword:
-            if (!session_->offersPassword() || password_.empty())
-                return skipTo(Stage::authKeyboard);
-            return auth(session_->authPassword(password_), "password", Stage::authKeyboard);
+            if (!session_->offersPassword() || !password_) return skipTo(Stage::authKeyboard);
+            return auth(session_->authPassword(*password_), "password", Stage::authKeyboard);
         case Stage::authKeyboard:
-            if (!session_->offersKeyboardInteractive() || password_.empty())
-                return loginRefused("");
-            return auth(session_->authKeyboardInteractive(password_), "keyboard-interactive",
+            if (!session_->offersKeyboardInteractive() || !password_) return loginRefused("");
+            return auth(session_->authKeyboardInteractive(*password_), "keyboard-interactive",
                         Stage::failed);
         case Stage::shell:
             return step(session_->openShell(ptyTerm, ptyColumns, ptyRows), Stage::online,
@@ -170,7 +198,9 @@ private:
         case SshSession::HostKey::known:
             return skipTo(Stage::authNone);
         case SshSession::HostKey::unknown:
+            // The first ssh call of an account may find no ~/.ssh at all.
             return failed(unknownKeyText + place(target_) + toTrustText +
+                          (knownHostsShown_.starts_with(sshFolderShown) ? makeSshFolder : "") +
                           keyscanCommand(target_, knownHostsShown_) + shownKey);
         case SshSession::HostKey::changed:
             return failed(changedKeyText + place(target_) + toTrustText + "ssh-keygen -R '" +
@@ -198,6 +228,13 @@ private:
         case SshSession::Auth::failed:
             break;
         }
+        // A server that goes before a login was even tried refused nothing:
+        // it broke off (sshd cannot send a banner of 300 KB, say).
+        if (!tried) {
+            const std::string error = session_->error();
+            return failed(error.empty() ? ""
+                                        : place(target_) + brokeOffText + "the login: " + error);
+        }
         // A server that gives up on us mid-login (too many tries) refuses it too.
         return loginRefused(session_->error());
     }
@@ -211,7 +248,7 @@ private:
 
     std::unique_ptr<DialAttempt> tcp_;
     SshTarget target_;
-    std::string password_;
+    std::optional<std::string> password_;
     std::string knownHostsShown_;
     SshSessionOpener open_;
     std::unique_ptr<SshSession> session_;
@@ -221,12 +258,6 @@ private:
     std::string reason_;
 };
 
-std::string homeDirectory() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    if (const passwd* pw = ::getpwuid(::getuid())) return pw->pw_dir;
-    return ".";
-}
-
 std::string loginName() {
     if (const passwd* pw = ::getpwuid(::getuid())) return pw->pw_name;
     if (const char* user = std::getenv("USER")) return user;
@@ -235,9 +266,21 @@ std::string loginName() {
 
 } // namespace
 
+std::optional<std::string> sshLoginPassword(const DialRequest& request) {
+    if (request.accountPassword) return request.accountPassword;
+    if (request.password.empty()) return std::nullopt;
+    return request.password;
+}
+
+std::string sshHomeDirectory() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return ".";
+}
+
 std::unique_ptr<DialAttempt> sshDialAttempt(std::unique_ptr<DialAttempt> tcp, SshTarget target,
-                                            std::string password, std::string knownHostsShown,
-                                            SshSessionOpener open) {
+                                            std::optional<std::string> password,
+                                            std::string knownHostsShown, SshSessionOpener open) {
     return std::make_unique<SshDialAttempt>(std::move(tcp), std::move(target), std::move(password),
                                             std::move(knownHostsShown), std::move(open));
 }
@@ -247,14 +290,16 @@ std::unique_ptr<DialAttempt> connectSsh(const DialRequest& request) {
     target.host = request.host;
     target.port = request.port;
     target.user = request.user.empty() ? loginName() : request.user;
-    std::string shown = knownHostsDefaultShown;
+    // Keys and known hosts come from the one home, whatever libssh would take.
+    target.sshDirectory = sshHomeDirectory() + sshFolderUnder;
+    std::string shown = std::string(sshFolderShown) + knownHostsUnder;
     if (const char* file = std::getenv(knownHostsVariable); file && *file) {
         target.knownHosts = file;
         shown = file;
     } else {
-        target.knownHosts = homeDirectory() + knownHostsUnder;
+        target.knownHosts = target.sshDirectory + knownHostsUnder;
     }
-    return sshDialAttempt(connectTcp(request), std::move(target), request.password,
+    return sshDialAttempt(connectTcp(request), std::move(target), sshLoginPassword(request),
                           std::move(shown));
 }
 

@@ -10,17 +10,24 @@
 // not known or has changed (never accepted on its own: the reason says how to
 // add it), a login the server does not take, a server that is no SSH server.
 //
-// The login tries the keys of the user's agent and ~/.ssh, then the board's
-// password, by "password" and then "keyboard-interactive". The user is the
-// dial string's, else the local login name, as ssh(1) has it.
+// The login tries the keys of the user's agent and ~/.ssh, then a password,
+// by "password" and then "keyboard-interactive": the ssh account's own from
+// an ssh:// URL, else the board's. The user is the dial string's, else the
+// local login name, as ssh(1) has it.
 //
-// The known-hosts file is ~/.ssh/known_hosts, or the file NROVER_KNOWN_HOSTS
-// names.
+// ~ is one home for everything: $HOME when set, else the home of the password
+// database. The keys are in ~/.ssh; the known-hosts file is ~/.ssh/known_hosts,
+// or the file NROVER_KNOWN_HOSTS names. A known-hosts file that is there but
+// no regular file (a FIFO, a folder) is refused without opening it.
+//
+// The whole dial is bounded by the modem's carrier wait; its reason then
+// names the stage that did not finish, and no failure has an empty reason.
 #include "vmodem/ssh_session.h"
 #include "vmodem/virtual_modem.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace nrover {
@@ -32,9 +39,18 @@ using SshSessionOpener =
 
 // The SSH dial over a TCP attempt, with the session made by open once TCP is
 // up. knownHostsShown is the file's name as the reason shows it.
+// password is the one the login may offer, none for keys only.
 std::unique_ptr<DialAttempt> sshDialAttempt(std::unique_ptr<DialAttempt> tcp, SshTarget target,
-                                            std::string password, std::string knownHostsShown,
+                                            std::optional<std::string> password,
+                                            std::string knownHostsShown,
                                             SshSessionOpener open = openLibsshSession);
+
+// The password the login offers: the ssh account's own from the URL, else
+// the board's; none when neither is given.
+std::optional<std::string> sshLoginPassword(const DialRequest& request);
+
+// The home ~/.ssh is found in: $HOME when set, else the password database's.
+std::string sshHomeDirectory();
 
 // The dial on the real network, with the user's known-hosts file.
 std::unique_ptr<DialAttempt> connectSsh(const DialRequest& request);

@@ -58,11 +58,13 @@ struct SshTarget {
     std::string host;
     int port = 22;
     std::string user;
-    std::string knownHosts; // the known-hosts file to check against
+    std::string knownHosts;   // the known-hosts file to check against
+    std::string sshDirectory; // where the keys are; empty: libssh's own choice
 };
 
 // A session over libssh on socket (which stays the caller's; the session
-// works on a copy of it). Returns nullptr with why set when none can be made.
+// works on a copy of it). Returns nullptr with why set when none can be made,
+// among others when the known-hosts file is there but is no regular file.
 std::unique_ptr<SshSession> openLibsshSession(int socket, const SshTarget& target,
                                               std::string& why);
 

@@ -155,27 +155,26 @@ private:
 
 } // namespace
 
-LineKind lineKindFor(std::string_view word) {
-    if (word == "telnet") return LineKind::telnet;
-    if (word == "ssh") return LineKind::ssh;
-    return LineKind::raw;
-}
-
 short DialAttempt::waitEvents() const {
     return POLLOUT; // a connect in progress
+}
+
+std::string DialAttempt::timedOut(const std::string& target, int seconds) const {
+    return noAnswerText + target + withinText + std::to_string(seconds) + secondsText;
 }
 
 std::unique_ptr<DialAttempt> connectTcp(const DialRequest& request) {
     return std::make_unique<TcpDialAttempt>(request.host, request.port);
 }
 
+static std::unique_ptr<DialAttempt> connectByKind(const DialRequest& request) {
+    return request.kind == LineKind::ssh ? connectSsh(request) : connectTcp(request);
+}
+
 VirtualModem::VirtualModem(LineKind kind, Connector connector, TimeSource nowMs)
-    : telnet_(kind == LineKind::telnet),
-      connector_(connector               ? std::move(connector)
-                 : kind == LineKind::ssh ? Connector(connectSsh)
-                                         : Connector(connectTcp)),
+    : connector_(connector ? std::move(connector) : Connector(connectByKind)),
       nowMs_(std::move(nowMs)) {
-    if (kind == LineKind::ssh) hayes_.setDialForm(sshDefaultPort, true);
+    hayes_.setPortKind(kind);
     epoll_.reset(::epoll_create1(EPOLL_CLOEXEC));
     timer_.reset(::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC));
     epoll_event ev{};
@@ -335,9 +334,8 @@ void VirtualModem::progressDial() {
     }
     case DialAttempt::State::pending:
         if (now() < dialDeadline_) return;
-        return failDial(ModemResult::noCarrier, noAnswerText + dialTarget_ + withinText +
-                                                    std::to_string(hayes_.carrierWaitSeconds()) +
-                                                    secondsText);
+        return failDial(ModemResult::noCarrier,
+                        dial_->timedOut(dialTarget_, hayes_.carrierWaitSeconds()));
     case DialAttempt::State::refused:
         return failDial(ModemResult::busy, refusedText + dialTarget_);
     case DialAttempt::State::unresolved:
@@ -397,8 +395,12 @@ void VirtualModem::execute(const ModemAction& action) {
         }
         lossPending_ = false;
         reason_.clear();
-        dialTarget_ = targetText(action.host, action.port);
-        dial_ = connector_(DialRequest{action.host, action.port, action.user, password_});
+        telnet_ = action.address.kind == LineKind::telnet;
+        dialTarget_ = targetText(action.address.host, action.address.port);
+        dial_ = connector_(DialRequest{
+            action.address.kind, action.address.host, action.address.port, action.address.user,
+            password_,
+            action.address.hasPassword ? std::optional(action.address.password) : std::nullopt});
         dialDeadline_ = now() + std::int64_t{hayes_.carrierWaitSeconds()} * 1000;
         mode_ = Mode::dialing;
         progressDial();

@@ -1,7 +1,9 @@
 #pragma once
 // The virtual modem: a serial port with a Hayes modem behind it that "dials"
 // host[:port] (port 23 when none is given) over TCP, through telnet or raw,
-// or [user@]host[:port] (port 22) over SSH.
+// or [user@]host[:port] (port 22) over SSH, as the port's kind says; or a
+// URL (telnet://, raw://, ssh://, see dial_address.h), which chooses the kind
+// of line for that call alone.
 //
 // What the computer gets, framed as a modem frames it: "CONNECT" and the
 // port's speed once the connection is up and, over telnet, the board has
@@ -42,11 +44,13 @@
 #include "platform/serial_port.h"
 #include "platform/unique_fd.h"
 #include "vmodem/child_relay.h"
+#include "vmodem/dial_address.h"
 #include "vmodem/hayes_interpreter.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -89,15 +93,22 @@ public:
     virtual std::unique_ptr<LineChannel> takeChannel() { return nullptr; }
     // After a failure: what went wrong, in a few words, or empty.
     virtual std::string problem() const { return {}; }
+    // The reason when the carrier wait (seconds) ends with the attempt still
+    // pending; target is "host:port" as dialled.
+    virtual std::string timedOut(const std::string& target, int seconds) const;
 };
 
-// What a dial asks for: the address of the dial string, and the password of
-// the board being called for a line that logs in itself.
+// What a dial asks for: the address of the dial string and the kind of line
+// it is dialled as, and the password of the board being called for a line
+// that logs in itself. An ssh:// URL's own password (accountPassword) is the
+// ssh account's and goes before the board's.
 struct DialRequest {
+    LineKind kind = LineKind::telnet;
     std::string host;
     int port = 0;
     std::string user;
     std::string password;
+    std::optional<std::string> accountPassword;
 };
 
 using Connector = std::function<std::unique_ptr<DialAttempt>(const DialRequest& request)>;
@@ -109,17 +120,11 @@ using TimeSource = std::function<std::int64_t()>; // milliseconds, never going b
 // resolve, "unreachable" when no address could be reached.
 std::unique_ptr<DialAttempt> connectTcp(const DialRequest& request);
 
-// The kinds of line: telnet, the raw TCP line for boards behind a plain TCP
-// gateway, and SSH, whose dial string may name the user and whose port is 22
-// when it names none.
-enum class LineKind { telnet, raw, ssh };
-// The kind a port's word names ("telnet", "raw", "ssh"); raw for any other.
-LineKind lineKindFor(std::string_view word);
-
 class VirtualModem : public SerialPort {
 public:
-    // An empty connector dials the kind's way (TCP, or SSH over TCP); an empty
-    // nowMs reads the monotonic clock.
+    // kind is how a bare address is dialled. An empty connector dials each
+    // call's own way (TCP, or SSH over TCP); an empty nowMs reads the
+    // monotonic clock.
     explicit VirtualModem(LineKind kind, Connector connector = {}, TimeSource nowMs = {});
     explicit VirtualModem(bool telnet, Connector connector = connectTcp, TimeSource nowMs = {})
         : VirtualModem(telnet ? LineKind::telnet : LineKind::raw, std::move(connector),
@@ -141,6 +146,7 @@ public:
     // Kept for the dials that follow, also over ATZ: a line that logs in
     // itself (SSH) offers it; it is never shown.
     void setLoginPassword(const std::string& password) override { password_ = password; }
+    bool dialsAddresses() const override { return true; }
 
     std::string takeReason() override { return std::exchange(reason_, {}); }
     std::int64_t pauseAfter(ModemStep step) const override;
@@ -190,8 +196,8 @@ private:
     long sendLine(std::string_view data);
     bool lineHoldsOutput() const;
 
-    bool telnet_;
     Connector connector_;
+    bool telnet_ = false; // the call under way speaks telnet
     TimeSource nowMs_;
     HayesInterpreter hayes_{guardTime};
     EscapeGuard escape_;

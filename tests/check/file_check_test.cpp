@@ -31,10 +31,14 @@ public:
     }
     bool isFolder(std::string_view path) override { return folders.count(std::string(path)); }
     bool isProgram(std::string_view name) override { return programs.count(std::string(name)); }
+    bool readableByOthers(std::string_view path) override {
+        return sharedFiles.count(std::string(path));
+    }
 
     std::map<std::string, std::string> variables{{"NROVER_COM1", "telnet"}};
     std::set<std::string> folders{"mail"};
     std::set<std::string> programs{"rz", "sz"};
+    std::set<std::string> sharedFiles;
 };
 
 // A small directory that passes: two telnet boards, one with a mail door,
@@ -139,6 +143,50 @@ const Row rows[] = {
      "bbsinfo.nr: record 2 (Beta) field 2 (phone) is beta.example.org: a modem cannot dial "
      "\"e\" (NROVER_COM1 is the device /dev/ttyS0)",
      1},
+    {"a URL on a modem's device",
+     [](Fixture& f) {
+         f.host.variables.erase("NROVER_COM1");
+         f.records[0].field(2) = "555-1234";
+         f.records[1].field(2) = "telnet://beta.example.org";
+     },
+     "bbsinfo.nr: record 2 (Beta) field 2 (phone) is telnet://beta.example.org: a URL is "
+     "dialled only by the virtual modem, and NROVER_COM1 is the device /dev/ttyS0 (set it to "
+     "telnet, raw or ssh)",
+     1},
+    {"a bad URL, its password out of sight",
+     [](Fixture& f) { f.records[1].field(2) = "ssh://bbs:hidden@beta.example.org:0"; },
+     "bbsinfo.nr: record 2 (Beta) field 2 (phone) is ssh://bbs:***@beta.example.org:0: port out "
+     "of range 1-65535",
+     1},
+    {"a URL of no kind", [](Fixture& f) { f.records[1].field(2) = "http://beta.example.org"; },
+     "bbsinfo.nr: record 2 (Beta) field 2 (phone) is http://beta.example.org: unknown scheme "
+     "'http' (telnet, raw or ssh)",
+     1},
+    {"ssh passwords in a file others read",
+     [](Fixture& f) {
+         f.records[1].field(2) = "ssh://bbs:bbs@beta.example.org";
+         f.host.sharedFiles.insert(directoryFileName);
+     },
+     "warning: bbsinfo.nr: holds ssh passwords (record 2, Beta) and others may read it (chmod 600 "
+     "bbsinfo.nr)",
+     0},
+    // A record the session does not call is judged, but only warned about.
+    {"a record the session does not call",
+     [](Fixture& f) {
+         f.session = "Alpha\r\n";
+         f.records[1].field(2) = "beta.example.org:0";
+     },
+     "warning: bbsinfo.nr: record 2 (Beta) field 2 (phone) is beta.example.org:0: port out of "
+     "range 1-65535 (NROVER_COM1 is telnet, which dials host[:port]) (MAIL.SES does not call it)",
+     0},
+    {"packetId with a folder, board not called",
+     [](Fixture& f) {
+         f.session = "Beta\r\n";
+         f.records[0].field(55) = "logs/ALPHA";
+     },
+     "warning: bbsinfo.nr: record 1 (Alpha) field 55 (packetId) is \"logs/ALPHA\": has a folder "
+     "part; it must be a plain file name (MAIL.SES does not call it)",
+     0},
     {"a T the modem takes for tone dialling",
      [](Fixture& f) {
          f.setting(9) = "ATD";
@@ -149,7 +197,7 @@ const Row rows[] = {
      "(dialPrefix) the modem dials 1.example.org (a leading T or P chooses tone or pulse "
      "dialling)",
      0},
-    // Refused when the directory is read, as a run refuses it.
+    // Refused by a run that calls the board.
     {"packetId with a folder", [](Fixture& f) { f.records[0].field(55) = "../ALPHA"; },
      "bbsinfo.nr: record 1 (Alpha) field 55 (packetId) is \"../ALPHA\": has a folder part; it must "
      "be a plain "
@@ -247,6 +295,31 @@ TEST(FileCheck, WithoutASessionOnlyTheTwoFilesAreRead) {
     Fixture f;
     f.session = "Nowhere\r\n";
     EXPECT_EQ(f.check("   ").first, "0 errors, 0 warnings\n");
+}
+
+// One directory, boards of every kind on a telnet port: each address is read
+// as the kind it chooses. Without a session every record is judged in full.
+TEST(FileCheck, EachAddressIsJudgedByTheKindItChooses) {
+    Fixture f;
+    f.records.resize(4, f.records[0]);
+    f.records[0].field(2) = "bbs.example.org:2323";
+    f.records[1].field(2) = "raw://[::1]:6400";
+    f.records[2].field(1) = "Gamma";
+    f.records[2].field(2) = "ssh://bbs:p%40ss@gamma.example.org:2222";
+    f.records[3].field(1) = "Delta";
+    f.records[3].field(2) = "SSH://delta.example.org"; // after ATDT: the T is the modem's
+    f.session = "Alpha\r\nBeta\r\nGamma\r\nDelta\r\n";
+    EXPECT_EQ(f.check(), std::make_pair(std::string("0 errors, 0 warnings\n"), 0));
+
+    f.records[3].field(2) = "raw://delta.example.org";
+    f.files.remove(directoryFileName);
+    f.session = "Alpha\r\n";
+    const std::string problem = "bbsinfo.nr: record 4 (Delta) field 2 (phone) is "
+                                "raw://delta.example.org: no port (raw:// needs one)";
+    EXPECT_EQ(f.check(), std::make_pair("warning: " + problem +
+                                            " (MAIL.SES does not call it)\n0 errors, 1 warning\n",
+                                        0));
+    EXPECT_EQ(f.check(""), std::make_pair(problem + "\n1 error, 0 warnings\n", 1));
 }
 
 } // namespace

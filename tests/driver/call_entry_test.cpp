@@ -338,3 +338,28 @@ TEST_F(CallEntryTest, PortThatCannotBeOpenedNamesTheValueToChange) {
 
 } // namespace
 } // namespace nrover
+
+namespace nrover {
+namespace {
+
+// A modem on a device cannot dial a URL: the attempt fails before anything is
+// sent, with the record named and the URL's password out of sight.
+TEST_F(CallEntryTest, UrlOnAModemDeviceFailsAtTheDialNamingTheRecord) {
+    run.directory.records()[0].field(2) = "ssh://bbs:hidden@bbs.example.org";
+    call();
+    const std::string problem = "bbsinfo.nr: record 1 (" + run.directory.records()[0].name() +
+                                ") field 2 (phone) is ssh://bbs:***@bbs.example.org: a URL is "
+                                "dialled only by the virtual modem, and NROVER_COM1 is a modem "
+                                "device (set it to telnet, raw or ssh)";
+    const auto& notes = fake.screen.notes;
+    ASSERT_GE(notes.size(), 2u);
+    EXPECT_EQ(notes[notes.size() - 2], problem);
+    EXPECT_EQ(run.table.entry(1).status, "NoCa");
+    EXPECT_EQ(sent().find("bbs.example.org"), std::string::npos); // never dialled
+    EXPECT_EQ(sent().find("ATZ"), std::string::npos);
+    for (const std::string& note : notes)
+        EXPECT_EQ(note.find("hidden"), std::string::npos) << note;
+}
+
+} // namespace
+} // namespace nrover

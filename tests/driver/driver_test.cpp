@@ -231,6 +231,52 @@ TEST_F(DriverTest, StartUpErrorsStopBeforeAnythingIsWritten) {
     EXPECT_FALSE(fake.files.exists("LOG"));
 }
 
+// A packet ID with a folder part stops only a run that calls that board;
+// the record itself comes through the rewrite unchanged either way.
+TEST_F(DriverTest, PacketIdWithAFolderPartStopsOnlyTheSessionsThatCallIt) {
+    BbsDirectory dir = BbsDirectory::load(fake.files);
+    dir.records()[1].field(55) = "logs/BETA";
+    const std::string withFolder = dir.serialize();
+    const struct {
+        const char* session;
+        bool stops;
+    } cases[] = {
+        {"Alpha\r\nGamma\r\n", false},
+        {"Alpha\r\n\r\nBeta\r\n", false}, // behind an empty line: never called
+        {"Alpha\r\nbeta\r\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.session);
+        test::FakePlatform local;
+        local.files.put("nrover.cfg", fake.files.content("nrover.cfg"));
+        local.files.put("bbsinfo.nr", withFolder);
+        local.files.put("TEST.SES", c.session);
+        nrover::Run fresh(local.platform);
+        int calls = 0;
+        auto call = [&](nrover::Run& r) {
+            ++calls;
+            r.currentEntry().status = statusDone;
+            ++r.counters.connected;
+            throw EntryPassedOver{};
+        };
+        if (c.stops) {
+            try {
+                runSession(fresh, "test.ses", call);
+                ADD_FAILURE() << "the run went on";
+            } catch (const StartupError& e) {
+                EXPECT_STREQ(e.what(), "bbsinfo.nr: record 2 (Beta) field 55 (packetId) is "
+                                       "\"logs/BETA\": has a folder part; it must be a plain "
+                                       "file name");
+            }
+            EXPECT_EQ(calls, 0);
+        } else {
+            runSession(fresh, "test.ses", call);
+            EXPECT_GT(calls, 0);
+        }
+        EXPECT_EQ(local.files.content("bbsinfo.nr"), withFolder);
+    }
+}
+
 TEST_F(DriverTest, AFaultOfNroverConfStopsStartUpNamingItsLine) {
     fake.files.put("TEST.SES", "Alpha\r\n");
     fake.files.put("nrover.conf", "# pacing\nredial_paus = 10\n");

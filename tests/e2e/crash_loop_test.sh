@@ -19,12 +19,13 @@ else
 fi
 
 # The session: Alpha connects, logs in, downloads FILE1.ZIP and FILE2.ZIP
-# (their names are cleared in the rewrite) and logs off. The directory is
+# (the download command makes them; their names are cleared in the rewrite)
+# and logs off. The directory is
 # written by hand one value a line, so even its untouched records change
 # shape in the rewrite.
 template=$E2E_WORK/template modem=$E2E_WORK/modem
 mkdir -p "$template" "$modem"
-write_cfg "$template"
+write_cfg "$template" 6="touch FILE1.ZIP FILE2.ZIP"
 record Alpha 127.0.0.1:2323 pw-alpha 10=FILE1.ZIP 12=FILE2.ZIP
 record_by_value > "$template/bbsinfo.nr"
 REC[10]="" REC[12]=""
@@ -35,7 +36,7 @@ record_layout >> "$E2E_WORK/new.nr"
 cp "$template/bbsinfo.nr" "$E2E_WORK/old.nr"
 printf 'Alpha\r\n' > "$template/crash.ses"
 full_board pw-alpha FILE1.ZIP FILE2.ZIP > "$modem/board.json"
-expected_files="ALPHA.0 LOG REPORT.TXT bbsinfo.nr crash.ses err.txt nrover.cfg out.txt"
+expected_files="ALPHA.0 LOG REPORT.TXT bbsinfo.nr crash.ses err.txt nrover.cfg out.txt FILE1.ZIP FILE2.ZIP"
 
 now_ms() { echo $(($(date +%s%N) / 1000000)); }
 

@@ -9,6 +9,7 @@ mkdir board
 binary_file board/alpha.qwk 70000
 binary_file board/big.zip 30000
 binary_file mail/ALPHA.REP 20000
+cp mail/ALPHA.REP board/alpha.rep
 binary_file up.bin 10000
 cat > board/boards.conf <<CONF
 name = Alpha
@@ -33,7 +34,12 @@ run_nrover "$mode" "$speed"
 [ "$nrover_status" -eq 0 ] || fail "exit status $nrover_status"
 cmp board/alpha.qwk mail/ALPHA.QWK || fail "the QWK in mail differs from what the board sent"
 [ ! -e ALPHA.QWK ] || fail "the QWK was left in the current directory"
-cmp mail/ALPHA.REP calls/Alpha-1/ALPHA.REP || fail "the board received another REP"
+# The reply packet, sent, waits in mail/sent/ under the time of its upload.
+[ ! -e mail/ALPHA.REP ] || fail "the reply packet sent is still where it would be sent again"
+sent=(mail/sent/ALPHA-*.REP)
+[ "${#sent[@]}" -eq 1 ] && [ -f "${sent[0]}" ] || fail "mail/sent/ does not hold the reply packet once"
+cmp board/alpha.rep "${sent[0]}" || fail "the reply packet in mail/sent/ differs"
+cmp board/alpha.rep calls/Alpha-1/ALPHA.REP || fail "the board received another REP"
 cmp board/big.zip BIG.ZIP || fail "the download batch differs"
 cmp up.bin calls/Alpha-1/up.bin || fail "the board received another upload"
 grep -q 'TOMCAT MENU' ALPHA.0 || fail "no capture log of the call"

@@ -62,7 +62,9 @@ stdio_board() {
 # logs in one user made for the test with the password SSH_PASSWORD and runs
 # the board NAME of CONFIG as the forced command. Sets server_address
 # (user@127.0.0.1:port), server_port and server_known_hosts (empty: the
-# caller adds the key itself with ssh-keyscan).
+# caller adds the key itself with ssh-keyscan). With SSH_AUTHORIZED_KEY (a
+# public key file) set, that key logs the user in instead of the password;
+# with SSH_BANNER (a file) set, sshd shows it before the login.
 start_sshd() {
     local config=$1 name=$2 srv
     need_server "OpenSSH's sshd" "apt-get install openssh-server" test -x /usr/sbin/sshd
@@ -85,10 +87,15 @@ ListenAddress 127.0.0.1
 HostKey $srv/host_key
 PidFile none
 UsePAM no
-PasswordAuthentication yes
+$(if [ -n "${SSH_AUTHORIZED_KEY:-}" ]; then
+        cp "$SSH_AUTHORIZED_KEY" "$srv/authorized_keys"
+        printf 'PasswordAuthentication no\nPubkeyAuthentication yes\nAuthorizedKeysFile %s\n' \
+            "$srv/authorized_keys"
+    else
+        printf 'PasswordAuthentication yes\nPubkeyAuthentication no\nAuthorizedKeysFile none\n'
+    fi)
+$([ -z "${SSH_BANNER:-}" ] || echo "Banner $SSH_BANNER")
 KbdInteractiveAuthentication no
-PubkeyAuthentication no
-AuthorizedKeysFile none
 PermitRootLogin no
 AllowUsers $server_user
 StrictModes no
@@ -146,6 +153,24 @@ start_server() {
         server_com1=telnet
         ;;
     esac
+}
+
+# start_raw_board CONFIG NAME: the board NAME of CONFIG behind a plain TCP
+# listener on a free port (socat, one board per connection), no telnet on
+# the line. Sets raw_address (127.0.0.1:port).
+start_raw_board() {
+    local srv port
+    need_server "socat" "apt-get install socat" command -v socat
+    srv=$(server_dir)
+    printf '#!/bin/sh\nexec %s\n' "$(stdio_board "$1" "$2")" > "$srv/raw-$2.sh"
+    chmod 755 "$srv/raw-$2.sh"
+    mkdir -p calls
+    port=$(free_port)
+    socat "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr,fork" "EXEC:$srv/raw-$2.sh" \
+        2> "$srv/raw-$2.log" &
+    server_pids+=($!)
+    wait_until 10 port_open "$port" || fail "socat did not listen: $(cat "$srv/raw-$2.log")"
+    raw_address="127.0.0.1:$port"
 }
 
 # start_telnetd CONFIG NAME: inetutils telnetd, one per connection from

@@ -337,6 +337,35 @@ TYPED_TEST(FilesContract, CopyIntoDirectoryOrOntoName) {
     EXPECT_EQ(this->backend.listing(), (std::set<std::string>{"ABC.QWK", "Mail"}));
 }
 
+// A copy to a new name never replaces anything, in any letter case, and a
+// folder made twice is one folder.
+TYPED_TEST(FilesContract, CopyToNewNameNeverReplacesAndFoldersAreMadeOnce) {
+    this->backend.put("ABC.QWK", "new packet");
+    this->backend.makeDirectory("Mail");
+    this->backend.put("Mail/abc.qwk", "unread packet");
+    this->backend.makeDirectory("Mail/abc-2.qwk");
+
+    EXPECT_FALSE(this->files.copyToNew("ABC.QWK", "mail/ABC.QWK"));   // taken in another case
+    EXPECT_FALSE(this->files.copyToNew("ABC.QWK", "mail/ABC-2.QWK")); // a folder has the name
+    EXPECT_TRUE(this->files.copyToNew("ABC.QWK", "mail/ABC-1.QWK"));
+    EXPECT_FALSE(this->files.copyToNew("ABC.QWK", "mail/ABC-1.QWK"));
+    EXPECT_EQ(this->backend.content("Mail/abc.qwk"), "unread packet");
+    EXPECT_EQ(this->backend.content("Mail/ABC-1.QWK"), "new packet");
+    EXPECT_EQ(this->backend.listing("Mail"),
+              (std::set<std::string>{"abc.qwk", "abc-2.qwk", "ABC-1.QWK"}));
+    this->expectError([&] { this->files.copyToNew("missing", "Mail/x"); }, errFileNotFound,
+                      "missing");
+    this->expectError([&] { this->files.copyToNew("ABC.QWK", "nodir/x"); }, errFileNotFound,
+                      "nodir/x");
+
+    this->files.makeFolder("mail/sent");
+    this->files.makeFolder("MAIL/SENT"); // there already, in another case
+    EXPECT_EQ(this->backend.listing("Mail"),
+              (std::set<std::string>{"abc.qwk", "abc-2.qwk", "ABC-1.QWK", "sent"}));
+    EXPECT_NE(errorNumberOf([&] { this->files.makeFolder("ABC.QWK"); }), 0); // a file has the name
+    EXPECT_NE(errorNumberOf([&] { this->files.makeFolder("nodir/sent"); }), 0);
+}
+
 TYPED_TEST(FilesContract, StampTellsVersionsApart) {
     this->backend.put("bbsinfo.nr", "one");
     this->backend.makeDirectory("dir");

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -120,7 +121,7 @@ TEST(PosixClock, PauseLastsThroughSignalsUnlessStopped) {
         SCOPED_TRACE(c.stop ? "stop requested" : "no stop");
         stopFlag = false;
         handlerSetsStop = c.stop;
-        PosixClock clock(&stopFlag);
+        PosixClock clock(StopSignal{&stopFlag});
         std::thread signaller([self] {
             std::this_thread::sleep_for(milliseconds(100));
             ::pthread_kill(self, SIGUSR1);
@@ -133,6 +134,59 @@ TEST(PosixClock, PauseLastsThroughSignalsUnlessStopped) {
         EXPECT_LE(took, c.maxMs);
     }
     ::sigaction(SIGUSR1, &previous, nullptr);
+}
+
+// A stop request as a termination signal makes it, but from another thread
+// and with no signal at all: only the descriptor can wake the sleeper, as it
+// must when the signal came just before the sleep began. Stoppable pauses and
+// idle waits end at once (also when the stop came first); a guard time lasts
+// its whole length.
+TEST(PosixClock, StopRequestEndsPausesAndIdlesButNoGuardTime) {
+    struct Case {
+        const char* name;
+        bool stopFirst;
+        std::function<void(Clock&)> wait;
+        std::int64_t minMs, maxMs;
+    };
+    const Case cases[] = {
+        {"pause", false, [](Clock& c) { c.pause(3000); }, 80, 600},
+        {"ticking pause", false, [](Clock& c) { c.pause(3000, [] {}); }, 80, 600},
+        {"pause after the stop", true, [](Clock& c) { c.pause(3000); }, 0, 50},
+        {"idle", false, [](Clock& c) { c.idle({}, {}); }, 80, 600},
+        {"idle after the stop", true, [](Clock& c) { c.idle({}, {}); }, 0, 50},
+        {"guard time", false, [](Clock& c) { c.pause(700, {}, PauseKind::guard); }, 700, 1000},
+        {"guard time after the stop", true,
+         [](Clock& c) {
+             c.pause(
+                 700, [] {}, PauseKind::guard);
+         },
+         700, 1000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        std::atomic<bool> flag{false};
+        auto requestStop = [&] {
+            flag = true;
+            ASSERT_EQ(::write(fds[1], "x", 1), 1);
+        };
+        PosixClock clock(StopSignal{&flag, fds[0]});
+        if (c.stopFirst) requestStop();
+        std::thread requester([&] {
+            if (c.stopFirst) return;
+            std::this_thread::sleep_for(milliseconds(100));
+            requestStop();
+        });
+        auto start = steady_clock::now();
+        c.wait(clock);
+        const std::int64_t took = msSince(start);
+        requester.join();
+        EXPECT_GE(took, c.minMs);
+        EXPECT_LE(took, c.maxMs);
+        ::close(fds[0]);
+        ::close(fds[1]);
+    }
 }
 
 } // namespace

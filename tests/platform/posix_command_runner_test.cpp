@@ -14,7 +14,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <thread>
@@ -195,6 +197,52 @@ TEST(PosixCommandRunner, TimeLimitEndsTheCommandsGroup) {
         EXPECT_EQ(runner.run(c.command, nullptr, options), c.status);
         EXPECT_GE(msSince(start), c.atLeastMs);
         EXPECT_LT(msSince(start), c.atMostMs);
+        pid_t sleeper = std::stoi(test::ScratchDir::content("sleeper.pid"));
+        for (int i = 0; i < 100 && !processEnded(sleeper); ++i)
+            std::this_thread::sleep_for(milliseconds(10));
+        EXPECT_TRUE(processEnded(sleeper));
+    }
+}
+
+// Once a termination is requested no command starts, and one running is
+// ended: asked with SIGTERM, made to with SIGKILL when it ignores that. The
+// flag alone does it here (the signal handler that passes the signal on is
+// not installed), as when the signal reached us before the command existed.
+TEST(PosixCommandRunner, TerminationRequestStartsNoCommandAndEndsARunningOne) {
+    test::ScratchDir dir;
+    struct Case {
+        const char* command;
+        bool stopFirst;
+        int status;
+        std::int64_t atLeastMs, atMostMs;
+    };
+    const Case cases[] = {
+        {"echo ran >ran.txt", true, 128 + SIGTERM, 0, 500},
+        {"echo ran >ran.txt; sleep 30 & echo $! >sleeper.pid; wait", false, 128 + SIGTERM, 200,
+         2500},
+        {"echo ran >ran.txt; trap '' TERM; sleep 30 & echo $! >sleeper.pid; wait; wait", false,
+         128 + SIGKILL, 3000, 6000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::filesystem::remove("ran.txt");
+        std::filesystem::remove("sleeper.pid");
+        std::atomic<bool> stop{c.stopFirst};
+        PosixCommandRunner runner(&stop);
+        std::thread requester([&] {
+            if (c.stopFirst) return;
+            for (int i = 0; i < 500 && !std::filesystem::exists("sleeper.pid"); ++i)
+                std::this_thread::sleep_for(milliseconds(10));
+            std::this_thread::sleep_for(milliseconds(200));
+            stop = true;
+        });
+        auto start = steady_clock::now();
+        EXPECT_EQ(runner.run(c.command, nullptr), c.status);
+        requester.join();
+        EXPECT_GE(msSince(start), c.atLeastMs);
+        EXPECT_LT(msSince(start), c.atMostMs);
+        EXPECT_EQ(std::filesystem::exists("ran.txt"), !c.stopFirst);
+        if (c.stopFirst) continue;
         pid_t sleeper = std::stoi(test::ScratchDir::content("sleeper.pid"));
         for (int i = 0; i < 100 && !processEnded(sleeper); ++i)
             std::this_thread::sleep_for(milliseconds(10));

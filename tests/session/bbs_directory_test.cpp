@@ -260,7 +260,8 @@ TEST(BbsDirectory, EveryValueSurvivesTheRewrite) {
 
 TEST(BbsDirectory, PacketIdMustBeAPlainFileName) {
     // The packet ID names the board's logs and packets: a folder part would
-    // put them anywhere. Every record is checked, not only those called.
+    // put them anywhere. The directory still loads (and is rewritten whole):
+    // only a run that calls the board refuses it, with this message.
     auto withPacketId = [](const std::string& id) {
         std::string text = layoutRecord("Alpha");
         text.replace(text.find("\"v55\""), 5, "\"" + id + "\"");
@@ -282,13 +283,18 @@ TEST(BbsDirectory, PacketIdMustBeAPlainFileName) {
         {std::string("A\0B", 3),
          "bbsinfo.nr: record 2 (Alpha) field 55 (packetId) is \"A\\0B\": holds a NUL "
          "byte; it must be a plain file name"},
-        {"", "(loaded)"}, // its logs are ".0" to ".9"
-        {"..", "(loaded)"},
-        {"ALPHA.X", "(loaded)"},
+        {"", ""}, // its logs are ".0" to ".9"
+        {"..", ""},
+        {"ALPHA.X", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        EXPECT_EQ(loadFailure(withPacketId(c.id)), c.message);
+        EXPECT_EQ(loadFailure(withPacketId(c.id)), "(loaded)");
+        FakeFiles files;
+        files.put(directoryFileName, withPacketId(c.id));
+        const BbsDirectory dir = BbsDirectory::load(files);
+        ASSERT_EQ(dir.records().size(), 2u);
+        EXPECT_EQ(packetIdProblem(dir.records()[1], 2), c.message);
     }
 }
 

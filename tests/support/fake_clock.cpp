@@ -34,26 +34,36 @@ void FakeClock::advance(std::int64_t ms) {
     if (onAdvance) onAdvance(nowMs_);
 }
 
-void FakeClock::pause(std::int64_t ms, const std::function<void()>& eachSecond) {
-    pausedMs_ += ms;
-    pauses_.push_back(ms);
-    std::int64_t end = nowMs_ + ms;
+void FakeClock::pause(std::int64_t ms, const std::function<void()>& eachSecond, PauseKind kind) {
+    const bool stoppable = kind == PauseKind::stoppable;
+    const std::int64_t start = nowMs_;
+    auto stopped = [&] { return stoppable && stopRequested(); };
+    auto record = [&] {
+        const std::int64_t ran = stopped() ? nowMs_ - start : ms;
+        pausedMs_ += ran;
+        pauses_.push_back(ran);
+        if (!stoppable) guardPauses_.push_back(ran);
+    };
+    std::int64_t end = nowMs_ + (ms > 0 && !stopped() ? ms : 0);
     if (eachSecond) {
         for (;;) {
             std::int64_t tick = ((startOfDayMs_ + nowMs_) / 1000 + 1) * 1000 - startOfDayMs_;
             if (tick >= end) break;
             advance(tick - nowMs_);
+            if (stopped()) return record();
             eachSecond();
         }
     }
     // A test may move the clock on while the pause runs (onAdvance): the pause
     // ends at its deadline, and time never goes back.
-    if (end > nowMs_) advance(end - nowMs_);
+    if (end > nowMs_ && !stopped()) advance(end - nowMs_);
+    record();
 }
 
 void FakeClock::idle(std::span<const int>, IdleWake wake) {
     ++idleCount_;
     if (wake.eachSecond) ++tickingIdles_;
+    lastIdle_ = {nowMs_, wake};
     std::int64_t next = ((startOfDayMs_ + nowMs_) / 1000 + 1) * 1000 - startOfDayMs_;
     if (wake.atMs > nowMs_ && wake.atMs < next) next = wake.atMs;
     advance(next - nowMs_);

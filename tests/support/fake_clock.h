@@ -5,7 +5,9 @@
 // the wait asked for: that is how the scripted line's later
 // pieces come due. What each idle asked for is counted, for the tests of
 // waking. It refuses to run past a limit, so a wait that never ends fails the
-// test instead of hanging it.
+// test instead of hanging it. A stop request (watchStop) ends the stoppable
+// pauses as the real clock does: at once, or at the move of the clock in
+// which a test's onAdvance made it.
 #include "platform/clock.h"
 
 #include <functional>
@@ -23,7 +25,7 @@ public:
     std::string date() override { return date_; }
     std::int64_t monotonicMs() override { return nowMs_; }
     using Clock::pause;
-    void pause(std::int64_t ms, const std::function<void()>& eachSecond) override;
+    void pause(std::int64_t ms, const std::function<void()>& eachSecond, PauseKind kind) override;
     void idle(std::span<const int> fds, IdleWake wake) override;
 
     void advance(std::int64_t ms);
@@ -32,8 +34,17 @@ public:
     int idleCount() const { return idleCount_; }
     // Idles that asked to wake at each second (a clock on the screen).
     int tickingIdles() const { return tickingIdles_; }
-    // The lengths of the pauses, in the order they were made.
+    // The last idle: when it began and what it asked to wake for.
+    struct IdleCall {
+        std::int64_t startMs = -1;
+        IdleWake wake;
+    };
+    const IdleCall& lastIdle() const { return lastIdle_; }
+    // The lengths of the pauses, in the order they were made (a stoppable
+    // pause cut short by a stop request: the part that ran).
     const std::vector<std::int64_t>& pauses() const { return pauses_; }
+    // The same of the guard pauses alone.
+    const std::vector<std::int64_t>& guardPauses() const { return guardPauses_; }
     // Called after every move of the clock, with the new time.
     std::function<void(std::int64_t)> onAdvance;
     std::int64_t limitMs = 6 * 3600 * 1000;
@@ -45,7 +56,9 @@ private:
     std::int64_t pausedMs_ = 0;
     int idleCount_ = 0;
     int tickingIdles_ = 0;
+    IdleCall lastIdle_;
     std::vector<std::int64_t> pauses_;
+    std::vector<std::int64_t> guardPauses_;
 };
 
 } // namespace nrover::test

@@ -228,6 +228,22 @@ void FakeFiles::copy(std::string_view from, std::string_view to) {
     touch(target);
 }
 
+bool FakeFiles::copyToNew(std::string_view from, std::string_view to) {
+    const std::string target = resolve(to);
+    if (entries().count(target)) return false;
+    copy(from, target);
+    return true;
+}
+
+void FakeFiles::makeFolder(std::string_view name) {
+    const std::string path = resolve(name);
+    if (isDirectory(path)) return;
+    checkPlace(path, siteFolderMake);
+    if (files_.count(path) || links_.count(path))
+        throw ProgramError(errPathAccess, siteFolderMake, path + ": " + textNotDirectory);
+    dirs_.insert(path);
+}
+
 // Private folders.
 
 std::string FakeFiles::makePrivateFolder() {

@@ -26,6 +26,8 @@ public:
     void remove(std::string_view name) override;
     void rename(std::string_view from, std::string_view to) override;
     void copy(std::string_view from, std::string_view to) override;
+    bool copyToNew(std::string_view from, std::string_view to) override;
+    void makeFolder(std::string_view name) override;
 
     // Private folders: directories of this fake; a link is an entry of its own.
     std::string makePrivateFolder() override;
@@ -33,7 +35,8 @@ public:
     bool moveOutOfFolder(std::string_view folder, std::string_view entry,
                          std::string_view name) override;
     void removePrivateFolder(std::string_view folder) override;
-    // A symbolic link: listed as "other", never read through.
+    // A symbolic link (or a file with a second name): listed as "other",
+    // never read through.
     void putLink(const std::string& name) { links_.insert(name); }
     bool hasLink(const std::string& name) const { return links_.count(name) != 0; }
     bool hasDirectory(const std::string& name) const { return dirs_.count(name) != 0; }

@@ -99,6 +99,14 @@ void FaultyFiles::copy(std::string_view from, std::string_view to) {
     check(FileCall::copy, from);
     FilesWrapper::copy(from, to);
 }
+bool FaultyFiles::copyToNew(std::string_view from, std::string_view to) {
+    check(FileCall::copy, from);
+    return FilesWrapper::copyToNew(from, to);
+}
+void FaultyFiles::makeFolder(std::string_view name) {
+    check(FileCall::makeFolder, name);
+    FilesWrapper::makeFolder(name);
+}
 std::string FaultyFiles::makePrivateFolder() {
     check(FileCall::folder);
     return FilesWrapper::makePrivateFolder();

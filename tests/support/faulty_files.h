@@ -23,10 +23,11 @@ enum class FileCall {
     replace, // replaceAtomically
     rename,
     remove,
-    copy,
+    copy,   // copy, copyToNew
     folder, // the private-folder calls
+    makeFolder,
 };
-inline constexpr std::size_t fileCallKinds = 8;
+inline constexpr std::size_t fileCallKinds = 9;
 
 class FaultyFiles : public FilesWrapper {
 public:
@@ -62,6 +63,8 @@ public:
     void remove(std::string_view name) override;
     void rename(std::string_view from, std::string_view to) override;
     void copy(std::string_view from, std::string_view to) override;
+    bool copyToNew(std::string_view from, std::string_view to) override;
+    void makeFolder(std::string_view name) override;
     std::string makePrivateFolder() override;
     std::vector<FolderEntry> listPrivateFolder(std::string_view folder) override;
     bool moveOutOfFolder(std::string_view folder, std::string_view entry,

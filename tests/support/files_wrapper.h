@@ -30,6 +30,10 @@ public:
     void remove(std::string_view name) override { target_.remove(name); }
     void rename(std::string_view from, std::string_view to) override { target_.rename(from, to); }
     void copy(std::string_view from, std::string_view to) override { target_.copy(from, to); }
+    bool copyToNew(std::string_view from, std::string_view to) override {
+        return target_.copyToNew(from, to);
+    }
+    void makeFolder(std::string_view name) override { target_.makeFolder(name); }
     std::string makePrivateFolder() override { return target_.makePrivateFolder(); }
     std::vector<FolderEntry> listPrivateFolder(std::string_view folder) override {
         return target_.listPrivateFolder(folder);

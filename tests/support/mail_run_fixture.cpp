@@ -3,6 +3,8 @@
 #include "driver/call_entry.h"
 #include "driver/driver.h"
 
+#include <algorithm>
+
 namespace nrover::test {
 
 std::string settingsFile(const Settings& s) {
@@ -76,6 +78,27 @@ std::vector<std::string> MailRunFixture::reportActivities() const {
         if (line.size() > 11 && line[0] == ' ' && line[3] == ':') lines.push_back(line.substr(11));
     }
     return lines;
+}
+
+bool MailRunFixture::reported(const std::string& activity) const {
+    const std::vector<std::string> lines = reportActivities();
+    return std::find(lines.begin(), lines.end(), activity) != lines.end();
+}
+
+std::vector<std::string> MailRunFixture::filesIn(const std::string& folder) const {
+    std::vector<std::string> names;
+    const std::string prefix = folder == "." ? "" : folder + "/";
+    for (const auto& [name, _] : fake.files.all())
+        if (name.rfind(prefix, 0) == 0 && name.find('/', prefix.size()) == std::string::npos)
+            names.push_back(name.substr(prefix.size()));
+    return names;
+}
+
+std::string MailRunFixture::replyPacketKept() const {
+    const std::vector<std::string> sent = filesIn("mail/sent");
+    const bool inPlace = fake.files.has("mail/ALP.REP");
+    if (inPlace == !sent.empty() || sent.size() > 1) return {};
+    return fake.files.content(inPlace ? "mail/ALP.REP" : "mail/sent/" + sent.front());
 }
 
 } // namespace nrover::test

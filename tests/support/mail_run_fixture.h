@@ -26,6 +26,14 @@ protected:
         return modem->transcript(board);
     }
     std::vector<std::string> reportActivities() const;
+    bool reported(const std::string& activity) const;
+    // The names of the files in folder (not below it; "." is the current
+    // directory), in order.
+    std::vector<std::string> filesIn(const std::string& folder) const;
+    // The reply packet that was in mail/ALP.REP before the run, wherever it
+    // stands now: still there, or moved once into mail/sent/ ("" when it is
+    // in neither, or in both).
+    std::string replyPacketKept() const;
     // Called once the simulated modem is on the line, just before the session
     // runs: a test may put its own peer in front of it here.
     virtual void lineReady() {}

@@ -27,6 +27,13 @@ protected:
              {"nrover.cfg", "bbsinfo.nr", "t.ses", "tools.zip", "OLD.TXT", "OLD.TXT.new"})
             fake.files.put(name, std::string("user's ") + name);
     }
+    // The names a batch takes, as they now stand.
+    static std::vector<std::string> takeAll(DownloadFolder& folder,
+                                            const std::vector<std::string>& requested = {}) {
+        std::vector<std::string> placed;
+        folder.takeBatch(requested, [&](const TakenFile& file) { placed.push_back(file.placed); });
+        return placed;
+    }
     // The folder as a board's transfer left it.
     void fill(DownloadFolder& folder, std::initializer_list<const char*> files) {
         for (const char* name : files)
@@ -91,7 +98,7 @@ TEST_F(DownloadFilterTest, BatchTakesOnlyNewPlainFiles) {
              {"NEWS.TXT", "TOOLS.ZIP", "OLD.TXT", "NROVER.CFG", "T.SES", ".hidden", "sub/x"});
         fake.files.makeDirectory(folder.path("sub"));
         fake.files.putLink(folder.path("link"));
-        EXPECT_EQ(folder.takeBatch(), (std::vector<std::string>{"NEWS.TXT", "TOOLS.ZIP.new"}));
+        EXPECT_EQ(takeAll(folder), (std::vector<std::string>{"NEWS.TXT", "TOOLS.ZIP.new"}));
     }
     for (const auto& [name, content] : before)
         EXPECT_EQ(fake.files.content(name), content) << name;

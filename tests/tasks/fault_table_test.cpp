@@ -17,8 +17,10 @@ public:
         run.settings.packetDirectory = "mail";
         fake.files.makeDirectory("mail");
         fake.commands.action = [this](const std::string& command) {
-            if (command == run.settings.downloadCommand && !qwkDelivered && transferStatus == 0) {
-                fake.files.put(fake.commands.inFolder("ALP.QWK"), "QWK");
+            if (command == run.settings.downloadCommand && transferStatus == 0) {
+                // The door's packet first, then the file the batch asks for.
+                fake.files.put(fake.commands.inFolder(qwkDelivered ? "NEWS.TXT" : "ALP.QWK"),
+                               "QWK");
                 qwkDelivered = true;
             }
             return transferStatus;
@@ -61,7 +63,7 @@ public:
         BbsDirectory reloaded;
         EXPECT_NO_THROW(reloaded = BbsDirectory::load(fake.files));
         EXPECT_EQ(reloaded.records().size(), 2u);
-        EXPECT_EQ(fake.files.content("mail/ALP.REP"), "REP");
+        EXPECT_EQ(replyPacketKept(), "REP");
         EXPECT_EQ(fake.files.content("UP.ZIP"), "ZIP");
         if (qwkDelivered) {
             EXPECT_TRUE(fake.files.exists("mail/ALP.QWK") || fake.files.exists("ALP.QWK"));

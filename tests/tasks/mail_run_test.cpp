@@ -2,6 +2,8 @@
 
 #include "driver/driver.h"
 
+#include <map>
+
 namespace nrover {
 namespace {
 
@@ -16,10 +18,14 @@ protected:
         fake.files.makeDirectory("mail");
         // The download command "receives" the mail packet into the folder it runs in.
         fake.commands.action = [this](const std::string& command) {
-            if (command == run.settings.downloadCommand && !qwkArrives.empty()) {
+            if (command != run.settings.downloadCommand) return 0;
+            if (!qwkArrives.empty()) {
                 fake.files.put(fake.commands.inFolder(qwkArrives), "QWK PACKET BYTES");
                 qwkArrives.clear(); // the next download is the file batch
+                return 0;
             }
+            for (const auto& [name, content] : batchArrives)
+                fake.files.put(fake.commands.inFolder(name), content);
             return 0;
         };
     }
@@ -33,6 +39,7 @@ protected:
     const Units fileMenuRoundTrip{"Q", "F"};
     const Units logOff{"Q", "g;y"};
     std::string qwkArrives;
+    std::map<std::string, std::string> batchArrives;
 };
 
 TEST_F(MailRunTest, EmptyRecordStillWalksTheMenus) {
@@ -81,6 +88,7 @@ TEST_F(MailRunTest, EveryJobInItsOrder) {
     fake.files.put("UP1.ZIP", "one");
     fake.files.put("up2.zip", "two");
     qwkArrives = "ALP.QWK";
+    batchArrives = {{"NEWS.TXT", "news"}, {"tools.zip", "a zip"}};
 
     addSimBoard("Beta", "555-2222");
     std::string countersAfterTheCall;
@@ -108,7 +116,12 @@ TEST_F(MailRunTest, EveryJobInItsOrder) {
               (Units{"sz -b mail/ALP.REP", "rz -b", "sz -b UP1.ZIP", "sz -b up2.zip", "rz -b"}));
     EXPECT_EQ(fake.files.content("mail/ALP.QWK"), "QWK PACKET BYTES");
     EXPECT_FALSE(fake.files.exists("ALP.QWK"));
-    EXPECT_EQ(fake.files.content("mail/ALP.REP"), "REP PACKET"); // the reply packet stays
+    // The reply packet, sent, is kept in sent/ under the date and time of the upload.
+    EXPECT_FALSE(fake.files.exists("mail/ALP.REP"));
+    EXPECT_EQ(filesIn("mail/sent"), Units{"ALP-20261222-140516.REP"});
+    EXPECT_EQ(replyPacketKept(), "REP PACKET");
+    EXPECT_EQ(fake.files.content("NEWS.TXT"), "news");
+    EXPECT_EQ(fake.files.content("tools.zip"), "a zip");
 
     const std::string directory = fake.files.content("bbsinfo.nr");
     EXPECT_NE(directory.find("\"y\",\"DU\"\r\n\"\"\r\n\"\"\r\n\"\"\r\n"), std::string::npos)
@@ -121,8 +134,11 @@ TEST_F(MailRunTest, EveryJobInItsOrder) {
 
     const Units activities = reportActivities();
     for (const char* text :
-         {"Reading bulletins", "Sending messages", "Uploading", "Upload of UP1.ZIP complete",
-          "Downloading NEWS.TXT", "Download of NEWS.TXT complete", "Performing new file search"})
+         {"Reading bulletins", "Reply packet ALP.REP sent, 10 bytes",
+          "Mail packet ALP.QWK received, 16 bytes", "Sending messages", "Uploading",
+          "Upload of UP1.ZIP complete", "Downloading NEWS.TXT",
+          "Download of NEWS.TXT complete, 4 bytes", "Download of tools.zip complete, 5 bytes",
+          "Performing new file search"})
         EXPECT_NE(std::find(activities.begin(), activities.end(), text), activities.end()) << text;
     // The counters on the status screen once the call is over: downloads,
     // uploads, messages, logs.

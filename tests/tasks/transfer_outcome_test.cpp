@@ -37,8 +37,10 @@ protected:
             const Transfer transfer = kindOf(command);
             if (transfer == Transfer::doorDownload)
                 fake.files.put(fake.commands.inFolder("ALP.QWK"), "QWK");
-            if (transfer == Transfer::batch)
+            if (transfer == Transfer::batch) {
                 fake.files.put(fake.commands.inFolder("NEWS.TXT"), "NEWS");
+                fake.files.put(fake.commands.inFolder("TOOLS.ZIP"), "TOOLS");
+            }
             if (transfer != failing) return 0;
             if (pastTimeLimit) fake.clock.advance(fake.commands.timeLimitMs);
             return status;
@@ -48,10 +50,6 @@ protected:
         if (command == "sz -b mail/ALP.REP") return Transfer::doorUpload;
         if (command == "sz -b UP.ZIP") return Transfer::upload;
         return downloads++ == 0 ? Transfer::doorDownload : Transfer::batch;
-    }
-    bool reported(const std::string& text) const {
-        const Units activities = reportActivities();
-        return std::find(activities.begin(), activities.end(), text) != activities.end();
     }
     bool loggedOff() const {
         const Units& t = transcript("Alpha");
@@ -110,7 +108,8 @@ TEST_P(TransferOutcomeRows, FailureIsShownAndNothingIsCountedOrLost) {
 
     const bool batchOk = ok || transfer != Transfer::batch;
     EXPECT_EQ(run.counters.filesDownloaded, batchOk ? 1 : 0);
-    EXPECT_EQ(reported("Download of NEWS.TXT complete"), batchOk);
+    EXPECT_EQ(reported("Download of NEWS.TXT complete, 4 bytes"), batchOk);
+    EXPECT_EQ(reported("Download of TOOLS.ZIP complete, 5 bytes"), batchOk);
     EXPECT_EQ(fake.files.content("NEWS.TXT"), batchOk ? "NEWS" : "");
     // The names of a failed batch stay in the directory, to be asked for again.
     const std::string directory = fake.files.content("bbsinfo.nr");
@@ -120,7 +119,13 @@ TEST_P(TransferOutcomeRows, FailureIsShownAndNothingIsCountedOrLost) {
     const bool packetOk = ok || transfer != Transfer::doorDownload;
     EXPECT_EQ(fake.files.content("mail/ALP.QWK"), packetOk ? "QWK" : "");
     EXPECT_FALSE(fake.files.exists("ALP.QWK"));
-    EXPECT_EQ(fake.files.content("mail/ALP.REP"), "REP");
+    // The reply packet goes to mail/sent/ once it was sent, and only then.
+    const bool replyOk = ok || transfer != Transfer::doorUpload;
+    EXPECT_EQ(fake.files.has("mail/ALP.REP"), !replyOk);
+    EXPECT_EQ(filesIn("mail/sent").size(), replyOk ? 1u : 0u);
+    EXPECT_EQ(replyPacketKept(), "REP");
+    EXPECT_EQ(reported("Reply packet ALP.REP sent, 3 bytes"), replyOk);
+    EXPECT_EQ(reported("Mail packet ALP.QWK received, 3 bytes"), packetOk);
 }
 
 std::string rowName(const ::testing::TestParamInfo<std::tuple<Transfer, OutcomeRow>>& info) {
@@ -173,13 +178,14 @@ INSTANTIATE_TEST_SUITE_P(Transfers, TimeLimitRows,
 // The limit passes in the pause before a transfer: the timer is off by then,
 // so a command started now would run without a limit. None is started.
 TEST_F(TransferOutcomeTest, LimitPassedJustBeforeATransferStartsNoCommand) {
-    std::int64_t pausedBefore = -1;
+    bool uploading = false;
     fake.screen.onNote = [&](std::string_view text) {
-        if (text == "Uploading") pausedBefore = fake.clock.pausedMs();
+        if (text == "Uploading") uploading = true;
     };
     fake.clock.onAdvance = [&](std::int64_t) {
-        if (pausedBefore < 0 || fake.clock.pausedMs() == pausedBefore) return;
-        pausedBefore = -1; // the pause before the upload has begun: the limit passes in it
+        const auto& idle = fake.clock.lastIdle();
+        if (!uploading || idle.wake.atMs != idle.startMs + 3000) return;
+        uploading = false; // the pause before the upload has begun: the limit passes in it
         fake.clock.advance(fake.clock.timerRemainingMs());
     };
     runMail({"Alpha"});

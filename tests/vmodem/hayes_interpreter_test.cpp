@@ -5,7 +5,8 @@
 namespace nrover {
 namespace {
 
-// Feeds everything and renders the actions as "hangUp", "dial host:port", ...
+// Feeds everything and renders the actions as "hangUp", "dial host:port as
+// ssh user U password P", ...
 struct Fed {
     std::string text;
     std::string actions;
@@ -32,7 +33,11 @@ Fed feedAll(HayesInterpreter& modem, std::string_view bytes) {
                 fed.actions += "online";
                 break;
             case ModemAction::Kind::dial:
-                fed.actions += "dial " + a.host + ":" + std::to_string(a.port);
+                fed.actions += "dial " + a.address.host + ":" + std::to_string(a.address.port);
+                if (a.address.kind != LineKind::telnet)
+                    fed.actions += std::string(" as ") + lineKindWord(a.address.kind);
+                if (!a.address.user.empty()) fed.actions += " user " + a.address.user;
+                if (a.address.hasPassword) fed.actions += " password " + a.address.password;
                 break;
             }
         }
@@ -86,6 +91,19 @@ TEST(HayesInterpreter, CommandLines) {
          "Bad address '127.0.0.1:notaport': port is not a number"},
         {"ATDT(555) 123-4567\r", "ATDT(555) 123-4567\r\r\nERROR\r\n", "",
          "Bad address '(555)123-4567': bad character in host name"},
+        // a URL chooses the kind; the t of telnet:// is no tone modifier
+        {"ATDraw://10.0.0.1:6400\r", "ATDraw://10.0.0.1:6400\r", "dial 10.0.0.1:6400 as raw"},
+        {"ATDtelnet://bbs\r", "ATDtelnet://bbs\r", "dial bbs:23"},
+        {"ATDTssh://bbs@[::1]\r", "ATDTssh://bbs@[::1]\r", "dial ::1:22 as ssh user bbs"},
+        // the ssh account's password: dialled, never echoed nor named in a reason
+        {"ATDTssh://bbs:s%40cret@h:2222\r", "ATDTssh://bbs:***@h:2222\r",
+         "dial h:2222 as ssh user bbs password s@cret"},
+        {"ATDTssh://bbs:se cret@h\r", "ATDTssh://bbs:***@h\r",
+         "dial h:22 as ssh user bbs password secret"},
+        {"ATDTssh://bbs:secret@h:0\r", "ATDTssh://bbs:***@h:0\r\r\nERROR\r\n", "",
+         "Bad address 'ssh://bbs:***@h:0': port out of range 1-65535"},
+        {"ATDTgopher://h\r", "ATDTgopher://h\r\r\nERROR\r\n", "",
+         "Bad address 'gopher://h': unknown scheme 'gopher' (telnet, raw or ssh)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input);
@@ -116,7 +134,7 @@ TEST(HayesInterpreter, FeedStopsAfterDial) {
     std::string_view input = "ATDTbbs\rATH0\r";
     EXPECT_EQ(modem.feed(input, out), std::string_view("ATDTbbs\r").size());
     ASSERT_EQ(out.actions.size(), 1u);
-    EXPECT_EQ(out.actions[0].host, "bbs");
+    EXPECT_EQ(out.actions[0].address.host, "bbs");
 }
 
 TEST(HayesInterpreter, ResultSets) {

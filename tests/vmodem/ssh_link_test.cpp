@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -43,6 +44,8 @@ struct Script {
     bool keyAccepted = false;
     std::string goodPassword = "SECRET";
     SshSession::Step shell = SshSession::Step::done;
+    bool stallLogin = false; // the password login never answers
+    std::string error = "the fake says no";
     // seen
     std::string authTried; // "k" key, "p:<pw>" password, "i:<pw>" interactive
     std::string pty;
@@ -73,6 +76,7 @@ public:
         return script_.keyAccepted ? Auth::accepted : Auth::denied;
     }
     Auth authPassword(const std::string& pw) override {
+        if (script_.stallLogin) return Auth::again;
         script_.authTried += "p:" + pw + " ";
         return pw == script_.goodPassword ? Auth::accepted : Auth::denied;
     }
@@ -95,7 +99,7 @@ public:
     bool holdsInput() override { return false; }
     bool writePending() const override { return false; }
     void flush() override {}
-    std::string error() const override { return "the fake says no"; }
+    std::string error() const override { return script_.error; }
 
 private:
     int sock_;
@@ -108,18 +112,20 @@ struct SshCall {
     DialRequest request;
     int peer = -1;
     bool refuse = false;
+    std::string knownHostsShown = "known_hosts";
     VirtualModem modem{LineKind::ssh, [this](const DialRequest& r) {
                            request = r;
                            int pair[2];
                            EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
                            peer = pair[1];
                            ::send(peer, "k", 1, 0); // the server's part of the handshake
-                           SshTarget target{r.host, r.port, r.user.empty() ? "me" : r.user, ""};
-                           return sshDialAttempt(
-                               std::make_unique<ReadyTcp>(pair[0], refuse), target, r.password,
-                               "known_hosts", [this](int sock, const SshTarget&, std::string&) {
-                                   return std::make_unique<FakeSession>(sock, script);
-                               });
+                           SshTarget target{r.host, r.port, r.user.empty() ? "me" : r.user, "", ""};
+                           return sshDialAttempt(std::make_unique<ReadyTcp>(pair[0], refuse),
+                                                 target, sshLoginPassword(r), knownHostsShown,
+                                                 [this](int sock, const SshTarget&, std::string&) {
+                                                     return std::make_unique<FakeSession>(sock,
+                                                                                          script);
+                                                 });
                        }};
 
     SshCall() { modem.open(portCom1); }
@@ -128,8 +134,8 @@ struct SshCall {
     }
 
     // Dials and returns what the modem answered, waiting as the program waits.
-    std::string dial(const std::string& target) {
-        modem.send("ATE0\r");
+    std::string dial(const std::string& target, const std::string& setUp = "ATE0\r") {
+        modem.send(setUp);
         modem.read(modem.available());
         modem.send("ATDT" + target + "\r");
         std::string got;
@@ -165,6 +171,15 @@ TEST(SshModem, ResultWordsAndReasons) {
         {"refused", [](SshCall& c) { c.refuse = true; }, "SECRET", "BUSY", std::nullopt, ""},
         {"unknown key: nothing offered", [](SshCall& c) { c.script.hostKey = HK::unknown; },
          "SECRET", "NO CARRIER", "ssh: unknown host key for bbs:2222" + trust, ""},
+        {"unknown key, the file in ~/.ssh: which may not be there yet",
+         [](SshCall& c) {
+             c.script.hostKey = HK::unknown;
+             c.knownHostsShown = "~/.ssh/known_hosts";
+         },
+         "SECRET", "NO CARRIER",
+         "ssh: unknown host key for bbs:2222; if it is theirs: mkdir -p -m 700 ~/.ssh; "
+         "ssh-keyscan -p 2222 bbs >> ~/.ssh/known_hosts (key SHA256:fake)",
+         ""},
         {"changed key: nothing offered", [](SshCall& c) { c.script.hostKey = HK::changed; },
          "SECRET", "NO CARRIER",
          "ssh: host key CHANGED for bbs:2222; if it is theirs: ssh-keygen -R '[bbs]:2222' -f "
@@ -182,6 +197,21 @@ TEST(SshModem, ResultWordsAndReasons) {
          "SECRET", "NO CARRIER", "ssh: the fake says no", ""},
         {"no shell", [](SshCall& c) { c.script.shell = SshSession::Step::failed; }, "SECRET",
          "NO CARRIER", "ssh: no shell: the fake says no", "k p:SECRET "},
+        // a server that ends a stage without a word still gets a reason
+        {"no ssh server, no words",
+         [](SshCall& c) {
+             c.script.handshake = SshSession::Step::failed;
+             c.script.error = "";
+         },
+         "SECRET", "NO CARRIER", "ssh: bbs:2222 broke off the key exchange (it gave no reason)",
+         ""},
+        {"no shell, no words",
+         [](SshCall& c) {
+             c.script.shell = SshSession::Step::failed;
+             c.script.error = "";
+         },
+         "SECRET", "NO CARRIER", "ssh: bbs:2222 broke off opening the shell (it gave no reason)",
+         "k p:SECRET "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -197,6 +227,85 @@ TEST(SshModem, ResultWordsAndReasons) {
         EXPECT_EQ(call.script.authTried, c.authTried);
         EXPECT_EQ(call.modem.hasConnection(), c.result.starts_with("CONNECT"));
     }
+}
+
+// The carrier wait bounds the whole handshake, and the reason names the
+// stage that did not finish rather than a line that never answered.
+TEST(SshModem, CarrierWaitBoundsEveryStage) {
+    struct Case {
+        const char* what;
+        std::function<void(SshCall&)> setUp;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"key exchange", [](SshCall& c) { c.script.handshake = SshSession::Step::again; },
+         "ssh: the key exchange with bbs:2222 did not finish within 1 s"},
+        {"login", [](SshCall& c) { c.script.stallLogin = true; },
+         "ssh: the login with bbs:2222 did not finish within 1 s"},
+        {"shell", [](SshCall& c) { c.script.shell = SshSession::Step::again; },
+         "ssh: opening the shell with bbs:2222 did not finish within 1 s"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SshCall call;
+        c.setUp(call);
+        call.modem.setLoginPassword("SECRET");
+        const auto start = Clock::now();
+        EXPECT_EQ(call.dial("bbs:2222", "ATE0 S7=1\r"), "\r\nNO CARRIER\r\n");
+        EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
+        EXPECT_EQ(call.modem.takeReason(), c.reason);
+    }
+}
+
+// An ssh:// URL's password is the ssh account's: offered to sshd before the
+// board's, which stays for the board's own login prompt.
+TEST(SshModem, TheAccountsPasswordComesFromTheUrl) {
+    struct Case {
+        std::string target;
+        std::string goodPassword;
+        std::string result;
+        std::string authTried;
+    };
+    const Case cases[] = {
+        {"ssh://bbs:bbs@bbs:2022", "bbs", "CONNECT 2400", "k p:bbs "},
+        {"ssh://bbs:@bbs", "", "CONNECT 2400", "k p: "}, // an empty password is one too
+        {"ssh://bbs@bbs", "SECRET", "CONNECT 2400", "k p:SECRET "},
+        {"ssh://bbs:wrong@bbs", "SECRET", "NO CARRIER", "k p:wrong i:wrong "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        SshCall call;
+        call.script.goodPassword = c.goodPassword;
+        call.modem.setLoginPassword("SECRET");
+        EXPECT_EQ(call.dial(c.target), "\r\n" + c.result + "\r\n");
+        EXPECT_EQ(call.request.user, "bbs");
+        EXPECT_EQ(call.script.authTried, c.authTried);
+        EXPECT_EQ(call.modem.takeReason().find("wrong"), std::string::npos);
+    }
+}
+
+// A known-hosts file that is there but no regular file is refused before
+// libssh could open it: a FIFO would block, a folder would pass for "no key".
+TEST(SshModem, KnownHostsThatIsNoRegularFileIsRefused) {
+    char folder[] = "/tmp/nrover-known-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string fifo = std::string(folder) + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& file : {fifo, std::string(folder)}) {
+        SCOPED_TRACE(file);
+        int pair[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+        std::string why;
+        SshTarget target{"bbs", 22, "me", file, ""};
+        const auto start = Clock::now();
+        EXPECT_EQ(openLibsshSession(pair[0], target, why), nullptr);
+        EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+        EXPECT_EQ(why, "the known hosts file " + file + " is not a regular file");
+        ::close(pair[0]);
+        ::close(pair[1]);
+    }
+    ::unlink(fifo.c_str());
+    ::rmdir(folder);
 }
 
 TEST(SshModem, DialStringUserAndPort) {

@@ -818,3 +818,65 @@ TEST(VirtualModem, AnswersWaitWithinTheOutputCap) {
 
 } // namespace
 } // namespace nrover
+
+namespace nrover {
+namespace {
+
+// The address chooses the line for each dial, whatever the port's kind: a
+// raw:// board gets no telnet offers and its IAC bytes pass as they are, a
+// telnet:// board on a raw port is offered binary, and an ssh:// dial goes to
+// the ssh connector with the account's own password beside the board's.
+TEST(VirtualModem, EachDialTakesTheKindItsAddressChooses) {
+    Listener listener;
+    std::vector<DialRequest> requests;
+    VirtualModem modem(LineKind::raw, [&](const DialRequest& r) {
+        requests.push_back(r);
+        return connectTcp(DialRequest{LineKind::raw, r.host, r.port, {}, {}, {}});
+    });
+    modem.open(portCom1);
+    modem.setLoginPassword("BOARD");
+    modem.send("ATE0\r");
+    readUntil(modem, "OK\r\n");
+
+    // telnet:// on a raw port: our offers go out, CONNECT once agreed.
+    modem.send(dialCommand("telnet://" + loopback(listener.port())));
+    int peer = listener.accept();
+    ASSERT_GE(peer, 0);
+    EXPECT_TRUE(peerReadUntil(peer, binaryOffers).starts_with(binaryOffers));
+    peerSend(peer, agreeBinary);
+    readUntil(modem, "CONNECT 2400\r\n");
+    modem.send("\xFF"s);
+    EXPECT_EQ(peerReadUntil(peer, "\xFF\xFF"s), "\xFF\xFF"s); // doubled, as telnet wants
+    ::close(peer);
+    readUntil(modem, "NO CARRIER\r\n");
+
+    // raw:// back to plain bytes on the next dial.
+    modem.send(dialCommand("raw://" + loopback(listener.port())));
+    peer = listener.accept();
+    ASSERT_GE(peer, 0);
+    readUntil(modem, "CONNECT 2400\r\n");
+    modem.send("\xFF"s + "x");
+    EXPECT_EQ(peerReadUntil(peer, "x"), "\xFF"s + "x");
+    modem.send("+++");
+    readUntil(modem, "OK\r\n");
+    modem.send("ATH0\r");
+    readUntil(modem, "OK\r\n");
+    ::close(peer);
+
+    // ssh://: the kind, the account and both passwords reach the connector.
+    modem.send(dialCommand("ssh://bbs:b%40s@" + loopback(listener.port())));
+    peer = listener.accept();
+    ::close(peer);
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].kind, LineKind::telnet);
+    EXPECT_EQ(requests[1].kind, LineKind::raw);
+    EXPECT_EQ(requests[2].kind, LineKind::ssh);
+    EXPECT_EQ(requests[2].user, "bbs");
+    EXPECT_EQ(requests[2].port, listener.port());
+    EXPECT_EQ(requests[2].accountPassword, std::optional<std::string>("b@s"));
+    EXPECT_EQ(requests[2].password, "BOARD");
+    EXPECT_EQ(requests[1].accountPassword, std::nullopt);
+}
+
+} // namespace
+} // namespace nrover
