@@ -114,6 +114,16 @@ struct BoardBeingRead {
     bool ownFiles = false;
 };
 
+// "<stage> [<visit>]": where the board hangs up, or falls silent.
+void setDrop(BoardBeingRead& b, const std::string& v, bool silently) {
+    auto [stageName, visit] = firstWord(v);
+    auto stage = dropStageFromName(lowerCase(stageName));
+    if (!stage) throw LineError{"no such stage: " + stageName};
+    b.config.dropAt = *stage;
+    b.config.dropOnVisit = visit.empty() ? 1 : parseInt(visit);
+    b.config.dropSilently = silently;
+}
+
 std::string contentOf(const BoardBeingRead& b, const std::string& path) {
     if (path.empty()) throw LineError{"a file needs a path"};
     if (!b.readFile || !*b.readFile) throw LineError{"no files can be read here: " + path};
@@ -237,14 +247,11 @@ const std::map<std::string, Setter>& setters() {
          }},
         {"never_show_menu",
          [](BoardBeingRead& b, const std::string& v) { b.config.neverShowMenu = parseYes(v); }},
-        {"drop_at",
-         [](BoardBeingRead& b, const std::string& v) {
-             auto [stageName, visit] = firstWord(v);
-             auto stage = dropStageFromName(lowerCase(stageName));
-             if (!stage) throw LineError{"no such stage: " + stageName};
-             b.config.dropAt = *stage;
-             b.config.dropOnVisit = visit.empty() ? 1 : parseInt(visit);
-         }},
+        {"full", [](BoardBeingRead& b, const std::string& v) { b.config.fullCount = parseInt(v); }},
+        {"always_full",
+         [](BoardBeingRead& b, const std::string& v) { b.config.alwaysFull = parseYes(v); }},
+        {"drop_at", [](BoardBeingRead& b, const std::string& v) { setDrop(b, v, false); }},
+        {"fall_silent_at", [](BoardBeingRead& b, const std::string& v) { setDrop(b, v, true); }},
         {"noise",
          [](BoardBeingRead& b, const std::string& v) {
              auto [rate, seed] = firstWord(v);

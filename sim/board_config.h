@@ -135,9 +135,12 @@ struct BoardConfig {
     bool refusePassword = false; // every password is wrong
     int refusePasswordTimes = 0; // the first n right passwords are refused all the same
     bool neverShowMenu = false;  // falls silent after the login
+    int fullCount = 0; // the first n calls answered are told all nodes are busy, then hung up
+    bool alwaysFull = false;
     DropStage dropAt = DropStage::never;
-    int dropOnVisit = 1;  // the nth time the stage comes in a call
-    double noiseRate = 0; // chance per byte the board sends that it is garbled or doubled
+    int dropOnVisit = 1;       // the nth time the stage comes in a call
+    bool dropSilently = false; // at dropAt the board keeps the line but falls silent for good
+    double noiseRate = 0;      // chance per byte the board sends that it is garbled or doubled
     std::uint32_t noiseSeed = 1;
 
     // packetId, or one made from the name (letters and digits, at most 8, upper case).
@@ -170,7 +173,9 @@ struct BoardConfig {
 //   qwk_file = <path>              file_path = <name> | <path>
 //   extra_send = <name> | <content>  send_rate = <bytes a second>
 //   refuse_password = yes | <n>    never_show_menu = yes
+//   full = <n>                     always_full = yes
 //   drop_at = <stage> [<visit>]    (stage names as dropStageName gives them)
+//   fall_silent_at = <stage> [<visit>]   (as drop_at, but the line stays up)
 //   noise = <rate> [<seed>]
 //
 // qwk_file and file_path take the content from the bytes of a file, read

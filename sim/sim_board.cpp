@@ -24,6 +24,8 @@ constexpr std::string_view lookingUp = "\r\nLooking up your user record... ";
 constexpr std::string_view passwordPrompt = "\r\nPassword: ";
 constexpr std::string_view wrongPassword = "\r\nIncorrect password.\r\n";
 constexpr std::string_view tooManyTries = "\r\nToo many tries. Call again later!\r\n";
+constexpr std::string_view allNodesBusy =
+    "\r\nSorry, all nodes are busy. Please call again later.\r\n";
 constexpr std::string_view datePrompt = "\r\nPlease enter your birth date (";
 constexpr std::string_view datePromptEnd = "): ";
 constexpr std::string_view dateWrong = "\r\nThat birth date does not match our records.\r\n";
@@ -148,7 +150,12 @@ void SimBoard::connect(std::int64_t atMs) {
     visits_.clear();
     tries_ = 0;
     expert_ = false;
+    silent_ = false;
     say(newLine);
+    if (config_.alwaysFull || connects_ <= config_.fullCount) {
+        say(allNodesBusy);
+        return hangUp();
+    }
     if (config_.welcomeLines.empty()) say(cat({greeting, config_.name, "!", newLine}));
     for (const auto& line : config_.welcomeLines)
         say(cat({line, newLine}));
@@ -163,7 +170,7 @@ void SimBoard::connect(std::int64_t atMs) {
 }
 
 void SimBoard::receive(std::string_view bytes, std::int64_t nowMs) {
-    if (!inCall_ || nowMs < deafUntilMs_) return;
+    if (!inCall_ || silent_ || nowMs < deafUntilMs_) return;
     clockMs_ = std::max(clockMs_, nowMs);
     input_ += bytes;
     pump();
@@ -383,10 +390,17 @@ void SimBoard::ask(Step step, std::string_view prompt) {
 
 bool SimBoard::dropsAt(DropStage stage) {
     if (config_.dropAt != stage) return false;
-    return ++visits_[stage] == config_.dropOnVisit;
+    if (++visits_[stage] != config_.dropOnVisit) return false;
+    silent_ = config_.dropSilently;
+    return true;
 }
 
 void SimBoard::hangUp() {
+    if (silent_) { // the line stays up, and nothing more comes over it
+        step_ = Step::none;
+        input_.clear();
+        return;
+    }
     LineEvent event;
     event.kind = LineEvent::Kind::carrierDrop;
     event.atMs = clockMs_ + carrierLossMs;

@@ -263,6 +263,7 @@ private:
 
     // The call in progress.
     bool inCall_ = false;
+    bool silent_ = false; // fell silent at its drop stage: reads and says nothing more
     std::int64_t clockMs_ = 0;
     std::int64_t deafUntilMs_ = 0; // what arrives before this is not read (the login pause)
     Step step_ = Step::none;

@@ -6,6 +6,7 @@
 #include "modem/dialer.h"
 #include "modem/error_trap.h"
 #include "modem/serial_link.h"
+#include "modem/silence_limit.h"
 #include "platform/program_error.h"
 #include "prompts/receive_step.h"
 #include "prompts/waits.h"
@@ -77,15 +78,16 @@ void waitForResult(Run& run) {
             return result != DialResult::none;
         },
         deadline);
-    const std::string portReason = run.platform.serial.takeReason();
+    const PortReason portReason = run.platform.serial.takeReason();
     if (result == DialResult::connected) {
-        run.currentEntry().status = statusDone;
-        ++run.counters.connected;
-        run.currentResult().ending = CallEnding::reached;
+        // Reached only once the login works (modem/call_outcome.h).
+        run.call.stage = CallStage::connected;
+        heardFromBoard(run);
         return;
     }
-    showDialFailure(run, result, portReason);
-    failDialAttempt(run, result, result == DialResult::busy ? reasonBusy : reasonNoCarrier);
+    showDialFailure(run, result, portReason.text);
+    failDialAttempt(run, result, result == DialResult::busy ? reasonBusy : reasonNoCarrier,
+                    portReason.permanent);
 }
 
 void callEntry(Run& run) {

@@ -1,5 +1,7 @@
 #include "driver/driver.h"
 
+#include "driver/redial_wait.h"
+#include "modem/call_outcome.h"
 #include "modem/error_trap.h"
 #include "modem/hang_up_path.h"
 #include "platform/program_error.h"
@@ -94,22 +96,14 @@ void startUp(Run& run) {
     p.screen.setCursorVisible(false);
 }
 
-// One call and its hang-up. Errors before the first dial end the program.
-void makeCall(Run& run, const CallFunction& call) {
-    run.disconnectReason.clear();
-    run.inCall = true;
+// What the call's end means for its entry; a file error meanwhile (ZOZEDED.SES
+// not writable) is the call's error, as it would have been inside the call.
+void settleCall(Run& run) {
     try {
-        call(run);
-    } catch (const CallEnded&) {
-    } catch (const EntryPassedOver&) {
-        run.inCall = false;
-        return;
+        settleCallEnd(run);
     } catch (const ProgramError& error) {
-        if (!run.errorTrapArmed) throw;
         takeCallError(run, error);
     }
-    hangUpPath(run);
-    run.inCall = false;
 }
 
 bool passComplete(const Run& run) {
@@ -118,11 +112,13 @@ bool passComplete(const Run& run) {
     return true;
 }
 
-// Returns false when the session is over.
+// Returns false when the session is over. A board whose login failed has
+// its capture log kept and still waits for its redial, so the count of logs
+// alone does not end the session.
 bool nextEntry(Run& run) {
     ++run.entryIndex;
     if (!run.fullScreenMode) writeSessionCounters(run.platform.screen, run.counters);
-    return run.table.numbersToCall() > run.counters.newLogsCreated;
+    return run.table.numbersToCall() > run.counters.newLogsCreated || !passComplete(run);
 }
 
 // Returns true when the user aborted.
@@ -134,12 +130,16 @@ bool entryLoop(Run& run, const CallFunction& call) {
         }
         if (run.entryIndex > maxEntries || run.currentEntry().boardName.empty()) {
             if (passComplete(run)) return false;
+            if (!waitForRedial(run)) {
+                saveSessionInProgress(run);
+                return true;
+            }
             run.entryIndex = 1;
             continue;
         }
         run.maxTimeExceeded = false;
         run.report.markEntry();
-        if (!run.currentEntry().done()) {
+        if (!run.currentEntry().done() && !waitingToRedial(run, run.currentEntry())) {
             if (!run.fullScreenMode) drawStatusScreen(run);
             makeCall(run, call);
             if (run.disconnectReason == reasonAborted) return true;
@@ -172,6 +172,27 @@ bool endSession(Run& run) {
     return saved;
 }
 } // namespace
+
+void makeCall(Run& run, const CallFunction& call) {
+    run.disconnectReason.clear();
+    run.call = CallState{};
+    run.inCall = true;
+    try {
+        call(run);
+    } catch (const CallEnded&) {
+        settleCall(run);
+    } catch (const EntryPassedOver&) {
+        run.inCall = false;
+        return;
+    } catch (const ProgramError& error) {
+        if (!run.errorTrapArmed) throw;
+        takeCallError(run, error);
+        settleCall(run);
+    }
+    hangUpPath(run);
+    run.inCall = false;
+    startRedialPause(run, run.currentEntry());
+}
 
 int runSession(Run& run, std::string_view commandTail, const CallFunction& call) {
     run.captureOn = true;

@@ -22,6 +22,11 @@ enum ExitStatus : int {
 // stand-in here. It ends by CallEnded, EntryPassedOver or a ProgramError.
 using CallFunction = std::function<void(Run&)>;
 
+// One call of run.entryIndex and its end: the call, what its end means for
+// the entry (modem/call_outcome.h), the hang-up path, and the pause before the
+// entry's redial. An error before the first dial of the run propagates.
+void makeCall(Run& run, const CallFunction& call);
+
 // Runs the whole session. Start-up errors (a missing or short settings or
 // directory file, a first call whose port or capture log cannot be opened)
 // propagate as StartupError or ProgramError, with nothing dialled or written.

@@ -47,19 +47,21 @@ void showDialFailure(Run& run, DialResult result, std::string_view portReason) {
         showActivity(run, noAnswerText);
 }
 
-void failDialAttempt(Run& run, DialResult result, std::string_view reason) {
-    run.disconnectReason = reason;
-    const bool limitReached = run.table.countFailedAttempt(
-        run.entryIndex, result == DialResult::busy ? statusBusy : statusNoCarrier,
-        run.settings.redialLimit);
+void countFailedAttempt(Run& run, std::string_view status, bool permanent) {
+    const bool limitReached =
+        run.table.countFailedAttempt(run.entryIndex, status, run.settings.redialLimit, permanent);
     run.receive.recentText.clear();
-    if (limitReached) {
-        ++run.counters.newLogsCreated;
-        ++run.counters.givenUp;
-        run.currentResult().ending = CallEnding::givenUp;
-        showActivity(run, givingUpText);
-        run.table.appendToGivenUp(run.platform.files, run.entryIndex);
-    }
+    if (!limitReached) return;
+    ++run.counters.newLogsCreated;
+    ++run.counters.givenUp;
+    run.currentResult().ending = CallEnding::givenUp;
+    showActivity(run, givingUpText);
+    run.table.appendToGivenUp(run.platform.files, run.entryIndex);
+}
+
+void failDialAttempt(Run& run, DialResult result, std::string_view reason, bool permanent) {
+    run.disconnectReason = reason;
+    countFailedAttempt(run, result == DialResult::busy ? statusBusy : statusNoCarrier, permanent);
     throw CallEnded{};
 }
 

@@ -25,9 +25,14 @@ DialResult testDialResult(Run& run);
 // silence, else nothing.
 void showDialFailure(Run& run, DialResult result, std::string_view portReason);
 
-// Counts a failed attempt (busy, or one of the no-carrier kinds), gives the
-// entry up at the redial limit and ends the call (throws CallEnded). reason is
-// shown after "Disconnecting ".
-[[noreturn]] void failDialAttempt(Run& run, DialResult result, std::string_view reason);
+// Counts a failed attempt with the entry's new status ("Busy", "NoCa" or
+// "NoLg") and gives the entry up at the redial limit, or at once when the
+// failure is permanent (no redial can mend it).
+void countFailedAttempt(Run& run, std::string_view status, bool permanent);
+
+// Counts a failed dial (busy, or one of the no-carrier kinds) as above and
+// ends the call (throws CallEnded). reason is shown after "Disconnecting ".
+[[noreturn]] void failDialAttempt(Run& run, DialResult result, std::string_view reason,
+                                  bool permanent = false);
 
 } // namespace nrover

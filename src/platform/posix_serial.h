@@ -114,7 +114,7 @@ public:
     std::int64_t pauseAfter(ModemStep step) const override {
         return backend_ ? backend_->pauseAfter(step) : SerialPort::pauseAfter(step);
     }
-    std::string takeReason() override { return backend_ ? backend_->takeReason() : std::string(); }
+    PortReason takeReason() override { return backend_ ? backend_->takeReason() : PortReason{}; }
     void setLoginPassword(const std::string& password) override {
         if (backend_) backend_->setLoginPassword(password);
     }

@@ -11,6 +11,16 @@
 
 namespace nrover {
 
+// Why a port's last result came about, in a few words.
+struct PortReason {
+    std::string text;
+    // No redial can mend it (a bad address, a host name that does not
+    // resolve, a host key not trusted, a login the far end refuses): the
+    // board is given up at once.
+    bool permanent = false;
+    bool operator==(const PortReason&) const = default;
+};
+
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
@@ -42,10 +52,10 @@ public:
     // escape's guard time among them), and that is the default. A modem
     // that needs less says so.
     virtual std::int64_t pauseAfter(ModemStep step) const;
-    // Why the port's last result came about, in a few words, when the port
-    // knows more than its result word says (a virtual modem's bad address or
-    // refused connection); empty otherwise. Taking it clears it.
-    virtual std::string takeReason() { return {}; }
+    // Why the port's last result came about, when the port knows more than
+    // its result word says (a virtual modem's bad address or refused
+    // connection); empty otherwise. Taking it clears it.
+    virtual PortReason takeReason() { return {}; }
     // The password of the board about to be dialled, for a port whose line
     // logs in itself (an SSH virtual modem); the others ignore it. The port
     // never shows or logs it.

@@ -30,32 +30,44 @@ enum class Reply {
     carrierLost,
 };
 
+// Whether a row answers all call long, or only until the login has worked:
+// the rows that type the name, the password, the date and the telephone number
+// would type them into whatever the board shows later.
+enum class Active { allCall, login };
+
 struct AutoAnswer {
     PromptQuestion question;
     Reply reply;
     std::string_view activity; // shown before the reply, when not empty
+    Active active = Active::allCall;
 };
+
+constexpr Active login = Active::login;
 
 constexpr AutoAnswer answers[] = {
     {{PromptTest::contains, PromptId::notInUserList}, Reply::yes, ""},
-    {{PromptTest::contains, PromptId::noCarrier}, Reply::carrierLost, reasonCarrierLost},
+    // The modem's word, on a line of its own: not the same words in a board's text.
+    {{PromptTest::startsAfterBlanks, PromptId::noCarrier}, Reply::carrierLost, reasonCarrierLost},
     {{PromptTest::contains, PromptId::msg}, Reply::enter, ""},
     {{PromptTest::contains, PromptId::specialBulletin}, Reply::enter, ""},
     {{PromptTest::contains, PromptId::enterInBrackets}, Reply::enter, ""},
     {{PromptTest::contains, PromptId::enterInAngles}, Reply::enter, ""},
     {{PromptTest::contains, PromptId::detailedMessage}, Reply::no, ""},
     {{PromptTest::contains, PromptId::caution}, Reply::enter, ""},
-    {{PromptTest::endsWith, PromptId::firstName}, Reply::loginLine, "Sending name & password"},
-    {{PromptTest::endsWith, PromptId::lastName}, Reply::enter, ""},
-    {{PromptTest::contains, PromptId::monthDaySlash}, Reply::birthDate, ""},
-    {{PromptTest::contains, PromptId::monthDayYear4}, Reply::monthFirst4, ""},
-    {{PromptTest::contains, PromptId::monthDayDash}, Reply::birthDate, ""},
-    {{PromptTest::contains, PromptId::dayMonthYear4}, Reply::dayFirst4, ""},
-    {{PromptTest::contains, PromptId::yearDayDash}, Reply::yearDay, ""},
-    {{PromptTest::contains, PromptId::yearDaySlash}, Reply::yearDay, ""},
-    {{PromptTest::contains, PromptId::yearMonthDash}, Reply::yearMonth, ""},
-    {{PromptTest::contains, PromptId::yearMonthSlash}, Reply::yearMonth, ""},
-    {{PromptTest::contains, PromptId::phoneNumber}, Reply::phone, ""},
+    {{PromptTest::endsWith, PromptId::firstName},
+     Reply::loginLine,
+     "Sending name & password",
+     login},
+    {{PromptTest::endsWith, PromptId::lastName}, Reply::enter, "", login},
+    {{PromptTest::contains, PromptId::monthDaySlash}, Reply::birthDate, "", login},
+    {{PromptTest::contains, PromptId::monthDayYear4}, Reply::monthFirst4, "", login},
+    {{PromptTest::contains, PromptId::monthDayDash}, Reply::birthDate, "", login},
+    {{PromptTest::contains, PromptId::dayMonthYear4}, Reply::dayFirst4, "", login},
+    {{PromptTest::contains, PromptId::yearDayDash}, Reply::yearDay, "", login},
+    {{PromptTest::contains, PromptId::yearDaySlash}, Reply::yearDay, "", login},
+    {{PromptTest::contains, PromptId::yearMonthDash}, Reply::yearMonth, "", login},
+    {{PromptTest::contains, PromptId::yearMonthSlash}, Reply::yearMonth, "", login},
+    {{PromptTest::contains, PromptId::phoneNumber}, Reply::phone, "", login},
     {{PromptTest::contains, PromptId::correctYesNo}, Reply::yes, ""},
     {{PromptTest::contains, PromptId::lookingUp}, Reply::nothing, "Reading welcome screens"},
     {{PromptTest::contains, PromptId::bulletinMenuQuestion}, Reply::yes, ""},
@@ -63,27 +75,48 @@ constexpr AutoAnswer answers[] = {
     {{PromptTest::contains, PromptId::nonstop}, Reply::noStop, ""},
 };
 
-constexpr std::size_t answerCount = std::size(answers);
-// The table's questions in its order, asked all at once on every pass.
-constexpr std::array<PromptQuestion, answerCount> answerQuestions = [] {
-    std::array<PromptQuestion, answerCount> questions{};
-    for (std::size_t i = 0; i < answerCount; ++i)
-        questions[i] = answers[i].question;
-    return questions;
-}();
-
-// The texts the table looks for, by how: a line that holds none of the first
-// and ends with none of the second has no answer, which most lines show at once.
-constexpr auto tableMask = [](PromptTest test) {
-    PromptAutomaton::Mask mask = 0;
-    for (const AutoAnswer& answer : answers)
-        if (answer.question.test == test)
-            mask |= PromptAutomaton::Mask{1} << promptIndex(answer.question.id);
-    return mask;
+// The rows of the table that answer in one part of the call, in the table's
+// order, with their questions asked all at once on every pass, and the texts
+// they look for by how: a line that holds none of the first and ends with
+// none of the second has no answer, which most lines show at once.
+template <std::size_t N>
+struct AnswerSet {
+    std::array<const AutoAnswer*, N> rows{};
+    std::array<PromptQuestion, N> questions{};
+    PromptAutomaton::Mask containsMask = 0; // a line that starts with a text contains it too
+    PromptAutomaton::Mask endsWithMask = 0;
 };
-constexpr PromptAutomaton::Mask containsMask = tableMask(PromptTest::contains);
-constexpr PromptAutomaton::Mask endsWithMask = tableMask(PromptTest::endsWith);
-static_assert(tableMask(PromptTest::startsAtSecond) == 0, "the quick check knows two tests");
+
+constexpr std::size_t countActive(bool loginDone) {
+    std::size_t n = 0;
+    for (const AutoAnswer& answer : answers)
+        if (!loginDone || answer.active == Active::allCall) ++n;
+    return n;
+}
+
+template <bool loginDone>
+constexpr auto answerSet() {
+    AnswerSet<countActive(loginDone)> set;
+    std::size_t n = 0;
+    for (const AutoAnswer& answer : answers) {
+        if (loginDone && answer.active != Active::allCall) continue;
+        set.rows[n] = &answer;
+        set.questions[n++] = answer.question;
+        const PromptAutomaton::Mask bit = PromptAutomaton::Mask{1}
+                                          << promptIndex(answer.question.id);
+        if (answer.question.test == PromptTest::endsWith)
+            set.endsWithMask |= bit;
+        else
+            set.containsMask |= bit;
+    }
+    return set;
+}
+
+constexpr auto duringLogin = answerSet<false>();
+constexpr auto afterLogin = answerSet<true>();
+
+// A board that asks for the name again after two login lines has refused them.
+constexpr int maxLoginLines = 2;
 
 constexpr const char* century = "19";
 
@@ -111,6 +144,7 @@ void reply(Run& run, Reply kind) {
     case Reply::no:
         return sendLine(run, "N");
     case Reply::loginLine:
+        ++run.call.loginsSent;
         return sendLine(run, run.loginLine);
     case Reply::birthDate:
         return sendLine(run, s.birthDate);
@@ -137,18 +171,38 @@ void reply(Run& run, Reply kind) {
     }
 }
 
-} // namespace
+// Ends the call: the login does not mend itself, and sending it again and
+// again gets the account locked.
+[[noreturn]] void refuseLogin(Run& run) {
+    showActivity(run, reasonLoginRefused);
+    run.disconnectReason = reasonLoginRefused;
+    run.call.permanentFailure = true;
+    run.receive.recentText.clear();
+    run.receive.lineBuffer.clear();
+    throw CallEnded{};
+}
 
-void applyAutomaticAnswers(Run& run) {
+template <typename Set>
+void answerFrom(Run& run, const Set& set) {
     const LineBuffer& line = run.receive.lineBuffer;
-    if (line.empty()) return;
-    if ((line.seen() & containsMask) == 0 && (line.endingNow() & endsWithMask) == 0) return;
-    const std::size_t first = line.firstOf(answerQuestions);
-    if (first == answerCount) return;
-    const AutoAnswer& answer = answers[first];
+    if ((line.seen() & set.containsMask) == 0 && (line.endingNow() & set.endsWithMask) == 0) return;
+    const std::size_t first = line.firstOf(set.questions);
+    if (first == set.questions.size()) return;
+    const AutoAnswer& answer = *set.rows[first];
+    if (answer.reply == Reply::loginLine && run.call.loginsSent >= maxLoginLines) refuseLogin(run);
     if (!answer.activity.empty()) showActivity(run, answer.activity);
     run.receive.lineBuffer.clear();
     reply(run, answer.reply);
+}
+
+} // namespace
+
+void applyAutomaticAnswers(Run& run) {
+    if (run.receive.lineBuffer.empty()) return;
+    if (run.call.loggedIn())
+        answerFrom(run, afterLogin);
+    else
+        answerFrom(run, duringLogin);
 }
 
 } // namespace nrover

@@ -3,6 +3,7 @@
 #include "modem/call_timer.h"
 #include "modem/error_trap.h"
 #include "modem/serial_link.h"
+#include "modem/silence_limit.h"
 #include "platform/program_error.h"
 #include "prompts/auto_answers.h"
 #include "screen/live_fields.h"
@@ -154,14 +155,16 @@ PassEnd takeKey(Run& run, const std::string& key, bool& active) {
 
 PassEnd pass(Run& run, bool& active) {
     serviceCallTimer(run);
-    if (run.maxTimeExceeded) {
-        run.currentEntry().status = statusDone;
-        throw CallEnded{};
-    }
+    if (run.maxTimeExceeded) throw CallEnded{}; // what it means for the entry is the call's end's
     endCallIfStopped(run);
     CleanBatch batch;
     cleanBatch(readChars(run, waitingCount(run)), run.receive.noiseFilter, batch);
-    if (batch.size > 0) active = true;
+    if (batch.size > 0) {
+        active = true;
+        if (run.call.online()) heardFromBoard(run);
+    } else {
+        checkSilence(run);
+    }
     if (takeKey(run, run.platform.keyboard.poll(), active) == PassEnd::restart)
         return PassEnd::restart;
     // The terminal view is separate state too: the screen takes the batch first.

@@ -2,7 +2,7 @@
 // One pass of taking in what the line brings: read the waiting batch, poll one
 // key, show and capture the text, keep the current line, apply the automatic
 // answers. A pass never waits. It may end the call (Esc, "-", the time limit,
-// a lost carrier) by throwing CallEnded.
+// the idle limit, a lost carrier) by throwing CallEnded.
 #include <cstddef>
 #include <string>
 

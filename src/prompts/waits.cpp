@@ -1,5 +1,6 @@
 #include "prompts/waits.h"
 
+#include "modem/silence_limit.h"
 #include "prompts/receive_step.h"
 #include "screen/live_fields.h"
 #include "session/run.h"
@@ -7,9 +8,11 @@
 namespace nrover {
 
 namespace {
-// Sleeps until input, the waiter's own moment or the capture log's.
+// Sleeps until input, the waiter's own moment, the silence limit or the
+// capture log's deadline.
 void idleWait(Run& run, std::int64_t wakeAtMs) {
     IdleWake wake{.eachSecond = clockShown(run), .atMs = wakeAtMs};
+    wake.wakeBy(silenceDeadlineMs(run)); // a silent board is woken for, to end its call
     wake.wakeBy(run.capture.flushDeadline());
     idle(run.platform, wake);
 }

@@ -29,6 +29,14 @@ bool LineBuffer::startsAtSecond(PromptId id) const {
     return text_.size() > title.size() && std::string_view(text_).substr(1, title.size()) == title;
 }
 
+bool LineBuffer::startsAfterBlanks(PromptId id) const {
+    if (!contains(id)) return false;
+    const std::size_t start = text_.find_first_not_of(' ');
+    // Blanks all through the kept head: what followed them was dropped unseen.
+    if (start == std::string::npos || (dropped_ > 0 && start >= keptHead)) return false;
+    return std::string_view(text_).substr(start).starts_with(promptText(id));
+}
+
 bool LineBuffer::holds(PromptQuestion question) const {
     switch (question.test) {
     case PromptTest::contains:
@@ -37,6 +45,8 @@ bool LineBuffer::holds(PromptQuestion question) const {
         return endsWith(question.id);
     case PromptTest::startsAtSecond:
         return startsAtSecond(question.id);
+    case PromptTest::startsAfterBlanks:
+        return startsAfterBlanks(question.id);
     }
     return false;
 }

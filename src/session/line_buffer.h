@@ -23,7 +23,7 @@
 namespace nrover {
 
 // One question about the line: where in it the text must stand.
-enum class PromptTest { contains, endsWith, startsAtSecond };
+enum class PromptTest { contains, endsWith, startsAtSecond, startsAfterBlanks };
 
 struct PromptQuestion {
     PromptTest test;
@@ -57,6 +57,9 @@ public:
     PromptAutomaton::Mask endingNow() const { return automaton_->endingAt(state_); }
     // The line, from its second character on, begins with the text.
     bool startsAtSecond(PromptId id) const;
+    // The line begins with the text once its leading blanks are passed over
+    // (as a modem's result word stands on a line of its own).
+    bool startsAfterBlanks(PromptId id) const;
     bool holds(PromptQuestion question) const;
     // The place in questions of the first that holds, tried in their order;
     // questions.size() when none does.

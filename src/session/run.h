@@ -4,6 +4,7 @@
 #include "platform/platform.h"
 #include "session/bbs_directory.h"
 #include "session/board_results.h"
+#include "session/call_state.h"
 #include "session/capture_log.h"
 #include "session/program_conf.h"
 #include "session/receive_state.h"
@@ -48,6 +49,7 @@ struct Run {
     bool maxTimeExceeded = false;
     std::string disconnectReason;
     bool inCall = false; // from the board's lookup to the end of its hang-up path
+    CallState call;      // the call being made, fresh for each
     bool errorTrapArmed = false;
     // Set by a termination signal; the next receive step ends the call as Esc does.
     const std::atomic<bool>* stopRequested = nullptr;

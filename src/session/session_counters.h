@@ -17,6 +17,9 @@ struct SessionCounters {
     int connected = 0;
     int givenUp = 0;
     int notInDirectory = 0;
+    // Calls of boards reached that ended before their log-off: through the
+    // error trap, a lost carrier, the time limit or the idle limit.
+    int cutShort = 0;
     std::string startTime;
 };
 

@@ -33,6 +33,7 @@ SessionOutcome tallySession(const Run& run, bool aborted) {
     o.aborted = aborted;
     o.boards = run.table.numbersToCall() + run.table.unusedNames();
     o.connected = run.counters.connected;
+    o.cutShort = run.counters.cutShort;
     o.givenUp = run.counters.givenUp;
     o.notInDirectory = run.counters.notInDirectory;
     o.failedTransfers = run.counters.failedTransfers;
@@ -58,14 +59,15 @@ SessionOutcome tallySession(const Run& run, bool aborted) {
 }
 
 bool allWell(const SessionOutcome& o) {
-    return !o.aborted && o.givenUp == 0 && o.notInDirectory == 0 && o.unfinished == 0 &&
-           o.notCalled == 0 && o.failedTransfers == 0;
+    return !o.aborted && o.cutShort == 0 && o.givenUp == 0 && o.notInDirectory == 0 &&
+           o.unfinished == 0 && o.notCalled == 0 && o.failedTransfers == 0;
 }
 
 std::string summaryLine(const std::string& sessionName, const SessionOutcome& o) {
     std::string line = summaryStart + sessionName + (o.aborted ? abortedWord : completedWord);
     addPart(line, o.boards, " board", " boards", true);
     addPart(line, o.connected, " connected", " connected", true);
+    addPart(line, o.cutShort, " cut short");
     addPart(line, o.skipped, " skipped");
     addPart(line, o.givenUp, " given up" + inFile(givenUpFileName));
     addPart(line, o.notInDirectory, std::string(" not in ") + directoryFileName);

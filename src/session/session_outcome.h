@@ -10,7 +10,8 @@ struct Run;
 struct SessionOutcome {
     bool aborted = false;
     int boards = 0;         // non-empty names of the session file
-    int connected = 0;      // the board answered
+    int connected = 0;      // the board answered and the login worked
+    int cutShort = 0;       // of those, calls that ended before their log-off
     int skipped = 0;        // "-" before the board answered
     int givenUp = 0;        // at the redial limit, to ZOZEDED.SES
     int notInDirectory = 0; // named no record of bbsinfo.nr
@@ -21,8 +22,8 @@ struct SessionOutcome {
 
 SessionOutcome tallySession(const Run& run, bool aborted);
 
-// True when the session was completed and every entry ended connected or was
-// skipped, with no transfer failed.
+// True when the session was completed and every entry ended connected, its
+// call not cut short, or was skipped, with no transfer failed.
 bool allWell(const SessionOutcome& outcome);
 
 // "nrover: TEST.SES completed: 3 boards, 2 connected, 1 given up (ZOZEDED.SES)"

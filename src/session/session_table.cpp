@@ -1,6 +1,7 @@
 #include "session/session_table.h"
 
 #include "platform/files.h"
+#include "platform/program_error.h"
 #include "platform/text.h"
 #include "session/value_reader.h"
 #include "session/yes_setting.h"
@@ -14,6 +15,25 @@ namespace {
 constexpr const char* lineEnd = "\r\n";
 constexpr const char* initialAttempts = " 0";
 constexpr std::size_t attemptWidth = 2;
+
+// True when the names of a session file's content hold this one.
+bool lists(std::string_view content, std::string_view name) {
+    ValueReader reader(content);
+    while (!reader.atEnd())
+        if (sameIgnoringCase(reader.readValue(), name)) return true;
+    return false;
+}
+
+// What "ZOZEDED.SES" holds now; a file that cannot be read holds nothing
+// that would keep a name out.
+std::string givenUpListed(Files& files) {
+    if (!files.exists(givenUpFileName)) return {};
+    try {
+        return files.readAll(givenUpFileName);
+    } catch (const ProgramError&) {
+        return {};
+    }
+}
 
 } // namespace
 
@@ -52,19 +72,21 @@ SessionTable SessionTable::load(Files& files, const std::string& fileName) {
 }
 
 bool SessionTable::countFailedAttempt(int i, std::string_view status,
-                                      const CountSetting& redialLimit) {
+                                      const CountSetting& redialLimit, bool permanent) {
     SessionEntry& e = entry(i);
     e.status = status;
     e.attempts = nextAttemptCount(e.attempts);
     if (e.failedAttempts < std::numeric_limits<long>::max()) ++e.failedAttempts;
-    if (e.failedAttempts < redialLimit.count()) return false;
+    if (!permanent && e.failedAttempts < redialLimit.count()) return false;
     e.status = statusDone;
     return true;
 }
 
 void SessionTable::appendToGivenUp(Files& files, int i) {
-    const std::string line = plainValue(entry(i).boardName) + lineEnd;
-    givenUpThisRun_ += line;
+    const std::string& name = entry(i).boardName;
+    const std::string line = plainValue(name) + lineEnd;
+    if (!lists(givenUpThisRun_, name)) givenUpThisRun_ += line;
+    if (lists(givenUpListed(files), name)) return;
     auto out = files.openAppend(givenUpFileName);
     out->write(line);
     out->close();

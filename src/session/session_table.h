@@ -4,6 +4,7 @@
 #include "session/yes_setting.h"
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,8 @@ inline constexpr const char* inProgressFileName = "s-i-p.ses";
 inline constexpr const char* statusPending = "Pend";
 inline constexpr const char* statusBusy = "Busy";
 inline constexpr const char* statusNoCarrier = "NoCa";
+// The board answered, but the call ended before its main menu came.
+inline constexpr const char* statusNoLogin = "NoLg";
 inline constexpr const char* statusDone = "OK";
 
 struct SessionEntry {
@@ -27,6 +30,9 @@ struct SessionEntry {
     // The same count as a number, which does not wrap after 99: the redial
     // limit is compared with this one.
     long failedAttempts = 0;
+    // After a failed attempt: the earliest moment (the clock's monotonicMs())
+    // of the next one; -1 for none.
+    std::int64_t redialAtMs = -1;
     bool done() const { return status == statusDone; }
 };
 
@@ -45,11 +51,14 @@ public:
     // the file is replaced by them at finishGivenUp.
     static SessionTable load(Files& files, const std::string& fileName);
 
-    // Counts a failed attempt ("Busy" or "NoCa"); returns true when the redial
-    // limit is reached, in which case the status is already "OK".
-    bool countFailedAttempt(int i, std::string_view status, const CountSetting& redialLimit);
+    // Counts a failed attempt ("Busy", "NoCa" or "NoLg"); returns true when the
+    // redial limit is reached, or at once for a permanent failure (one no
+    // redial can mend), in which case the status is already "OK".
+    bool countFailedAttempt(int i, std::string_view status, const CountSetting& redialLimit,
+                            bool permanent = false);
     void markDone(int i) { entry(i).status = statusDone; }
-    // Appends the entry's name to "ZOZEDED.SES".
+    // Appends the entry's name to "ZOZEDED.SES", unless the file lists that
+    // board already (names compared as the directory compares them).
     void appendToGivenUp(Files& files, int i);
     // At the end of a session run from "ZOZEDED.SES": the file becomes the
     // boards given up in this run (none: it is deleted). Until then it keeps

@@ -1,5 +1,6 @@
 #include "tasks/board_tasks.h"
 
+#include "modem/call_outcome.h"
 #include "modem/serial_link.h"
 #include "prompts/message_posting.h"
 #include "prompts/waits.h"
@@ -24,6 +25,7 @@ void runBoardTasks(Run& run) {
     BoardRecord& board = *run.board;
     sendLine(run, "");
     waitForMenu(run, PromptId::mainMenu);
+    loginWorked(run);
 
     sendKey(run, "H");
     sendKey(run, "E");

@@ -1,5 +1,6 @@
 #include "tasks/log_off.h"
 
+#include "modem/call_outcome.h"
 #include "modem/serial_link.h"
 #include "prompts/waits.h"
 #include "screen/activity_line.h"
@@ -16,6 +17,7 @@ constexpr const char* goodbyeCommand = "g;y";
 } // namespace
 
 void logOff(Run& run) {
+    loggingOff(run);
     showActivity(run, loggingOffText);
     if (run.settings.extraLogoffCommands.on()) {
         sendLine(run, "Y");

@@ -102,6 +102,7 @@ public:
         if (!reason_.empty() || !tcp_) return reason_;
         return tcp_->problem();
     }
+    bool permanent() const override { return permanent_; }
     std::string timedOut(const std::string& target, int seconds) const override {
         if (tcp_) return tcp_->timedOut(target, seconds);
         return std::string(prefixText) + stageName() + " with " + target + didNotFinishText +
@@ -145,6 +146,12 @@ private:
         stage_ = Stage::failed;
         session_.reset();
         return State::rejected;
+    }
+    // A host key not trusted or a login refused is the same at every redial,
+    // and retrying a refused login is what gets a caller banned.
+    Progress failedForGood(std::string_view why) {
+        permanent_ = true;
+        return failed(why);
     }
     Progress failed(std::string_view why) {
         fail(why);
@@ -199,13 +206,14 @@ private:
             return skipTo(Stage::authNone);
         case SshSession::HostKey::unknown:
             // The first ssh call of an account may find no ~/.ssh at all.
-            return failed(unknownKeyText + place(target_) + toTrustText +
-                          (knownHostsShown_.starts_with(sshFolderShown) ? makeSshFolder : "") +
-                          keyscanCommand(target_, knownHostsShown_) + shownKey);
+            return failedForGood(
+                unknownKeyText + place(target_) + toTrustText +
+                (knownHostsShown_.starts_with(sshFolderShown) ? makeSshFolder : "") +
+                keyscanCommand(target_, knownHostsShown_) + shownKey);
         case SshSession::HostKey::changed:
-            return failed(changedKeyText + place(target_) + toTrustText + "ssh-keygen -R '" +
-                          knownHostsName(target_) + "' -f " + knownHostsShown_ + "; " +
-                          keyscanCommand(target_, knownHostsShown_) + shownKey);
+            return failedForGood(changedKeyText + place(target_) + toTrustText + "ssh-keygen -R '" +
+                                 knownHostsName(target_) + "' -f " + knownHostsShown_ + "; " +
+                                 keyscanCommand(target_, knownHostsShown_) + shownKey);
         case SshSession::HostKey::unreadable:
             break;
         }
@@ -243,7 +251,7 @@ private:
         std::string text = loginRefusedText + target_.user + "@" + place(target_) + " (tried " +
                            (tried_.empty() ? std::string("none") : tried_) + ")";
         if (!detail.empty()) text += ": " + detail;
-        return failed(text);
+        return failedForGood(text);
     }
 
     std::unique_ptr<DialAttempt> tcp_;
@@ -256,6 +264,7 @@ private:
     Stage stage_ = Stage::tcp;
     std::string tried_;
     std::string reason_;
+    bool permanent_ = false;
 };
 
 std::string loginName() {

@@ -87,6 +87,8 @@ public:
         const int lookup = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
         if (lookup != 0) {
             problem_ = ::gai_strerror(lookup);
+            // A name server out of reach now may answer at the next redial.
+            lookupMayMend_ = lookup == EAI_AGAIN || lookup == EAI_SYSTEM || lookup == EAI_MEMORY;
         } else {
             for (addrinfo* a = list; a != nullptr; a = a->ai_next) {
                 Address address{};
@@ -114,7 +116,7 @@ public:
             startNext();
         }
         if (refused_) return State::refused;
-        return addresses_.empty() ? State::unresolved : State::unreachable;
+        return addresses_.empty() && !lookupMayMend_ ? State::unresolved : State::unreachable;
     }
     std::string problem() const override { return problem_; }
     int waitFd() const override { return fd_.get(); }
@@ -150,6 +152,7 @@ private:
     std::size_t next_ = 0;
     UniqueFd fd_;
     bool refused_ = false;
+    bool lookupMayMend_ = false;
     std::string problem_;
 };
 
@@ -229,7 +232,8 @@ void VirtualModem::send(std::string_view bytes) {
             HayesOutput out;
             std::size_t taken = hayes_.feed(bytes, out);
             bytes.remove_prefix(taken);
-            if (!out.reason.empty()) reason_ = out.reason;
+            // A dial string that is no address stays one at every redial.
+            if (!out.reason.empty()) reason_ = PortReason{out.reason, true};
             toComputer(out.text);
             for (const ModemAction& action : out.actions)
                 execute(action);
@@ -339,9 +343,9 @@ void VirtualModem::progressDial() {
     case DialAttempt::State::refused:
         return failDial(ModemResult::busy, refusedText + dialTarget_);
     case DialAttempt::State::unresolved:
-        return failDial(ModemResult::noCarrier, hostStartText +
-                                                    dialTarget_.substr(0, dialTarget_.rfind(':')) +
-                                                    notFoundText);
+        return failDial(
+            ModemResult::noCarrier,
+            hostStartText + dialTarget_.substr(0, dialTarget_.rfind(':')) + notFoundText, true);
     case DialAttempt::State::unreachable: {
         const std::string problem = dial_->problem();
         return failDial(ModemResult::noCarrier,
@@ -349,13 +353,13 @@ void VirtualModem::progressDial() {
                             (problem.empty() ? "" : problemSeparator + problem));
     }
     case DialAttempt::State::rejected:
-        return failDial(ModemResult::noCarrier, dial_->problem());
+        return failDial(ModemResult::noCarrier, dial_->problem(), dial_->permanent());
     }
 }
 
-void VirtualModem::failDial(ModemResult result, std::string reason) {
+void VirtualModem::failDial(ModemResult result, std::string reason, bool permanent) {
     abandonDial();
-    reason_ = std::move(reason);
+    reason_ = PortReason{std::move(reason), permanent};
     toComputer(hayes_.result(result));
 }
 
@@ -394,7 +398,7 @@ void VirtualModem::execute(const ModemAction& action) {
             break;
         }
         lossPending_ = false;
-        reason_.clear();
+        reason_ = {};
         telnet_ = action.address.kind == LineKind::telnet;
         dialTarget_ = targetText(action.address.host, action.address.port);
         dial_ = connector_(DialRequest{

@@ -93,6 +93,9 @@ public:
     virtual std::unique_ptr<LineChannel> takeChannel() { return nullptr; }
     // After a failure: what went wrong, in a few words, or empty.
     virtual std::string problem() const { return {}; }
+    // After a failure: true when no redial can mend it (a host key not
+    // trusted, a login refused).
+    virtual bool permanent() const { return false; }
     // The reason when the carrier wait (seconds) ends with the attempt still
     // pending; target is "host:port" as dialled.
     virtual std::string timedOut(const std::string& target, int seconds) const;
@@ -148,7 +151,7 @@ public:
     void setLoginPassword(const std::string& password) override { password_ = password; }
     bool dialsAddresses() const override { return true; }
 
-    std::string takeReason() override { return std::exchange(reason_, {}); }
+    PortReason takeReason() override { return std::exchange(reason_, {}); }
     std::int64_t pauseAfter(ModemStep step) const override;
 
     int beginChild() override;
@@ -172,7 +175,7 @@ private:
     void checkEscape();
     void progressDial();
     void abandonDial();
-    void failDial(ModemResult result, std::string reason);
+    void failDial(ModemResult result, std::string reason, bool permanent = false);
     void execute(const ModemAction& action);
     void connected(int sock);
     // Connected, but CONNECT waits for the telnet options to settle.
@@ -208,7 +211,7 @@ private:
     std::unique_ptr<DialAttempt> dial_;
     std::string dialTarget_; // "host:port" of the dial under way
     std::int64_t dialDeadline_ = 0;
-    std::string reason_;
+    PortReason reason_;
     UniqueFd sock_;
     std::unique_ptr<TelnetLink> link_;
     std::int64_t settleDeadline_ = 0; // settleQuietMs after the last byte, within the limit

@@ -25,7 +25,8 @@ TEST_F(CallEntryTest, ResultWordsInSmallPieces) {
         {"\r\nbusy\r\n", "Busy", " 1", "Busy"}, // upper-cased line
         {"\r\nNO DIALTONE\r\n", "NoCa", " 1", "No Carrier"},
         {"\r\n  NO CAR", "NoCa", " 1", "No Carrier"}, // through the recent text
-        {"\r\nCONNECT 2400\r\n\r\nNO CARRIER\r\n", "OK", " 0", "Carrier Lost"},
+        // Connected, but dropped before the main menu: a failed attempt too.
+        {"\r\nCONNECT 2400\r\n\r\nNO CARRIER\r\n", "NoLg", " 1", "Carrier Lost"},
         {"\r\nline busy\r\n", "Pend", " 0", "Aborted"}, // mid-line, lower case: nothing
         {"\r\nERROR\r\n", "NoCa", " 1", "No Carrier"},
         {"\r\nRING\r\nOK\r\n", "Pend", " 0", "Aborted"}, // matches nothing
@@ -147,6 +148,69 @@ TEST_F(CallEntryTest, FailedDialsSayWhy) {
     }
 }
 
+// A failure the port knows no redial can mend gives the board up at its first
+// attempt, with its reason; the others are counted toward the limit (3).
+TEST_F(CallEntryTest, PermanentDialFailuresAreGivenUpAtOnce) {
+    const struct {
+        std::string answer;
+        std::string reason;
+        bool permanent;
+        std::string status;
+    } cases[] = {
+        {"\r\nERROR\r\n", "Bad address '127.0.0.1:notaport': port is not a number", true, "OK"},
+        {"\r\nNO CARRIER\r\n", "Host 'bbs.invalid' not found", true, "OK"},
+        {"\r\nNO CARRIER\r\n", "ssh: login refused for bbs@bbs:22 (tried password)", true, "OK"},
+        {"\r\nBUSY\r\n", "Connection refused by 127.0.0.1:2323", false, "Busy"},
+        {"\r\nNO CARRIER\r\n", "No answer from bbs:23 within 45 s", false, "NoCa"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        useSession({"Alpha"});
+        run.report.markEntry();
+        if (fake.files.exists("ZOZEDED.SES")) fake.files.remove("ZOZEDED.SES");
+        fake.serial.onSend = [&](std::string_view bytes) {
+            if (!bytes.starts_with("ATDT")) return;
+            fake.serial.setReason(c.reason, c.permanent);
+            modemSays(c.answer, fake.clock.monotonicMs() + 1000);
+        };
+        call();
+        fake.serial.onSend = nullptr;
+        EXPECT_EQ(run.table.entry(1).status, c.status);
+        EXPECT_EQ(run.table.entry(1).attempts, " 1");
+        EXPECT_EQ(fake.files.exists("ZOZEDED.SES"), c.permanent);
+        const auto lines = reportLines();
+        EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                               [&](const std::string& l) { return l.ends_with(c.reason); }),
+                  lines.end());
+    }
+}
+
+// A board that answers and then sends nothing: the idle limit ends the call
+// before its login, a failed attempt; idle_limit 0 sets no limit, and the
+// call's time limit ends it instead (TimeLimitEndsAWaitThatNeverEnds).
+TEST_F(CallEntryTest, SilentBoardEndsByTheIdleLimit) {
+    for (long limit : {300L, 45L}) {
+        SCOPED_TRACE(limit);
+        useSession({"Alpha"});
+        run.conf.idleLimit = limit;
+        modemSays("\r\nCONNECT 2400\r\nWelcome\r\n", fake.clock.monotonicMs() + 2500);
+        std::int64_t lastByteAt = -1;
+        std::int64_t endedAt = -1;
+        fake.screen.onNote = [&](std::string_view line) {
+            if (line == "Connected") lastByteAt = fake.clock.monotonicMs();
+            if (line == "No response from the board") endedAt = fake.clock.monotonicMs();
+        };
+        call();
+        fake.screen.onNote = nullptr;
+        EXPECT_EQ(run.disconnectReason, "No response from the board");
+        EXPECT_EQ(run.table.entry(1).status, "NoLg");
+        ASSERT_GE(lastByteAt, 0);
+        // The welcome's last byte comes a few characters after CONNECT's.
+        EXPECT_GE(endedAt - lastByteAt, limit * 1000);
+        EXPECT_LT(endedAt - lastByteAt, limit * 1000 + 1000);
+    }
+}
+
 TEST_F(CallEntryTest, NoCarrierInsideABatch) {
     // Without the CR in the batch the carrier-lost answer ends the call and
     // counts nothing; with it the line is empty and the recent text decides.
@@ -176,7 +240,7 @@ TEST_F(CallEntryTest, ConnectedCallIsCapturedAndRenumbered) {
     modemSays("\r\nCONNECT 2400\r\n", 2500);
     modemSays("\r\nGoodbye!\r\n\r\nNO CARRIER\r\n", 20'000);
     call();
-    EXPECT_EQ(run.table.entry(1).status, "OK");
+    EXPECT_EQ(run.table.entry(1).status, "NoLg"); // no main menu came: redialled later
     EXPECT_EQ(fake.files.content("ALP.1"), "older call");
     const std::string log = fake.files.content("ALP.0");
     const std::string rule(79, '\xCD');
@@ -187,6 +251,7 @@ TEST_F(CallEntryTest, ConnectedCallIsCapturedAndRenumbered) {
 }
 
 TEST_F(CallEntryTest, TimeLimitEndsAWaitThatNeverEnds) {
+    run.conf.idleLimit = 0; // no idle limit: a board that talks and talks
     modemSays("\r\nCONNECT 2400\r\n", 2500);
     fake.clock.limitMs = 4000LL * 1000;
     call();

@@ -1,11 +1,13 @@
 #include "driver/driver.h"
 
+#include "modem/call_outcome.h"
 #include "modem/dialer.h"
 #include "session/call_ended.h"
 #include "session/disconnect_reasons.h"
 #include "session/startup_error.h"
 #include "support/run_fixture.h"
 
+#include <atomic>
 #include <functional>
 #include <map>
 
@@ -38,8 +40,10 @@ protected:
     // Outcomes: 'c' connects and logs off, 'b' is busy, 'a' is aborted with Esc
     // while dialling, 'o' is aborted once connected, 's' is skipped with "-"
     // while dialling, 't' connects and a transfer fails, 'n' names no board of
-    // the directory. duringCall, when set, runs in every call once the board
-    // has answered or been found busy.
+    // the directory, 'l' answers but hangs up before its main menu, 'r'
+    // refuses the login, 'p' fails the dial for good (a bad address), 'x' is
+    // cut short after its login by a lost carrier. duringCall, when set, runs
+    // in every call once the board has answered or been found busy.
     int runWith(const std::string& session, std::map<std::string, std::string> outcomes,
                 const std::string& sessionFile = "TEST.SES") {
         return runOn(run, session, std::move(outcomes), sessionFile);
@@ -59,27 +63,36 @@ protected:
             r.captureOn = false;
             if (duringCall) duringCall(r);
             if (outcome == 'b') failDialAttempt(r, DialResult::busy, reasonBusy);
+            if (outcome == 'p') failDialAttempt(r, DialResult::modemError, reasonNoCarrier, true);
             if (outcome == 'a') {
                 r.disconnectReason = reasonAborted;
                 throw CallEnded{};
             }
-            r.currentEntry().status = statusDone;
             if (outcome == 'n') {
+                r.currentEntry().status = statusDone;
                 ++r.counters.notInDirectory;
                 throw EntryPassedOver{};
             }
             if (outcome == 's') {
+                r.currentEntry().status = statusDone;
                 r.disconnectReason = reasonSkip;
                 throw CallEnded{};
             }
-            ++r.counters.connected;
-            if (outcome == 't') ++r.counters.failedTransfers;
+            r.call.stage = CallStage::connected;
             r.captureOn = true;
             r.capture.writeLine("call " + std::to_string(calls.size()));
-            if (outcome == 'o') {
-                r.disconnectReason = reasonAborted;
+            if (outcome == 'l' || outcome == 'r') {
+                r.call.permanentFailure = outcome == 'r';
+                r.disconnectReason = outcome == 'r' ? reasonLoginRefused : reasonCarrierLost;
                 throw CallEnded{};
             }
+            loginWorked(r);
+            if (outcome == 't') ++r.counters.failedTransfers;
+            if (outcome == 'o' || outcome == 'x') {
+                r.disconnectReason = outcome == 'o' ? reasonAborted : reasonCarrierLost;
+                throw CallEnded{};
+            }
+            loggingOff(r);
             r.disconnectReason = reasonLoggedOff;
             throw CallEnded{};
         });
@@ -169,12 +182,103 @@ TEST_F(DriverTest, ExitStatusAndSummaryLine) {
          {{"Alpha", "c"}, {"Beta", "a"}},
          exitAborted,
          "aborted: 2 boards, 1 connected, 1 unfinished (s-i-p.ses)"},
+        // Reached, but cut short before the log-off: not all went well.
+        {"Alpha\r\nBeta\r\n",
+         {{"Alpha", "x"}, {"Beta", "c"}},
+         exitIncomplete,
+         "completed: 2 boards, 2 connected, 1 cut short"},
+        // A login that failed once and worked at the redial.
+        {"Alpha\r\n", {{"Alpha", "lc"}}, exitCompleted, "completed: 1 board, 1 connected"},
+        {"Alpha\r\n",
+         {{"Alpha", "ll"}},
+         exitIncomplete,
+         "completed: 1 board, 0 connected, 1 given up (ZOZEDED.SES)"},
+        {"Alpha\r\nBeta\r\n",
+         {{"Alpha", "x"}, {"Beta", "o"}},
+         exitAborted,
+         "aborted: 2 boards, 1 connected, 1 cut short, 1 unfinished (s-i-p.ses)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.summary);
         nrover::Run fresh(fake.platform);
         EXPECT_EQ(runOn(fresh, c.session, c.outcomes), c.status);
         EXPECT_EQ(fresh.summary, "nrover: TEST.SES " + c.summary);
+    }
+}
+
+// A refused login and a dial no redial can mend give the board up at once,
+// though the redial limit is 2; a failed login is redialled like BUSY.
+TEST_F(DriverTest, PermanentFailuresAreGivenUpAtTheFirstAttempt) {
+    for (const char* outcome : {"r", "p", "l"}) {
+        SCOPED_TRACE(outcome);
+        nrover::Run fresh(fake.platform);
+        calls.clear();
+        if (fake.files.exists("ZOZEDED.SES")) fake.files.remove("ZOZEDED.SES");
+        EXPECT_EQ(runOn(fresh, "Alpha\r\nBeta\r\n", {{"Alpha", outcome}, {"Beta", "c"}}),
+                  exitIncomplete);
+        const bool permanent = std::string(outcome) != "l";
+        EXPECT_EQ(calls, permanent ? (std::vector<std::string>{"Alpha", "Beta"})
+                                   : (std::vector<std::string>{"Alpha", "Beta", "Alpha"}));
+        EXPECT_EQ(fresh.table.entry(1).attempts, permanent ? " 1" : " 2");
+        EXPECT_EQ(fake.files.content("ZOZEDED.SES"), "Alpha\r\n");
+    }
+}
+
+// Two attempts at a board are redial_pause apart: the pass goes on with the
+// others meanwhile, and when only the waiting board is left the driver waits
+// for it on the clock, idling, not spinning.
+TEST_F(DriverTest, RedialsAreSpacedByThePause) {
+    fake.files.put("nrover.conf", "redial_pause = 45\n");
+    std::vector<std::pair<std::string, std::int64_t>> dials;
+    duringCall = [&](nrover::Run& r) {
+        dials.emplace_back(r.currentEntry().boardName, fake.clock.monotonicMs());
+    };
+    EXPECT_EQ(runWith("Alpha\r\nBeta\r\n", {{"Alpha", "bc"}, {"Beta", "c"}}), exitCompleted);
+    ASSERT_EQ(dials.size(), 3u);
+    EXPECT_EQ(dials[0].first, "Alpha");
+    EXPECT_EQ(dials[1].first, "Beta"); // not held up by Alpha's pause
+    EXPECT_EQ(dials[2].first, "Alpha");
+    EXPECT_GE(dials[2].second - dials[0].second, 45'000);
+    EXPECT_LT(dials[2].second - dials[0].second, 60'000);
+    const std::string report = fake.files.content("REPORT.TXT");
+    EXPECT_NE(report.find(" s to redial Alpha"), std::string::npos) << report;
+    EXPECT_LE(fake.clock.idleCount(), 60); // about one a second of the wait, for the clock
+}
+
+// While only a waiting board is left, Esc and a termination signal abort the
+// session (the board goes to s-i-p.ses) and "-" skips the board.
+TEST_F(DriverTest, KeysAndSignalsWorkWhileARedialIsAwaited) {
+    const struct {
+        const char* what;
+        const char* key; // pressed 20 s into the run, or nullptr for a signal then
+        int status;
+        const char* summary;
+    } cases[] = {
+        {"Esc", "\x1b", exitAborted, "aborted: 1 board, 0 connected, 1 unfinished (s-i-p.ses)"},
+        {"signal", nullptr, exitAborted, "aborted: 1 board, 0 connected, 1 unfinished (s-i-p.ses)"},
+        {"skip", "-", exitCompleted, "completed: 1 board, 0 connected, 1 skipped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        nrover::Run fresh(fake.platform);
+        std::atomic<bool> stop{false};
+        fresh.stopRequested = &stop;
+        calls.clear();
+        if (fake.files.exists("s-i-p.ses")) fake.files.remove("s-i-p.ses");
+        const std::int64_t at = fake.clock.monotonicMs() + 20'000;
+        if (c.key) fake.keyboard.press(c.key, at);
+        fake.clock.onAdvance = [&](std::int64_t now) {
+            if (!c.key && now >= at) stop = true;
+        };
+        EXPECT_EQ(runOn(fresh, "Alpha\r\n", {{"Alpha", "bc"}}), c.status);
+        fake.clock.onAdvance = nullptr;
+        EXPECT_EQ(fresh.summary, std::string("nrover: TEST.SES ") + c.summary);
+        EXPECT_EQ(calls, std::vector<std::string>{"Alpha"}); // never redialled
+        // At once: the redial would have been due 15 s later; the session's
+        // end takes its few seconds of pauses.
+        EXPECT_LT(fake.clock.monotonicMs(), at + 10'000);
+        EXPECT_EQ(fake.files.exists("s-i-p.ses"), c.status == exitAborted);
+        fake.keyboard.clear();
     }
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A board that drops the carrier in the middle of its menus ends that call
 # ("Carrier Lost", its capture log kept, no log-off) and the session goes on
-# with the next board; the dropped board is not called again.
+# with the next board; the dropped board is not called again, but its call
+# counts as cut short (exit status 4).
 source "$NROVER_SRC/tests/e2e/board_lib.sh"
 
 for mode in telnet pty; do
@@ -15,7 +16,9 @@ for mode in telnet pty; do
     write_session Alpha Beta
     run_nrover "$mode" fast
 
-    [ "$nrover_status" -eq 0 ] || fail "$mode: exit status $nrover_status"
+    [ "$nrover_status" -eq 4 ] || fail "$mode: exit status $nrover_status"
+    grep -q 'completed: 2 boards, 2 connected, 1 cut short$' out.txt ||
+        fail "$mode: the summary does not count the cut call: $(tail -1 out.txt)"
     [ "$(units Alpha-1 | tail -1)" = "M" ] || fail "$mode: Alpha's last unit is not the message menu command"
     grep -q '^ended: the board hung up' calls/Alpha-1.transcript || fail "$mode: Alpha's call did not end with the board"
     sed -n '/^Dialing Alpha/,/^Dialing Beta/p' <(plain_lines out.txt) | grep -qx 'Carrier Lost' ||

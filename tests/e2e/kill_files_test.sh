@@ -95,7 +95,9 @@ kill -9 "$PROGRAM_PID"
 wait "$PROGRAM_PID" 2> /dev/null || true
 check_given_up_kept "the first give-up"
 check_report_holds_what_was_shown "the first give-up"
-grep -q "^Gone1"$'\r$' <(tail -n +5 "$dir/ZOZEDED.SES") || fail "the name given up was not added"
+# Gone1 was listed already: it is not added again.
+[ "$(grep -c "^Gone1"$'\r$' "$dir/ZOZEDED.SES")" = 1 ] ||
+    fail "Gone1 is not listed once: $(cat -A "$dir/ZOZEDED.SES")"
 
 for i in $(seq 1 "$kills"); do
     at=$((RANDOM % (run_ms + 1)))

@@ -9,8 +9,13 @@ cd "$E2E_WORK"
 write_cfg . 6=rz 7=sz
 cp "$NROVER_SRC/examples/demo/bbsinfo.nr" .
 printf 'Alpha\r\nBeta\r\nGamma\r\n' > test.ses
+# The clock runs at its own speed here: a short pause between redials.
+printf 'redial_pause = 5\n' > nrover.conf
 
-start_modem . --results BUSY,CONNECT,NOCARRIER,BUSY,NOCARRIER --online 1
+# The board behind the modem shows its main menu, so the login counts as
+# done; the line drops a second later, before the log-off (cut short).
+printf '{"greeting": "\\r\\nMAIN MENU [B F M D G H E]: "}\n' > board.json
+start_modem . --results BUSY,CONNECT,NOCARRIER,BUSY,NOCARRIER --online 1 --board board.json
 
 status=0
 NROVER_COM1=$MODEM_TTY timeout 120 "$NROVER_BIN" test.ses > out.txt || status=$?
@@ -23,7 +28,7 @@ grep -qx 'Disconnecting Busy' plain.txt
 grep -qx 'Disconnecting No Carrier' plain.txt
 grep -qx 'Connected' plain.txt
 grep -qx 'Adding to ZOZEDED.SES' plain.txt
-[ "$(tail -1 out.txt)" = "nrover: TEST.SES completed: 3 boards, 1 connected, 2 given up (ZOZEDED.SES)" ] ||
+[ "$(tail -1 out.txt)" = "nrover: TEST.SES completed: 3 boards, 1 connected, 1 cut short, 2 given up (ZOZEDED.SES)" ] ||
     fail "summary: $(tail -1 out.txt)"
 [ -f BETA.0 ] || fail "capture log of the connected call missing"
 

@@ -11,6 +11,7 @@ written to --log with the time it arrived (seconds, 3 decimals).
 --board FILE puts a scripted board behind the modem, a JSON object:
   "greeting": text sent once the line is up (after "delay" seconds, 0.3),
   "repeat":   seconds; the greeting is sent again this often while online,
+  "again":    what is sent at each repeat in place of the greeting,
   "script":   a list of steps {"on": regex, "send": text, "hangup": bool}.
 While online, every line the caller ends with CR is matched in full against
 the next step only: a match sends the step's text (then NO CARRIER when
@@ -42,6 +43,7 @@ if args.board:
 script = board.get("script", [])
 greeting = board.get("greeting", "")
 repeat = board.get("repeat")
+again = board.get("again", greeting)
 delay = board.get("delay", 0.3)
 
 master, slave = os.openpty()
@@ -56,6 +58,7 @@ line = b""
 online = False
 hangup_at = None
 greet_at = None
+first_greeting_at = None
 step = 0
 
 
@@ -92,7 +95,7 @@ def board_line(text):
 
 
 def modem_command(command):
-    global online, hangup_at, greet_at
+    global online, hangup_at, greet_at, first_greeting_at
     command = command.strip().upper()
     if not command.startswith(b"AT"):
         return
@@ -103,6 +106,7 @@ def modem_command(command):
             online = True
             hangup_at = time.monotonic() + args.online
             greet_at = time.monotonic() + delay if greeting else None
+            first_greeting_at = greet_at
         elif result == "BUSY":
             say("BUSY")
         elif result == "ERROR":
@@ -122,7 +126,7 @@ while time.monotonic() < deadline:
     if online and hangup_at is not None and now >= hangup_at:
         drop_carrier()
     if online and greet_at is not None and now >= greet_at:
-        send(greeting.encode("latin-1"))
+        send((greeting if greet_at == first_greeting_at else again).encode("latin-1"))
         greet_at = now + repeat if repeat else None
     if not ready:
         continue

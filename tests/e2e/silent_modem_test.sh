@@ -13,7 +13,10 @@ printf 'Alpha\r\nBeta\r\n' > test.ses
 
 # Pass 1: Alpha silent, Beta ERROR; pass 2: Alpha silent again (given up at
 # the limit of 2), Beta connects.
-start_modem . --results SILENT,ERROR,SILENT,CONNECT --online 1
+# The board behind the modem shows its main menu, so the login counts as
+# done; the line drops a second later, before the log-off (cut short).
+printf '{"greeting": "\\r\\nMAIN MENU [B F M D G H E]: "}\n' > board.json
+start_modem . --results SILENT,ERROR,SILENT,CONNECT --online 1 --board board.json
 
 status=0
 started=$SECONDS
@@ -32,7 +35,7 @@ done
 [ "$(grep -c 'No answer from the modem' out.txt)" -eq 2 ] || fail "not two silent dials"
 # Every line but the summary starts with the time; the summary comes last.
 grep -Evq "^$time " <(sed '$d' out.txt) && fail "a line without the time"
-[ "$(tail -1 out.txt)" = "nrover: TEST.SES completed: 2 boards, 1 connected, 1 given up (ZOZEDED.SES)" ] ||
+[ "$(tail -1 out.txt)" = "nrover: TEST.SES completed: 2 boards, 1 connected, 1 cut short, 1 given up (ZOZEDED.SES)" ] ||
     fail "summary: $(tail -1 out.txt)"
 [ -f BETA.0 ] || fail "capture log of the connected call missing"
 echo "silent and failing modem: the session ended, Alpha given up, exit 4"

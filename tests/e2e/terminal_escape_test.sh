@@ -19,12 +19,14 @@ for name in Alpha Beta; do
     record_layout >> "$run/bbsinfo.nr"
 done
 printf 'Alpha\r\nBeta\r\n' > "$run/test.ses"
-# Repeated every second, and asking for the login each time.
+# Repeated every second, the first time asking for the login (a board that
+# asks again and again refuses the login, and the call would end).
 python3 - "$modem/board.json" <<'PY'
 import json, sys
 hostile = ("X\x1b[2J\x1b[31mRED\x1b]0;PWNED\x07\x1bPq#0;DCS\x1b\\\x1b[6n"
            "\x9b31mC1\x1bc\x1b[?1049lZ\r\n")
-json.dump({"greeting": hostile + "FIRST NAME? ", "repeat": 1}, open(sys.argv[1], "w"))
+json.dump({"greeting": hostile + "FIRST NAME? ", "again": hostile, "repeat": 1},
+          open(sys.argv[1], "w"))
 PY
 # The same line as the terminal view shows it: ESC as ←, BEL as a space,
 # byte 0x9B as ¢; the prompt of the time before may stand in front.

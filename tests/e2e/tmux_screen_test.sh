@@ -91,7 +91,7 @@ check_screen "$run/back.cap" <<EOF
 frame status
 $session_values
 $clock_fields
-at 7 51: alpha               OK    0 
+at 7 51: alpha               Pend  0 
 match 21 3: [ A-Za-z0-9]*
 colour 15 22-24: lightcyan on blue
 colour 7 51-78: black on lightgrey

@@ -182,7 +182,7 @@ TYPED_TEST(SerialPortContract, OpensClosesAndRefusesWhatItCannotBe) {
     }
     port.open(description);
     EXPECT_TRUE(port.isOpen());
-    EXPECT_EQ(port.takeReason(), "");
+    EXPECT_EQ(port.takeReason(), PortReason{});
     port.open("COM1:9600,N,8,1"); // reopening an open port
     EXPECT_TRUE(port.isOpen());
     port.close();
@@ -196,7 +196,7 @@ TYPED_TEST(SerialPortContract, BytesPassBothWaysInTheAmountsAskedFor) {
     this->backend.connect();
     if (this->HasFatalFailure()) return;
     SerialPort& port = this->port;
-    EXPECT_EQ(port.takeReason(), "");
+    EXPECT_EQ(port.takeReason(), PortReason{});
     EXPECT_EQ(port.available(), 0u);
     EXPECT_EQ(port.read(10), ""); // nothing waiting: no block, no error
 

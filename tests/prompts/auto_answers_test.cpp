@@ -84,16 +84,76 @@ TEST_F(AutoAnswersTest, ActivityTexts) {
 
 TEST_F(AutoAnswersTest, CarrierLostEndsTheCall) {
     run.receive.recentText = "NO CARRIER";
-    EXPECT_THROW(answerTo(" TEXT NO CARRIER"), CallEnded);
+    EXPECT_THROW(answerTo("  NO CARRIER"), CallEnded);
     EXPECT_EQ(sent(), "");
     EXPECT_TRUE(run.receive.recentText.empty());
     EXPECT_TRUE(run.receive.lineBuffer.empty());
     EXPECT_EQ(run.disconnectReason, "Carrier Lost");
 }
 
-TEST_F(AutoAnswersTest, RepeatedPromptIsAnsweredEachTime) {
+// The modem's word stands at the start of its line; the same words inside a
+// board's text (a bulletin, a message) are text.
+TEST_F(AutoAnswersTest, NoCarrierOnlyAtTheStartOfTheLine) {
+    const std::pair<const char*, bool> cases[] = {
+        {"NO CARRIER", true},
+        {" NO CARRIER", true},
+        {"    NO CARRIER 2400", true},
+        {" NO CAR", false},
+        {" ...THE LINE WENT DEAD: NO CARRIER, SO I CALLED BACK.", false},
+        {" QUOTE: NO CARRIER", false},
+        {" X NO CARRIER", false},
+    };
+    for (const auto& [line, ends] : cases) {
+        SCOPED_TRACE(line);
+        run.disconnectReason.clear();
+        if (ends) {
+            EXPECT_THROW(answerTo(line), CallEnded);
+            EXPECT_EQ(run.disconnectReason, "Carrier Lost");
+        } else {
+            EXPECT_NO_THROW(answerTo(line));
+            EXPECT_EQ(run.disconnectReason, "");
+        }
+    }
+}
+
+// Once the first wait for the main menu has returned, the rows that type the
+// name, password, date and telephone number are silent; the paging and
+// confirmation rows go on answering, and a later row still answers a line
+// that a silent row would have taken.
+TEST_F(AutoAnswersTest, LoginAnswersEndWithTheLogin) {
+    const std::pair<const char*, const char*> cases[] = {
+        {" WHAT IS YOUR FIRST NAME? ", ""},
+        {" FIRST NAME? ", ""},
+        {" LAST NAME? ", ""},
+        {" BIRTHDAY MM/DD/YY", ""},
+        {" BIRTHDAY DD-MM-YYYY", ""},
+        {" BIRTHDAY YY/MM", ""},
+        {" PHONE XXX-XXX-XXXX", ""},
+        {" PHONE XXX-XXX-XXXX IS THIS CORRECT [Y/N]", "Y\r"},
+        {" HIT [ENTER]", "\r"},
+        {" IS THIS CORRECT [Y/N]", "Y\r"},
+        {" JOHN DOE WAS NOT FOUND IN THE USER LIST", "Y\r"},
+        {" MORE [Y]ES [N]O [C]ONSTOP", "N\r"},
+    };
+    run.call.stage = CallStage::loggedIn;
+    for (const auto& [line, bytes] : cases) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(answerTo(line), bytes);
+    }
+    EXPECT_EQ(run.call.loginsSent, 0);
+}
+
+// A board that asks for the name a third time has refused the two login
+// lines: the call ends there, given up for good, nothing more sent.
+TEST_F(AutoAnswersTest, LoginLineGoesOutAtMostTwice) {
+    run.call.stage = CallStage::connected;
     EXPECT_EQ(answerTo(" FIRST NAME? "), "JOHN DOE;SECRET\r");
     EXPECT_EQ(answerTo(" WRONG PASSWORD FIRST NAME? "), "JOHN DOE;SECRET\r");
+    EXPECT_THROW(answerTo(" WRONG PASSWORD FIRST NAME? "), CallEnded);
+    EXPECT_EQ(sent(), "");
+    EXPECT_EQ(run.disconnectReason, "Login refused by the board");
+    EXPECT_TRUE(run.call.permanentFailure);
+    EXPECT_EQ(fake.screen.rowText(9).substr(13, 29), "Login refused by the board...");
 }
 
 } // namespace

@@ -196,7 +196,7 @@ TEST_F(ReceiveStepTest, TimeLimitEndsTheCallBeforeReading) {
     run.maxTimeExceeded = true;
     fake.serial.deliver("unread");
     EXPECT_THROW(receiveStep(run), CallEnded);
-    EXPECT_EQ(run.currentEntry().status, "OK");
+    EXPECT_EQ(run.currentEntry().status, "Pend"); // the call's end decides what it means
     EXPECT_EQ(run.receive.rawLine, "");
 }
 

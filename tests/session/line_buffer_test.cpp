@@ -115,6 +115,7 @@ TEST(LineBuffer, AgreesWithTheWholeLineOverRandomAppends) {
     for (PromptId id : {PromptId::firstName, PromptId::lastName, PromptId::select})
         questions.insert(questions.begin() + 3, {PromptTest::endsWith, id});
     questions.insert(questions.begin(), {PromptTest::startsAtSecond, PromptId::mainMenu});
+    questions.insert(questions.begin() + 1, {PromptTest::startsAfterBlanks, PromptId::noCarrier});
     // The same questions of the whole line; what it contains is found once a round.
     std::vector<bool> contained(promptCount);
     std::string whole;
@@ -127,6 +128,11 @@ TEST(LineBuffer, AgreesWithTheWholeLineOverRandomAppends) {
             return whole.ends_with(text);
         case PromptTest::startsAtSecond:
             return whole.size() > 1 && std::string_view(whole).substr(1).starts_with(text);
+        case PromptTest::startsAfterBlanks: {
+            const std::size_t start = whole.find_first_not_of(' ');
+            return start != std::string::npos &&
+                   std::string_view(whole).substr(start).starts_with(text);
+        }
         }
         return false;
     };

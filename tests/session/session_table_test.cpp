@@ -90,7 +90,7 @@ TEST(SessionTable, GivenUpSessionIsCollectedAnewWithoutLosingItsNamesBeforeTheEn
             if (failsAgain) {
                 table.appendToGivenUp(files, 2);
                 if (c.anew) {
-                    EXPECT_EQ(files.content(c.name), "Alpha\r\nBeta\r\nBeta\r\n");
+                    EXPECT_EQ(files.content(c.name), "Alpha\r\nBeta\r\n"); // listed already
                 }
             }
             table.finishGivenUp(files);
@@ -170,6 +170,36 @@ TEST(SessionTable, RedialLimitIsReachedAtItsLeadingNumber) {
         EXPECT_EQ(table.entry(1).attempts, c.attemptsThen);
         EXPECT_EQ(table.entry(2).attempts, " 0");
     }
+}
+
+TEST(SessionTable, APermanentFailureGivesUpAtTheFirstAttempt) {
+    FakeFiles files;
+    SessionTable table = loadFrom(files, "Alpha,Beta");
+    EXPECT_TRUE(table.countFailedAttempt(1, statusNoLogin, "5", true));
+    EXPECT_EQ(table.entry(1).status, "OK");
+    EXPECT_EQ(table.entry(1).attempts, " 1");
+    EXPECT_FALSE(table.countFailedAttempt(2, statusNoLogin, "5"));
+    EXPECT_EQ(table.entry(2).status, "NoLg");
+}
+
+// Three failed nights of the same session, then a night run from ZOZEDED.SES
+// itself: each board is listed once, whatever the case of its name.
+TEST(SessionTable, GivenUpFileKeepsEachBoardOnce) {
+    FakeFiles files;
+    for (int night = 1; night <= 3; ++night) {
+        SCOPED_TRACE(night);
+        SessionTable table = loadFrom(files, "Alpha,Beta,alpha");
+        table.appendToGivenUp(files, 1);
+        table.appendToGivenUp(files, 2);
+        table.appendToGivenUp(files, 3); // the same board under another spelling
+        table.finishGivenUp(files);
+        EXPECT_EQ(files.content(givenUpFileName), "Alpha\r\nBeta\r\n");
+    }
+    SessionTable table = SessionTable::load(files, givenUpFileName);
+    table.appendToGivenUp(files, 2);
+    EXPECT_EQ(files.content(givenUpFileName), "Alpha\r\nBeta\r\n"); // until the session ends
+    table.finishGivenUp(files);
+    EXPECT_EQ(files.content(givenUpFileName), "Beta\r\n");
 }
 
 TEST(SessionTable, GivenUpBoardsAreAppendedInOrder) {

@@ -1,10 +1,7 @@
 #include "support/call_fixture.h"
 
 #include "driver/call_entry.h"
-#include "modem/error_trap.h"
-#include "modem/hang_up_path.h"
-#include "platform/program_error.h"
-#include "session/call_ended.h"
+#include "driver/driver.h"
 
 namespace nrover::test {
 
@@ -17,15 +14,7 @@ void CallFixture::SetUp() {
 }
 
 void CallFixture::call() {
-    run.disconnectReason.clear();
-    try {
-        callEntry(run);
-    } catch (const CallEnded&) {
-    } catch (const ProgramError& error) {
-        if (!run.errorTrapArmed) throw;
-        takeCallError(run, error);
-    }
-    hangUpPath(run);
+    makeCall(run, callEntry);
 }
 
 std::vector<std::string> CallFixture::reportLines() const {

@@ -10,7 +10,7 @@ namespace nrover::test {
 class CallFixture : public RunFixture {
 protected:
     void SetUp() override;
-    // callEntry, then the hang-up path, as the driver runs them.
+    // callEntry and its end, as the driver makes them (makeCall).
     void call();
     // What the modem says, one piece per character, starting at the given time.
     void modemSays(const std::string& text, std::int64_t atMs = 0) {

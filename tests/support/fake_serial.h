@@ -26,9 +26,11 @@ public:
     void send(std::string_view bytes) override;
     std::size_t available() override;
     std::string read(std::size_t n) override;
-    std::string takeReason() override { return std::exchange(reason_, {}); }
+    PortReason takeReason() override { return std::exchange(reason_, {}); }
     // The reason the port gives for its next result (as a virtual modem does).
-    void setReason(std::string reason) { reason_ = std::move(reason); }
+    void setReason(std::string reason, bool permanent = false) {
+        reason_ = PortReason{std::move(reason), permanent};
+    }
 
     // Queues one piece of incoming bytes, due at the given fake time.
     void deliver(std::string bytes, std::int64_t atMs = 0);
@@ -91,7 +93,7 @@ private:
     bool open_ = false;
     ErrorNumber errorPending_ = errNone; // the error reads raise
     bool failSends_ = false;
-    std::string reason_;
+    PortReason reason_;
     std::string loginPassword_;
     std::size_t sendsBeforePassword_ = 0;
 };

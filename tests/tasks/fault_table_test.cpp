@@ -41,18 +41,20 @@ public:
     }
 
     // Runs Alpha (with its fault) and then Beta, and checks what must hold.
-    // A full disk fails every call's capture log and the directory rewrite:
-    // the second board is still called, and the old directory file stays.
-    void runAndCheck(const std::string& row, bool diskFull = false) {
+    // A fault that cuts Alpha's call short, or keeps its login from working
+    // until Alpha is given up, lets the session complete, but not all went
+    // well. A full disk fails every call's capture log and the directory
+    // rewrite: the second board is still called (each call a failed attempt
+    // before its login, up to the redial limit), and the old directory file stays.
+    void runAndCheck(const std::string& row, bool diskFull, bool allWell) {
         SCOPED_TRACE(row);
         boards.back() = *faulty; // the fault was set on the copy the fixture handed out
         addSimBoard("Beta", "555-2222");
         const int status = runMail({"Alpha", "Beta"});
-        // A failed transfer lets the session complete, but not all went well.
         const int expected =
-            diskFull ? exitStartupError : (transferStatus != 0 ? exitIncomplete : exitCompleted);
+            diskFull ? exitStartupError : (allWell ? exitCompleted : exitIncomplete);
         EXPECT_EQ(status, expected) << fake.files.content("REPORT.TXT");
-        EXPECT_EQ(modem->dials("555-2222"), 1);
+        EXPECT_EQ(modem->dials("555-2222"), diskFull ? run.settings.redialLimit.count() : 1);
         const auto& beta = modem->transcript("Beta");
         if (diskFull) {
             EXPECT_EQ(fake.files.content("bbsinfo.nr"), directoryWritten);
@@ -84,6 +86,8 @@ struct FaultRow {
     std::string name;
     std::function<void(FaultTableTest&)> apply;
     bool diskFull = false;
+    bool allWell =
+        false; // Alpha's call is not cut short, Alpha is not given up, no transfer failed
 };
 
 // A row prints as its name (gtest would show its bytes).
@@ -95,7 +99,7 @@ class FaultRows : public FaultTableTest, public ::testing::WithParamInterface<Fa
 
 TEST_P(FaultRows, SessionGoesOnAndNothingIsLost) {
     GetParam().apply(*this);
-    runAndCheck(GetParam().name, GetParam().diskFull);
+    runAndCheck(GetParam().name, GetParam().diskFull, GetParam().allWell);
 }
 
 std::vector<FaultRow> faultRows() {
@@ -113,19 +117,20 @@ std::vector<FaultRow> faultRows() {
                         [stage](FaultTableTest& t) { t.faulty->dropAt = stage; }});
     rows.push_back({"noise_1_percent", [](FaultTableTest& t) { t.faulty->noiseRate = 0.01; }});
     rows.push_back({"noise_10_percent", [](FaultTableTest& t) { t.faulty->noiseRate = 0.10; }});
-    // Ends by the per-call time limit on the fake clock.
+    // Ends by the idle limit on the fake clock, at every attempt.
     rows.push_back({"menu_never_shown", [](FaultTableTest& t) { t.faulty->neverShowMenu = true; }});
     rows.push_back(
         {"password_refused", [](FaultTableTest& t) { t.faulty->refusePassword = true; }});
     // Nothing arrives: the missing mail packet ends the call.
     // The modem answers the set-up with ERROR, never OK: the program waits for
     // no OK, and dials all the same.
-    rows.push_back(
-        {"modem_refuses_init", [](FaultTableTest& t) { t.run.settings.modemInit = "ATQQQ"; }});
+    rows.push_back({"modem_refuses_init",
+                    [](FaultTableTest& t) { t.run.settings.modemInit = "ATQQQ"; }, false, true});
     rows.push_back({"transfer_command_fails", [](FaultTableTest& t) { t.transferStatus = 1; }});
     rows.push_back({"transfer_command_missing", [](FaultTableTest& t) { t.transferStatus = 127; }});
     rows.push_back({"packet_folder_missing",
-                    [](FaultTableTest& t) { t.run.settings.packetDirectory = "nowhere"; }});
+                    [](FaultTableTest& t) { t.run.settings.packetDirectory = "nowhere"; }, false,
+                    true});
     rows.push_back(
         {"disk_full_for_logs", [](FaultTableTest& t) { t.fake.faults.fillDiskAfter(3000); }, true});
     return rows;

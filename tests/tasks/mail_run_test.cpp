@@ -180,7 +180,9 @@ TEST_F(MailRunTest, MissingMailPacketEndsTheCallWithoutLoggingOff) {
     addSimBoard("Alpha", "555-1234");
     addSimBoard("Beta", "555-2222");
     record("Alpha").field(9) = "D";
-    EXPECT_EQ(runMail({"Alpha", "Beta"}), exitCompleted);
+    // Alpha was reached, but its call was cut short: not all went well.
+    EXPECT_EQ(runMail({"Alpha", "Beta"}), exitIncomplete);
+    EXPECT_EQ(run.summary, "nrover: TEST.SES completed: 2 boards, 2 connected, 1 cut short");
     const Units& t = transcript("Alpha");
     EXPECT_EQ(std::find(t.begin(), t.end(), "g;y"), t.end());
     const Units activities = reportActivities();
@@ -281,7 +283,7 @@ TEST_F(MailRunTest, UpgradeRunWithoutNoteLeavesEverythingInPlace) {
     addSimBoard("Quillby", "555-1234");
     fake.files.put("UPGRADE", "Ann Lee\r\n");
     fake.files.put("quillby.REP", "earlier text\r\n");
-    EXPECT_EQ(runMail({"QUILLBY"}), exitCompleted);
+    EXPECT_EQ(runMail({"QUILLBY"}), exitIncomplete); // the error trap cut the call short
     EXPECT_TRUE(fake.files.exists("UPGRADE"));
     EXPECT_EQ(fake.files.content("quillby.REP"), "earlier text\r\n");
     const Units activities = reportActivities();
@@ -296,7 +298,7 @@ TEST_F(MailRunTest, CarrierDroppedWhilePostingKeepsTheLog) {
     board.dropAt = sim::DropStage::editor;
     record("Alpha").field(7) = "one.msg";
     fake.files.put("one.msg", ":     To:Ann\r\n:Subject:One\r\nBody.\r\n>A\r\n");
-    EXPECT_EQ(runMail({"Alpha"}), exitCompleted);
+    EXPECT_EQ(runMail({"Alpha"}), exitIncomplete); // the lost carrier cut the call short
     ASSERT_TRUE(fake.files.exists("ALP.0"));
     const std::string log = fake.files.content("ALP.0");
     EXPECT_NE(log.find("MAIN MENU [B F M D G H E]: M\r\n"), std::string::npos) << log;

@@ -161,6 +161,7 @@ TEST(SshModem, ResultWordsAndReasons) {
         std::string result;
         std::optional<std::string> reason; // none: the TCP dial's own, not checked here
         std::string authTried;             // what the server was offered
+        bool permanent = false;            // no redial can mend it
     };
     const std::string trust =
         "; if it is theirs: ssh-keyscan -p 2222 bbs >> known_hosts (key SHA256:fake)";
@@ -170,7 +171,7 @@ TEST(SshModem, ResultWordsAndReasons) {
          "SECRET", "CONNECT 2400", "", "k "},
         {"refused", [](SshCall& c) { c.refuse = true; }, "SECRET", "BUSY", std::nullopt, ""},
         {"unknown key: nothing offered", [](SshCall& c) { c.script.hostKey = HK::unknown; },
-         "SECRET", "NO CARRIER", "ssh: unknown host key for bbs:2222" + trust, ""},
+         "SECRET", "NO CARRIER", "ssh: unknown host key for bbs:2222" + trust, "", true},
         {"unknown key, the file in ~/.ssh: which may not be there yet",
          [](SshCall& c) {
              c.script.hostKey = HK::unknown;
@@ -179,20 +180,20 @@ TEST(SshModem, ResultWordsAndReasons) {
          "SECRET", "NO CARRIER",
          "ssh: unknown host key for bbs:2222; if it is theirs: mkdir -p -m 700 ~/.ssh; "
          "ssh-keyscan -p 2222 bbs >> ~/.ssh/known_hosts (key SHA256:fake)",
-         ""},
+         "", true},
         {"changed key: nothing offered", [](SshCall& c) { c.script.hostKey = HK::changed; },
          "SECRET", "NO CARRIER",
          "ssh: host key CHANGED for bbs:2222; if it is theirs: ssh-keygen -R '[bbs]:2222' -f "
          "known_hosts; ssh-keyscan -p 2222 bbs >> known_hosts (key SHA256:fake)",
-         ""},
+         "", true},
         {"unreadable known hosts", [](SshCall& c) { c.script.hostKey = HK::unreadable; }, "SECRET",
          "NO CARRIER", "ssh: cannot read the known hosts file known_hosts", ""},
         {"wrong password", [](SshCall&) {}, "WRONG", "NO CARRIER",
          "ssh: login refused for sysop@bbs:2222 (tried publickey, password, "
          "keyboard-interactive)",
-         "k p:WRONG i:WRONG "},
+         "k p:WRONG i:WRONG ", true},
         {"no password: only the key", [](SshCall&) {}, "", "NO CARRIER",
-         "ssh: login refused for sysop@bbs:2222 (tried publickey)", "k "},
+         "ssh: login refused for sysop@bbs:2222 (tried publickey)", "k ", true},
         {"no ssh server", [](SshCall& c) { c.script.handshake = SshSession::Step::failed; },
          "SECRET", "NO CARRIER", "ssh: the fake says no", ""},
         {"no shell", [](SshCall& c) { c.script.shell = SshSession::Step::failed; }, "SECRET",
@@ -219,11 +220,12 @@ TEST(SshModem, ResultWordsAndReasons) {
         c.setUp(call);
         call.modem.setLoginPassword(c.password);
         EXPECT_EQ(call.dial("sysop@bbs:2222"), "\r\n" + c.result + "\r\n");
-        const std::string reason = call.modem.takeReason();
+        const PortReason reason = call.modem.takeReason();
         if (c.reason) {
-            EXPECT_EQ(reason, *c.reason);
+            EXPECT_EQ(reason.text, *c.reason);
         }
-        EXPECT_EQ(call.modem.takeReason(), ""); // taken once
+        EXPECT_EQ(reason.permanent, c.permanent);
+        EXPECT_EQ(call.modem.takeReason().text, ""); // taken once
         EXPECT_EQ(call.script.authTried, c.authTried);
         EXPECT_EQ(call.modem.hasConnection(), c.result.starts_with("CONNECT"));
     }
@@ -253,7 +255,7 @@ TEST(SshModem, CarrierWaitBoundsEveryStage) {
         const auto start = Clock::now();
         EXPECT_EQ(call.dial("bbs:2222", "ATE0 S7=1\r"), "\r\nNO CARRIER\r\n");
         EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(2500));
-        EXPECT_EQ(call.modem.takeReason(), c.reason);
+        EXPECT_EQ(call.modem.takeReason(), PortReason{c.reason});
     }
 }
 
@@ -280,7 +282,7 @@ TEST(SshModem, TheAccountsPasswordComesFromTheUrl) {
         EXPECT_EQ(call.dial(c.target), "\r\n" + c.result + "\r\n");
         EXPECT_EQ(call.request.user, "bbs");
         EXPECT_EQ(call.script.authTried, c.authTried);
-        EXPECT_EQ(call.modem.takeReason().find("wrong"), std::string::npos);
+        EXPECT_EQ(call.modem.takeReason().text.find("wrong"), std::string::npos);
     }
 }
 

@@ -168,6 +168,7 @@ TEST(VirtualModem, DialResults) {
         std::string target;
         std::string result;
         std::string reason;
+        bool permanent = false; // no redial can mend it
     };
     const Case cases[] = {
         {"answers", portCom1, loopback(board.port()), "\r\nCONNECT 2400\r\n", ""},
@@ -177,15 +178,15 @@ TEST(VirtualModem, DialResults) {
          ""},
         {"refused", portCom1, refusedAt, "\r\nBUSY\r\n", "Connection refused by " + refusedAt},
         {"name does not resolve", portCom1, "nonexistent.invalid", "\r\nNO CARRIER\r\n",
-         "Host 'nonexistent.invalid' not found"},
+         "Host 'nonexistent.invalid' not found", true},
         // Not an address at all: refused at once, naming the field.
-        {"nothing to dial", portCom1, "", "\r\nERROR\r\n", "Bad address '': empty address"},
+        {"nothing to dial", portCom1, "", "\r\nERROR\r\n", "Bad address '': empty address", true},
         {"port not a number", portCom1, "127.0.0.1:notaport", "\r\nERROR\r\n",
-         "Bad address '127.0.0.1:notaport': port is not a number"},
+         "Bad address '127.0.0.1:notaport': port is not a number", true},
         {"port 0", portCom1, "127.0.0.1:0", "\r\nERROR\r\n",
-         "Bad address '127.0.0.1:0': port out of range 1-65535"},
+         "Bad address '127.0.0.1:0': port out of range 1-65535", true},
         {"port 99999", portCom1, "127.0.0.1:99999", "\r\nERROR\r\n",
-         "Bad address '127.0.0.1:99999': port out of range 1-65535"},
+         "Bad address '127.0.0.1:99999': port out of range 1-65535", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,8 +197,8 @@ TEST(VirtualModem, DialResults) {
         modem.send(command);
         EXPECT_EQ(readUntil(modem, c.result), command + c.result);
         EXPECT_EQ(modem.hasConnection(), c.result.find("CONNECT") != std::string::npos);
-        EXPECT_EQ(modem.takeReason(), c.reason);
-        EXPECT_EQ(modem.takeReason(), ""); // taking it clears it
+        EXPECT_EQ(modem.takeReason(), (PortReason{c.reason, c.permanent}));
+        EXPECT_EQ(modem.takeReason(), PortReason{}); // taking it clears it
     }
 }
 
@@ -234,13 +235,13 @@ TEST(VirtualModem, CarrierWaitAndAbandonedDial) {
     EXPECT_EQ(modem.available(), 0u);
     nowMs = 45000;
     EXPECT_EQ(modem.read(modem.available()), "\r\nNO CARRIER\r\n");
-    EXPECT_EQ(modem.takeReason(), "No answer from bbs.example.org:23 within 45 s");
+    EXPECT_EQ(modem.takeReason(), PortReason{"No answer from bbs.example.org:23 within 45 s"});
 
     // a key pressed while dialling gives the dial up, and is not a command
     modem.send("ATDTbbs.example.org\r");
     modem.send("x");
     EXPECT_EQ(modem.read(modem.available()), "\r\nNO CARRIER\r\n");
-    EXPECT_EQ(modem.takeReason(), ""); // the user's own doing needs no reason
+    EXPECT_EQ(modem.takeReason(), PortReason{}); // the user's own doing needs no reason
     nowMs = 200000;
     EXPECT_EQ(modem.available(), 0u);
 }
