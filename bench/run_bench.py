@@ -22,6 +22,8 @@ its target and an anchor measured in the same run.
      clock shown; anchor: expect waiting the same way
   7  wall time and CPU per board of a 50-board session over telnet at real
      speed; anchor: expect driving the same boards the same way
+  8  wake-ups per second while a download trickles in for 10 s, headless and
+     with the clock shown; anchor: rz's own wake-ups in the same transfer
 
 Usage: run_bench.py [--build DIR] [--out FILE] [--quick] [--only PARTS]
 """
@@ -659,6 +661,86 @@ class Bench:
         return {"rate": (after[0] - before[0]) / seconds,
                 "child_rate": (after[1] - before[1]) / seconds}
 
+    # ---- 8: wake-ups while a transfer runs -------------------------------------
+
+    def transfer_wake_rows(self):
+        seconds = 10
+        log("wake-ups: nrover waiting %d s for a trickling download, headless and with the clock "
+            "shown, at once" % seconds)
+        runs = {}
+
+        def one(key):
+            try:
+                runs[key] = self.transfer_wake_once(key, seconds)
+            except Exception as e:  # reported after the join
+                runs[key] = e
+
+        threads = [threading.Thread(target=one, args=(k,)) for k in ("headless", "clock")]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        for r in runs.values():
+            if isinstance(r, Exception):
+                raise r
+        for key, label, extra in (("headless", "headless", 0), ("clock", "with the clock shown", 1)):
+            r = runs[key]
+            self.row("8", "Wake-ups per second while a download trickles in (%d bytes/s), %s, %d s"
+                     % (self.trickle_rate, label, seconds), "%.2f/s" % r["rate"],
+                     "<= rz's + %d/s" % extra, "rz: %.2f/s" % r["child_rate"],
+                     r["rate"] <= r["child_rate"] + extra + 0.5)
+        self.notes.append("Transfer wake-ups: voluntary context switches of nrover and of rz over "
+                          "10 s of one download that the board trickles out; nrover wakes for the "
+                          "bytes it relays between the line and rz, and for the clock when shown.")
+
+    trickle_rate = 10
+
+    def transfer_wake_once(self, key, seconds):
+        work = self.work("transfer-wake-" + key)
+        content = "x" * (self.trickle_rate * (seconds + 20))
+        conf = h.board_config("Slow", "127.0.0.1:1", send_rate=self.trickle_rate,
+                              file="SLOW.TXT | " + content)
+        with h.Boards(self.board, work, conf) as boards:
+            record = h.directory_record("Slow", boards.address["Slow"]).split(h.CRLF)
+            record[4] = '"slow.txt"'  # the first name of the download batch
+            h.write_directory(work, [h.CRLF.join(record)])
+            h.write_session(work, "slow.ses", ["Slow"])
+            env = {"NROVER_COM1": "telnet"}
+            if key == "clock":
+                with h.Program(self.nrover, work, ["slow.ses"], env=env) as p:
+                    return self.count_transfer_wakes(work, p.pid, seconds)
+            with open(os.path.join(work, key + ".out"), "w") as out:
+                proc = subprocess.Popen([self.nrover, "slow.ses"], cwd=work,
+                                        env=dict(os.environ, **env), stdin=subprocess.DEVNULL,
+                                        stdout=out, stderr=subprocess.STDOUT)
+                try:
+                    return self.count_transfer_wakes(work, proc.pid, seconds)
+                finally:
+                    for child in h.children(proc.pid):
+                        try:
+                            os.killpg(child, signal.SIGKILL)
+                        except OSError:
+                            pass
+                    proc.kill()
+                    proc.wait()
+
+    @staticmethod
+    def count_transfer_wakes(work, pid, seconds):
+        deadline = time.monotonic() + 60
+        kids = []
+        while not kids and time.monotonic() < deadline:
+            time.sleep(0.1)
+            kids = h.children(pid)
+        if not kids:
+            raise RuntimeError("transfer wake-ups: no transfer command ran; see " + work)
+        time.sleep(1)  # the transfer under way
+        rz = kids + [g for k in kids for g in h.children(k)]
+        before = h.switches(pid), [h.switches(k) for k in rz]
+        time.sleep(seconds)
+        after = h.switches(pid), [h.switches(k) for k in rz]
+        return {"rate": (after[0] - before[0]) / seconds,
+                "child_rate": max(a - b for a, b in zip(after[1], before[1])) / seconds}
+
     # ---- 7: a session of many boards at real speed ------------------------------
 
     def many_boards_rows(self):
@@ -864,7 +946,7 @@ def main():
     parser.add_argument("--out", help="also write the table and notes to this file")
     parser.add_argument("--quick", action="store_true", help="shorter runs, for trying the bench out")
     parser.add_argument("--only", help="a comma-separated choice of: idle, reaction, micro, flood, "
-                        "startup, memory, wake, many")
+                        "startup, memory, wake, many, transfer")
     args = parser.parse_args()
     for tool in ("expect", "telnet", "sz", "rz", "clear"):
         if shutil.which(tool) is None:
@@ -883,6 +965,7 @@ def main():
         "memory": [bench.memory_rows],
         "wake": [bench.wake_rows],
         "many": [bench.many_boards_rows],
+        "transfer": [bench.transfer_wake_rows],
         "directory": [bench.directory_size_rows],
     }
     chosen = args.only.split(",") if args.only else list(parts)
@@ -897,7 +980,7 @@ def main():
     finally:
         if not keep:
             shutil.rmtree(bench.scratch, ignore_errors=True)
-    order = {"1": 0, "2": 1, "3": 2, "4": 3, "5": 4, "6": 5, "7": 6}
+    order = {"1": 0, "2": 1, "3": 2, "4": 3, "5": 4, "6": 5, "7": 6, "8": 7}
     bench.rows.sort(key=lambda r: order[r[0]])
     text = "%s\n\nMachine: %s. Run %s%s.\n" % (bench.table(), where, started,
                                                  " (--quick)" if args.quick else "")

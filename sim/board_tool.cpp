@@ -7,6 +7,7 @@
 //   nrover-board --telnet [PORT] [--calls DIR] [--stamps FILE] CONFIG
 //   nrover-board --pty [--calls DIR] CONFIG
 //   nrover-board --stdio [--calls DIR] CONFIG NAME
+//   nrover-board --help
 //
 // --telnet serves each board on a port of 127.0.0.1 of its own. Without PORT
 // the port is the one in the board's phone (127.0.0.1:2323, localhost:2323 or
@@ -53,10 +54,33 @@
 
 namespace {
 
-constexpr const char* usageText =
-    "usage: nrover-board --telnet [PORT] [--calls DIR] [--stamps FILE] CONFIG\n"
+// After "usage: " on a bad command line, after "Usage: " in the help.
+constexpr const char* usageLines =
+    "nrover-board --telnet [PORT] [--calls DIR] [--stamps FILE] CONFIG\n"
     "       nrover-board --pty [--calls DIR] CONFIG\n"
     "       nrover-board --stdio [--calls DIR] CONFIG NAME\n";
+constexpr const char* helpText =
+    "       nrover-board --help\n"
+    "\n"
+    "Serves the simulated bulletin boards of CONFIG, for nrover's demo and tests.\n"
+    "\n"
+    "  --telnet [PORT]  each board on a port of 127.0.0.1 of its own: the port of\n"
+    "                   its phone (127.0.0.1:2323), or PORT, PORT+1, ... in the\n"
+    "                   order of CONFIG (0: free ports); prints NAME 127.0.0.1:PORT\n"
+    "  --pty            a Hayes modem on a pseudo-terminal whose path it prints\n"
+    "                   (/dev/pts/N); the number dialled chooses the board\n"
+    "  --stdio          board NAME on standard input and output, for inetd,\n"
+    "                   telnetd -E or sshd's ForceCommand; its own messages go to\n"
+    "                   DIR/nrover-board.log\n"
+    "  --calls DIR      where each call leaves BOARD-N.transcript and the files\n"
+    "                   received in BOARD-N/ (default: the current directory)\n"
+    "  --stamps FILE    the time of each exchange, with --telnet\n"
+    "  -h, --help       this text\n"
+    "\n"
+    "CONFIG holds key = value lines, and name = NAME starts each board; the keys\n"
+    "are in nrover-board(1). It serves until SIGTERM, SIGINT or SIGHUP (--stdio:\n"
+    "until the call ends). Exit status: 0 when stopped, 1 on an error, 2 for a\n"
+    "command line it does not take.\n";
 constexpr const char* stdioLogName = "nrover-board.log";
 constexpr const char* loopbackHost = "127.0.0.1";
 constexpr int exitFailure = 1;
@@ -84,7 +108,7 @@ void installStopSignals() {
 }
 
 struct Options {
-    enum class Mode { none, telnet, pty, stdio } mode = Mode::none;
+    enum class Mode { none, telnet, pty, stdio, help } mode = Mode::none;
     std::optional<int> basePort;
     std::string callDir = ".";
     std::string stampFile;
@@ -106,6 +130,10 @@ Options parseOptions(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            o.mode = Options::Mode::help;
+            return o;
+        }
         if (a == "--telnet") {
             o.mode = Options::Mode::telnet;
             if (i + 1 < args.size() && portNumber(args[i + 1])) o.basePort = portNumber(args[++i]);
@@ -201,8 +229,12 @@ int main(int argc, char** argv) {
     try {
         options = parseOptions(argc, argv);
     } catch (const std::invalid_argument& e) {
-        std::cerr << nrover::sim::toolName << e.what() << "\n" << usageText;
+        std::cerr << nrover::sim::toolName << e.what() << "\nusage: " << usageLines;
         return exitUsage;
+    }
+    if (options.mode == Options::Mode::help) {
+        std::cout << "Usage: " << usageLines << helpText;
+        return 0;
     }
     try {
         installStopSignals();

@@ -25,6 +25,7 @@ namespace {
 constexpr const char* sendCommand = "exec sz -b -q --full-path";
 constexpr const char* receiveCommand = "exec rz -b -q -y";
 constexpr const char* tooLongText = "the transfer ran too long and was stopped";
+constexpr const char* callerGoneText = "the caller hung up during the transfer";
 constexpr const char* noSendDirText = "cannot make a directory for the files to send";
 constexpr const char* noReceiveDirText = "cannot make the directory to receive into: ";
 // A transfer that is stuck (the caller never starts its side, say) is given up
@@ -43,6 +44,7 @@ constexpr std::string_view receiverFinished("**\x18"
 
 struct CutShort {};
 struct TooLong {};
+struct CallerGone {};
 
 // The caller's line, lent to the transfer program through a socket pair.
 //
@@ -85,6 +87,9 @@ public:
         }
         line_.flush();
         relay_.flush();
+        // Sending to a caller who has hung up: nobody will take the rest, and
+        // a trickling send would hold the board for an hour.
+        if (line_.gone() && countFromChild_) throw CallerGone{};
         if (line_.gone()) relay_.lineGone();
     }
 
@@ -243,6 +248,8 @@ TransferOutcome runZmodemTransfer(CallerLine& line, const TransferRequest& reque
         outcome.cutShort = true;
     } catch (const TooLong&) {
         outcome.failure = tooLongText;
+    } catch (const CallerGone&) {
+        outcome.failure = callerGoneText;
     } catch (const ProgramError& e) {
         outcome.failure = e.what();
     }

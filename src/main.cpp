@@ -12,6 +12,7 @@
 #include "platform/posix_serial.h"
 #include "platform/program_error.h"
 #include "platform/screen_factory.h"
+#include "platform/screen_text.h"
 #include "platform/terminal_keyboard.h"
 #include "platform/terminal_restore.h"
 #include "platform/termination.h"
@@ -57,12 +58,13 @@ int main(int argc, char** argv) {
     TerminalKeyboard keyboard;
     SerialPortSwitch serial(
         [](const std::string& word) { return makeVirtualModem(lineKindFor(word)); });
-    PosixCommandRunner commands(&terminationRequested());
+    PosixCommandRunner commands(terminationSignal());
     TextScreen screen(*display);
     Platform platform{clock, files, screen, keyboard, serial, commands};
 
     Run run(platform);
     run.stopRequested = &terminationRequested();
+    run.stopSignal = &lastTerminationSignal();
     run.interactive = ::isatty(STDIN_FILENO) && display->terminal();
     display->setNotePrefix([&clock, &run] {
         return headlessLinePrefix(clock.timeOfDay(),
@@ -77,10 +79,15 @@ int main(int argc, char** argv) {
     } catch (const ProgramError& error) {
         return fail(error.what());
     }
+    const bool onTerminal = display->terminal();
     display.reset();
     restoreTerminal();
+    // The report box stays in the terminal given back, above the summary.
+    if (onTerminal && !run.summary.empty())
+        std::fputs(screenLines(screen.model(), localeTakesUtf8()).c_str(), stdout);
     if (!run.summary.empty()) std::printf("%s\n", run.summary.c_str());
     if (!run.closingError.empty()) std::fprintf(stderr, "nrover: %s\n", run.closingError.c_str());
+    if (!run.errorNote.empty()) std::fprintf(stderr, "nrover: %s\n", run.errorNote.c_str());
     if (!run.report.failure().empty())
         std::fprintf(stderr, "nrover: the session report stopped early: %s\n",
                      run.report.failure().c_str());

@@ -7,16 +7,25 @@
 # posted message and sends a download batch, Gamma has a long login and takes
 # an upload. On a terminal the status screen shows it live; without one the
 # run is headless and prints a line per activity.
+#
+# From the source tree it takes the programs of the build directory given
+# (build/ by default); installed (make install, the Debian package), without
+# an argument, it takes nrover and nrover-board from PATH.
 set -euo pipefail
-build=${1:-build} # the build directory, absolute or under the source tree
 root=$(cd "$(dirname "$0")/../.." && pwd)
-demo="$root/examples/demo"
-[[ $build == /* ]] || build="$root/$build"
-bin="$build/nrover"
-board_bin="$build/nrover-board"
-for b in "$bin" "$board_bin"; do
-    [ -x "$b" ] || { echo "run.sh: $b is missing; run make build first" >&2; exit 1; }
-done
+demo=$(cd "$(dirname "$0")" && pwd)
+if [ $# -eq 0 ] && [ ! -f "$root/CMakeLists.txt" ]; then
+    bin=$(command -v nrover) || { echo "run.sh: nrover is not on PATH" >&2; exit 1; }
+    board_bin=$(command -v nrover-board) || { echo "run.sh: nrover-board is not on PATH" >&2; exit 1; }
+else
+    build=${1:-build} # the build directory, absolute or under the source tree
+    [[ $build == /* ]] || build="$root/$build"
+    bin="$build/nrover"
+    board_bin="$build/nrover-board"
+    for b in "$bin" "$board_bin"; do
+        [ -x "$b" ] || { echo "run.sh: $b is missing; run make build first" >&2; exit 1; }
+    done
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/nrover-demo.XXXXXX")
 cp "$demo"/{nrover.cfg,bbsinfo.nr,demo.ses,beta.msg,upload.txt} "$work"

@@ -28,6 +28,11 @@ bool PosixCheckHost::isFolder(std::string_view path) {
     return ::stat(std::string(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool PosixCheckHost::isWritableFolder(std::string_view path) {
+    const std::string folder(path);
+    return isFolder(folder) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 bool PosixCheckHost::isProgram(std::string_view name) {
     if (name.empty()) return false;
     if (name.find('/') != std::string_view::npos) return isExecutableFile(std::string(name));

@@ -13,6 +13,8 @@ public:
     // The value of an environment variable, or nothing when it is not set.
     virtual std::optional<std::string> variable(std::string_view name) = 0;
     virtual bool isFolder(std::string_view path) = 0;
+    // A folder this user may make and remove files in.
+    virtual bool isWritableFolder(std::string_view path) = 0;
     // True when the shell would find the program: a path to an executable
     // file, or a name found as one in a folder of PATH.
     virtual bool isProgram(std::string_view name) = 0;
@@ -25,6 +27,7 @@ class PosixCheckHost : public CheckHost {
 public:
     std::optional<std::string> variable(std::string_view name) override;
     bool isFolder(std::string_view path) override;
+    bool isWritableFolder(std::string_view path) override;
     bool isProgram(std::string_view name) override;
     bool readableByOthers(std::string_view path) override;
 };

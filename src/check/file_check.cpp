@@ -89,7 +89,6 @@ Findings checkFiles(Files& realFiles, CheckHost& host, std::string_view sessionT
         else
             table = loaded(sessionFindings, [&] { return SessionTable::load(files, sessionName); });
     }
-
     if (directory) {
         const bool known = kind && kind->problem.empty();
         const CheckScope scope = table ? CheckScope(sessionName, *table, *directory) : CheckScope();

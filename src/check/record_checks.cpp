@@ -4,6 +4,7 @@
 #include "check/dial_checks.h"
 #include "check/field_names.h"
 #include "check/findings.h"
+#include "check/placeholder_checks.h"
 #include "check/port_checks.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -114,6 +115,7 @@ void checkRecords(Findings& findings, const BbsDirectory& directory, const Setti
         checkDownloads(findings, board, number);
         checkUploads(findings, board, number, files);
         checkPacketId(findings, board, number);
+        checkRecordPlaceholders(findings, board, number);
     }
     if (directory.overflowRecords() > 0)
         findings.warning(std::string(directoryFileName) + ": " +

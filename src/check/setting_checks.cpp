@@ -4,8 +4,10 @@
 #include "check/dial_checks.h"
 #include "check/field_names.h"
 #include "check/findings.h"
+#include "check/placeholder_checks.h"
 #include "check/port_checks.h"
 #include "platform/files.h"
+#include "platform/name_match.h"
 #include "platform/text.h"
 #include "session/bbs_directory.h"
 #include "session/settings.h"
@@ -23,6 +25,7 @@ enum Value : int {
     redialLimitValue = 5,
     downloadCommandValue = 6,
     uploadCommandValue = 7,
+    sessionReportValue = 12,
     extraLogoffValue = 14,
     singleKeyValue = 15,
     packetDirectoryValue = 16,
@@ -119,6 +122,25 @@ void checkPacketFolder(Findings& findings, const std::string& folder, bool neede
         findings.warning(text);
 }
 
+// The run deletes and writes the report at its start: a report it cannot
+// write there stops the run before the first call.
+void checkReportFile(Findings& findings, const std::string& report, Files& files, CheckHost& host) {
+    if (report.empty()) return;
+    const std::string text = label(sessionReportValue, report);
+    const std::string_view folderPart = directoryPart(report);
+    const std::string folder = folderPart.empty() ? "." : files.resolve(folderPart);
+    if (!host.isFolder(folder)) {
+        findings.error(text + ": no such folder " + std::string(folderPart) +
+                       ", so the run stops when it starts the report");
+    } else if (host.isFolder(files.resolve(report))) {
+        findings.error(text + ": a folder, not a file for the report");
+    } else if (!host.isWritableFolder(folder)) {
+        findings.error(text + ": the folder " +
+                       (folderPart.empty() ? std::string("of the run") : std::string(folderPart)) +
+                       " is not writable, so the run stops when it starts the report");
+    }
+}
+
 } // namespace
 
 void checkSettings(Findings& findings, const Settings& settings, const BbsDirectory* directory,
@@ -134,6 +156,8 @@ void checkSettings(Findings& findings, const Settings& settings, const BbsDirect
     checkYes(findings, extraLogoffValue, settings.extraLogoffCommands.text());
     checkYes(findings, singleKeyValue, settings.singleKeyCommands.text());
     checkPacketFolder(findings, settings.packetDirectory, needs.packetFolder, files, host);
+    checkReportFile(findings, settings.sessionReportFile, files, host);
+    checkSettingPlaceholders(findings, settings);
 }
 
 } // namespace nrover

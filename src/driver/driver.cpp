@@ -12,6 +12,7 @@
 #include "screen/popup.h"
 #include "screen/report_box.h"
 #include "screen/status_screen.h"
+#include "session/abort_cause.h"
 #include "session/call_ended.h"
 #include "session/conf_file.h"
 #include "session/disconnect_reasons.h"
@@ -19,6 +20,7 @@
 #include "session/run.h"
 #include "session/session_boards.h"
 #include "session/session_outcome.h"
+#include "session/settings.h"
 #include "session/startup_error.h"
 
 #include <string>
@@ -33,6 +35,11 @@ constexpr const char* pleaseWaitText = "Please wait...";
 constexpr const char* sessionExtension = ".ses";
 constexpr int sessionNameWidth = 8;
 constexpr std::int64_t messagePauseMs = 2000;
+constexpr const char* sessionStartedText = "Session ";
+constexpr const char* startedOnText = " started on ";
+constexpr const char* noSettingsText = " not found: run nrover in the folder of your mail run";
+constexpr const char* sessionNotFoundText = "session file not found: ";
+constexpr const char* anyCaseText = " (in any letter case)";
 constexpr const char* noSessionNameMessage =
     "nrover: no session name given, and no terminal to ask for one";
 
@@ -40,6 +47,16 @@ constexpr const char* noSessionNameMessage =
 // Returns false when there is no session file to run.
 bool takeSessionName(Run& run, std::string_view commandTail, int& status) {
     Platform& p = run.platform;
+    // Without its settings the folder is not a mail run's: that is what is missing.
+    if (!p.files.exists(settingsFileName)) {
+        try {
+            p.files.readAll(settingsFileName);
+        } catch (const ProgramError& error) {
+            if (error.number() == errFileNotFound)
+                throw StartupError(p.files.fullPath(settingsFileName) + noSettingsText);
+            throw unreadableFileError(settingsFileName, error);
+        }
+    }
     std::size_t start = commandTail.find_first_not_of(' ');
     run.sessionName =
         upperCase(std::string(start == std::string_view::npos ? "" : commandTail.substr(start)));
@@ -59,6 +76,7 @@ bool takeSessionName(Run& run, std::string_view commandTail, int& status) {
     if (!p.files.exists(run.sessionName)) {
         showPopup(p.screen, sessionFileText, notFoundText);
         pause(p, messagePauseMs);
+        run.errorNote = sessionNotFoundText + p.files.fullPath(run.sessionName) + anyCaseText;
         status = exitSessionNotFound;
         return false;
     }
@@ -81,6 +99,7 @@ void startUp(Run& run) {
     run.directory = BbsDirectory::load(p.files);
     run.report = SessionReport(p.files, run.settings.sessionReportFile);
     run.report.start(run.sessionName, formatTime12(p.clock.timeOfDay()), p.clock.date());
+    p.screen.note(sessionStartedText + run.sessionName + startedOnText + isoDate(p.clock.date()));
     run.table = SessionTable::load(p.files, run.sessionName);
     // A packet ID that would put a board's files elsewhere stops the run only
     // when the session calls that board.
@@ -125,12 +144,14 @@ bool nextEntry(Run& run) {
 bool entryLoop(Run& run, const CallFunction& call) {
     for (;;) {
         if (run.abortPending()) { // a termination signal between two calls
+            tellAbortCause(run);
             saveSessionInProgress(run);
             return true;
         }
         if (run.entryIndex > maxEntries || run.currentEntry().boardName.empty()) {
             if (passComplete(run)) return false;
             if (!waitForRedial(run)) {
+                tellAbortCause(run);
                 saveSessionInProgress(run);
                 return true;
             }
@@ -189,6 +210,7 @@ void makeCall(Run& run, const CallFunction& call) {
         takeCallError(run, error);
         settleCall(run);
     }
+    if (run.disconnectReason == reasonAborted) tellAbortCause(run);
     hangUpPath(run);
     run.inCall = false;
     startRedialPause(run, run.currentEntry());

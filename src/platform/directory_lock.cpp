@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace nrover {
@@ -22,16 +23,29 @@ int openLockFile(const std::string& name) {
         if (fd >= 0 || errno != EINTR) return fd;
     }
 }
+
+// True when fd is still the file that goes by name: the run that held it may
+// have removed it between our open and our lock.
+bool stillNamed(int fd, const std::string& name) {
+    struct stat held {};
+    struct stat named {};
+    return ::fstat(fd, &held) == 0 && ::lstat(name.c_str(), &named) == 0 &&
+           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
 } // namespace
 
-DirectoryLock::DirectoryLock(std::string fileName) {
-    fd_ = openLockFile(fileName);
-    if (fd_ < 0) {
-        problem_ = failedText + fileName + ": " + std::strerror(errno);
-        return;
+DirectoryLock::DirectoryLock(std::string fileName) : fileName_(std::move(fileName)) {
+    int got = -1;
+    for (;;) {
+        fd_ = openLockFile(fileName_);
+        if (fd_ < 0) {
+            problem_ = failedText + fileName_ + ": " + std::strerror(errno);
+            return;
+        }
+        while ((got = ::flock(fd_, LOCK_EX | LOCK_NB)) < 0 && errno == EINTR) {}
+        if (got != 0 || stillNamed(fd_, fileName_)) break;
+        ::close(fd_); // a lock on a file nobody can find any more keeps nobody out
     }
-    int got;
-    while ((got = ::flock(fd_, LOCK_EX | LOCK_NB)) < 0 && errno == EINTR) {}
     if (got == 0) {
         state_ = State::held;
         return;
@@ -41,17 +55,19 @@ DirectoryLock::DirectoryLock(std::string fileName) {
     fd_ = -1;
     if (err == EWOULDBLOCK) {
         state_ = State::busy;
-        problem_ = busyText + fileName + ")";
+        problem_ = busyText + fileName_ + ")";
     } else {
-        problem_ = failedText + fileName + ": " + std::strerror(err);
+        problem_ = failedText + fileName_ + ": " + std::strerror(err);
     }
 }
 
 DirectoryLock::~DirectoryLock() {
-    // Closing releases the lock. The file stays: removing it would let a run
-    // that has just opened the old one and a run that creates a new one both
-    // believe they hold the directory.
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ < 0) return;
+    // Removed while still held, so the folder is left as it was found; a run
+    // that opened this file meanwhile sees it gone once it gets the lock and
+    // starts again with a new one.
+    ::unlink(fileName_.c_str());
+    ::close(fd_);
 }
 
 } // namespace nrover

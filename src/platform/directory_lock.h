@@ -4,6 +4,7 @@
 // on a hidden file there for as long as this object lives. The operating
 // system drops the lock however the process ends, kill -9 included, so a
 // stale lock never keeps the next run out; the file's content means nothing.
+// The holder removes the file as it lets go, so only a killed run leaves it.
 // Programs the run starts (the transfer commands) do not inherit the lock.
 #include <string>
 
@@ -21,7 +22,7 @@ public:
     };
 
     // Tries to take the lock on fileName (in the current directory) without
-    // waiting. The file is created when missing and never removed.
+    // waiting. The file is created when missing, and removed by the holder.
     explicit DirectoryLock(std::string fileName = lockFileName);
     ~DirectoryLock();
     DirectoryLock(const DirectoryLock&) = delete;
@@ -32,6 +33,7 @@ public:
     const std::string& problem() const { return problem_; }
 
 private:
+    std::string fileName_;
     int fd_ = -1;
     State state_ = State::failed;
     std::string problem_;

@@ -57,6 +57,9 @@ public:
     // The name of the existing file that matches without regard to case, or the
     // name unchanged when none does.
     virtual std::string resolve(std::string_view name) = 0;
+    // The name as a user finds it: the full path of the file that matches, or
+    // where a new one would go. The service's own name for it by default.
+    virtual std::string fullPath(std::string_view name) { return resolve(name); }
     // The size of a file, or nothing when it does not exist.
     virtual std::optional<std::uint64_t> size(std::string_view name) = 0;
     // Size and modification time of a regular file, or nothing when there is none.

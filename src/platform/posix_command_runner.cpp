@@ -1,13 +1,14 @@
 #include "platform/posix_command_runner.h"
 
+#include "platform/error_tail.h"
 #include "platform/program_error.h"
 #include "platform/serial_port.h"
 #include "platform/unique_fd.h"
 
 #include <fcntl.h>
 #include <linux/close_range.h>
-#include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 namespace nrover {
 
@@ -26,10 +28,11 @@ constexpr const char* nullDevice = "/dev/null";
 constexpr const char* textCannotStart = "cannot start /bin/sh: ";
 constexpr const char* textLostChild = "the command's process was lost";
 constexpr const char* textNoFolder = "cannot enter the folder to run in: ";
-constexpr int serviceIntervalMs = 20;
+// Without a pidfd, how often the waiter looks whether the command has ended.
+constexpr std::int64_t fallbackIntervalMs = 100;
 constexpr int execFailedStatus = 127;
-// What a command past its time limit gets between SIGTERM and SIGKILL: time
-// to tell the other side that the transfer is off.
+// What a stopped command gets between SIGTERM and SIGKILL: time to tell the
+// other side that the transfer is off.
 constexpr std::int64_t terminateGraceMs = 3000;
 
 std::atomic<pid_t> runningChild{0};
@@ -137,41 +140,190 @@ int openFolder(const std::string& directory) {
     return fd;
 }
 
-// Ends a command past its time limit, or once a termination is requested:
-// the group is asked first, then made to.
-class Ending {
+// Both ends above stdio; ours close-on-exec and non-blocking, the child's
+// close-on-exec until it is bound to its standard error.
+bool makeErrorPipe(UniqueFd& ours, UniqueFd& theirs) {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
+    UniqueFd read{fds[0]}, write{fds[1]};
+    ::fcntl(read.get(), F_SETFL, ::fcntl(read.get(), F_GETFL) | O_NONBLOCK);
+    ours.reset(::fcntl(read.get(), F_DUPFD_CLOEXEC, 3));
+    theirs.reset(::fcntl(write.get(), F_DUPFD_CLOEXEC, 3));
+    return ours.isOpen() && theirs.isOpen();
+}
+
+int openPidfd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// A command started by PosixCommandRunner, from before its fork to its reaping.
+class PosixRunningCommand : public RunningCommand {
 public:
-    Ending(pid_t group, std::int64_t limitMs)
-        : group_(group), deadline_(limitMs < 0 ? -1 : monotonicNowMs() + limitMs) {}
-    bool limited() const { return deadline_ >= 0; }
-    bool begun() const { return terminatedAt_ >= 0; }
-    // stopped: a termination was requested (its signal reached the group already).
-    void check(bool stopped) {
-        std::int64_t now = monotonicNowMs();
-        if (terminatedAt_ < 0 && (stopped || (limited() && now >= deadline_))) {
-            ::kill(-group_, SIGTERM);
-            terminatedAt_ = now;
-        } else if (terminatedAt_ >= 0 && !killed_ && now >= terminatedAt_ + terminateGraceMs) {
-            ::kill(-group_, SIGKILL);
-            killed_ = true;
-        }
+    PosixRunningCommand(SerialPort* line, StopSignal stop) : line_(line), stop_(stop) {}
+    ~PosixRunningCommand() override;
+    PosixRunningCommand(const PosixRunningCommand&) = delete;
+    PosixRunningCommand& operator=(const PosixRunningCommand&) = delete;
+
+    // The line lent to the child; handed back at the end whatever happens.
+    int lendLine() {
+        const int fd = line_ ? line_->beginChild() : -1;
+        lent_ = line_ != nullptr;
+        return fd;
     }
+    // The command never started: it reads as ended by SIGTERM.
+    void notStarted() { status_ = 128 + SIGTERM; }
+    // The child exists: it is watched from now on.
+    void started(pid_t pid, UniqueFd errorRead);
+
+    int readinessFd() const override { return watch_.get(); }
+    std::int64_t dueAtMs() const override;
+    void service() override;
+    bool ended() override;
+    void stop() override;
+    int finish() override;
+    std::vector<std::string> errorLines() const override { return tail_.lines(); }
 
 private:
-    pid_t group_;
-    std::int64_t deadline_;
-    std::int64_t terminatedAt_ = -1;
+    bool stopRequested() const { return stop_.requested(); }
+    void watch(int fd);
+    void unwatch(int fd);
+    void readErrors();
+    void handLineBack();
+
+    SerialPort* line_;
+    StopSignal stop_;
+    bool stopWatched_ = false;
+    bool lent_ = false;
+    pid_t pid_ = -1;
+    int status_ = -1; // the exit status once reaped (or never started)
+    UniqueFd pidfd_;
+    UniqueFd errorRead_;
+    UniqueFd watch_; // an epoll set of the pidfd and the error pipe
+    ErrorTail tail_;
+    std::int64_t stoppedAt_ = -1;
     bool killed_ = false;
+    bool ended_ = false;
 };
 
-// True once the child has ended; it stays unreaped, so its process group
-// cannot be taken by a new process while we still signal it.
-bool childEnded(pid_t pid) {
+void PosixRunningCommand::started(pid_t pid, UniqueFd errorRead) {
+    pid_ = pid;
+    errorRead_ = std::move(errorRead);
+    pidfd_.reset(openPidfd(pid));
+    // Without a pidfd the end is not seen on a descriptor: the waiter looks now and then.
+    if (!pidfd_.isOpen()) return;
+    watch_.reset(::epoll_create1(EPOLL_CLOEXEC));
+    watch(pidfd_.get());
+    watch(errorRead_.get());
+    // Until the command is stopped: a stop request wakes the waiter to do it.
+    watch(stop_.fd);
+    stopWatched_ = stop_.fd >= 0;
+}
+
+void PosixRunningCommand::watch(int fd) {
+    if (fd < 0 || !watch_.isOpen()) return;
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = fd;
+    ::epoll_ctl(watch_.get(), EPOLL_CTL_ADD, fd, &ev);
+}
+
+void PosixRunningCommand::unwatch(int fd) {
+    if (fd >= 0 && watch_.isOpen()) ::epoll_ctl(watch_.get(), EPOLL_CTL_DEL, fd, nullptr);
+}
+
+PosixRunningCommand::~PosixRunningCommand() {
+    if (pid_ > 0 && status_ < 0) {
+        // Dropped unfinished (the line failed, the wait threw): the command
+        // cannot finish its work, so it must not outlive the call either.
+        if (::kill(-pid_, SIGKILL) == 0 || ::kill(pid_, SIGKILL) == 0) {
+            try {
+                waitBlocking(pid_);
+            } catch (const ProgramError&) {}
+        }
+        runningChild.store(0);
+    }
+    handLineBack();
+}
+
+void PosixRunningCommand::handLineBack() {
+    if (!lent_) return;
+    lent_ = false;
+    line_->endChild();
+}
+
+std::int64_t PosixRunningCommand::dueAtMs() const {
+    if (pid_ <= 0 || status_ >= 0) return -1;
+    if (stopRequested() && stoppedAt_ < 0) return monotonicNowMs();
+    if (stoppedAt_ >= 0 && !killed_) return stoppedAt_ + terminateGraceMs;
+    if (!pidfd_.isOpen()) return monotonicNowMs() + fallbackIntervalMs;
+    return -1;
+}
+
+void PosixRunningCommand::readErrors() {
+    char buffer[4096];
+    while (errorRead_.isOpen()) {
+        const ssize_t n = ::read(errorRead_.get(), buffer, sizeof buffer);
+        if (n > 0) {
+            tail_.take(std::string_view(buffer, static_cast<std::size_t>(n)));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+        // Closed by everyone who held it: nothing more comes.
+        unwatch(errorRead_.get());
+        errorRead_.reset();
+    }
+}
+
+void PosixRunningCommand::service() {
+    if (pid_ <= 0 || status_ >= 0) return;
+    readErrors();
+    if (stopRequested()) stop();
+    if (stoppedAt_ >= 0 && !killed_ && monotonicNowMs() >= stoppedAt_ + terminateGraceMs) {
+        ::kill(-pid_, SIGKILL);
+        killed_ = true;
+    }
+}
+
+// The child stays unreaped once ended, so its process group cannot be taken
+// by a new process while we may still signal it.
+bool PosixRunningCommand::ended() {
+    if (pid_ <= 0 || status_ >= 0 || ended_) return true;
     siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
+    while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) < 0) {
         if (errno != EINTR) throw ProgramError(errIllegalFunction, siteCommandRun, textLostChild);
     }
-    return info.si_pid == pid;
+    ended_ = info.si_pid == pid_;
+    return ended_;
+}
+
+void PosixRunningCommand::stop() {
+    if (pid_ <= 0 || status_ >= 0 || stoppedAt_ >= 0) return;
+    ::kill(-pid_, SIGTERM);
+    stoppedAt_ = monotonicNowMs();
+    // The stop's descriptor stays readable: from now on the grace is due.
+    if (stopWatched_) unwatch(stop_.fd);
+    stopWatched_ = false;
+}
+
+int PosixRunningCommand::finish() {
+    if (status_ >= 0) {
+        handLineBack();
+        return status_;
+    }
+    readErrors();
+    // What a stopped command left running in its group goes with it.
+    if (stoppedAt_ >= 0) ::kill(-pid_, SIGKILL);
+    const int raw = waitBlocking(pid_);
+    status_ = exitStatusOf(raw);
+    runningChild.store(0);
+    handLineBack();
+    return status_;
 }
 
 } // namespace
@@ -185,31 +337,29 @@ void PosixCommandRunner::terminateChild(int signal) {
     if (pid > 0) ::kill(-pid, signal);
 }
 
-int PosixCommandRunner::run(const std::string& commandLine, SerialPort* line,
-                            const CommandOptions& options) {
+std::unique_ptr<RunningCommand> PosixCommandRunner::start(const std::string& commandLine,
+                                                          SerialPort* line,
+                                                          const CommandOptions& options) {
+    auto command = std::make_unique<PosixRunningCommand>(line, stop_);
     int folderFd = openFolder(options.directory);
     UniqueFd closeFolder{folderFd};
-    int lineFd = line ? line->beginChild() : -1;
-    struct LineHandBack {
-        SerialPort* line;
-        ~LineHandBack() {
-            if (line) line->endChild();
-        }
-    } handBack{line};
+    const int lineFd = command->lendLine();
 
-    // Our stderr is the terminal the status screen is drawn on: keep the
-    // command's chatter off it. The keyboard on our stdin is ours too, and a
-    // command outside the terminal's foreground group reading it would stop.
-    int stderrFd = ::isatty(STDERR_FILENO) ? openNullDevice(O_WRONLY) : -1;
+    // The keyboard on our stdin is ours, and a command outside the
+    // terminal's foreground group reading it would stop.
     int stdinFd = lineFd < 0 && ::isatty(STDIN_FILENO) ? openNullDevice(O_RDONLY) : -1;
-    UniqueFd closeStderr{stderrFd};
     UniqueFd closeStdin{stdinFd};
+    // Its standard error is ours to read: its chatter is kept off the
+    // terminal the status screen is on, and out of a log of our output.
+    UniqueFd errorRead, errorWrite;
+    if (!makeErrorPipe(errorRead, errorWrite)) cannotStart(errno);
 
     // Tells the parent whether exec worked: closed by a successful exec,
     // written with errno by a failed one.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) cannotStart(errno);
     UniqueFd closeReportRead{report[0]};
+    UniqueFd closeReportWrite{report[1]};
 
     // The stop signals wait until the child is known: one that came in
     // between would be passed on to nobody, or be taken by our handler still
@@ -223,65 +373,36 @@ int PosixCommandRunner::run(const std::string& commandLine, SerialPort* line,
     // command must not start after it.
     if (stopRequested()) {
         ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        ::close(report[1]);
-        return 128 + SIGTERM;
+        command->notStarted();
+        return command;
     }
     pid_t pid = ::fork();
     if (pid < 0) {
         int err = errno;
         ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
-        ::close(report[1]);
         cannotStart(err);
     }
-    if (pid == 0) execShell(commandLine.c_str(), lineFd, stdinFd, stderrFd, report[1], folderFd);
+    if (pid == 0)
+        execShell(commandLine.c_str(), lineFd, stdinFd, errorWrite.get(), report[1], folderFd);
     // Also here, so the group exists before anyone can signal it.
     ::setpgid(pid, pid);
     runningChild.store(pid);
+    command->started(pid, std::move(errorRead));
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     // A signal held back since the block has been passed on by now; the
     // flag is looked at once more for one that was taken elsewhere.
-    if (stopRequested()) ::kill(-pid, SIGTERM);
-    ::close(report[1]);
+    if (stopRequested()) command->stop();
+    closeReportWrite.reset();
+    errorWrite.reset();
 
     int execErr = 0;
     ssize_t got;
     while ((got = ::read(report[0], &execErr, sizeof execErr)) < 0 && errno == EINTR) {}
     if (got == static_cast<ssize_t>(sizeof execErr)) {
-        waitBlocking(pid);
-        runningChild.store(0);
+        command->finish();
         cannotStart(execErr);
     }
-
-    int status = 0;
-    Ending ending(pid, options.timeLimitMs);
-    try {
-        if (!line && !ending.limited() && !stop_) {
-            status = waitBlocking(pid);
-        } else {
-            while (!childEnded(pid)) {
-                ending.check(stopRequested());
-                if (line)
-                    line->serviceChild(serviceIntervalMs);
-                else
-                    ::poll(nullptr, 0, serviceIntervalMs);
-            }
-            // What the command left running in its group goes with it.
-            if (ending.begun()) ::kill(-pid, SIGKILL);
-            status = waitBlocking(pid);
-        }
-    } catch (...) {
-        // The line is gone or the wait failed: the command cannot finish its
-        // work, so it must not outlive the call either.
-        if (::kill(-pid, SIGKILL) == 0 || ::kill(pid, SIGKILL) == 0) {
-            try {
-                waitBlocking(pid);
-            } catch (const ProgramError&) {}
-        }
-        runningChild.store(0);
-        throw;
-    }
-    runningChild.store(0);
-    return exitStatusOf(status);
+    return command;
 }
 
 } // namespace nrover

@@ -294,6 +294,14 @@ std::string PosixFiles::resolve(std::string_view name) {
     return resolvePath(name);
 }
 
+std::string PosixFiles::fullPath(std::string_view name) {
+    std::string resolved = resolvePath(name);
+    if (!resolved.empty() && resolved[0] == '/') return resolved;
+    std::vector<char> here(PATH_MAX);
+    if (::getcwd(here.data(), here.size()) == nullptr) return resolved;
+    return joinPath(here.data(), resolved);
+}
+
 bool PosixFiles::exists(std::string_view pattern) {
     std::string_view last = lastPart(pattern);
     if (last.empty()) return false;

@@ -13,6 +13,8 @@ class PosixFiles : public Files {
 public:
     bool exists(std::string_view pattern) override;
     std::string resolve(std::string_view name) override;
+    // The resolved name after the current directory; an absolute name as it is.
+    std::string fullPath(std::string_view name) override;
     std::optional<std::uint64_t> size(std::string_view name) override;
     std::optional<FileStamp> stamp(std::string_view name) override;
 

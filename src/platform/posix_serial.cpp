@@ -262,10 +262,12 @@ int PosixSerialPort::beginChild() {
     // program expects a blocking line.
     int flags = ::fcntl(fd_, F_GETFL);
     if (flags >= 0) ::fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK);
+    lent_ = true;
     return fd_;
 }
 
 void PosixSerialPort::endChild() {
+    lent_ = false;
     if (fd_ < 0) return;
     int flags = ::fcntl(fd_, F_GETFL);
     if (flags >= 0) ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);

@@ -67,7 +67,8 @@ public:
     std::string read(std::size_t n) override;
     // One read(2), without asking how much waits first.
     std::size_t readSome(std::string& into, std::size_t max) override;
-    int readinessFd() const override { return fd_; }
+    // The device, but while a child has it: its input is the child's then.
+    int readinessFd() const override { return lent_ ? -1 : fd_; }
 
     // The device itself, switched to blocking for the child until endChild().
     int beginChild() override;
@@ -80,6 +81,7 @@ private:
     void holdError(ErrorNumber number, const std::string& why);
 
     int fd_ = -1;
+    bool lent_ = false;
     std::string description_;
     bool errorHeld_ = false;
     ErrorNumber errorNumber_ = errNone;

@@ -66,9 +66,12 @@ public:
 
     // For an external transfer program: a descriptor to give the child as its
     // standard input and output, or -1 when the port cannot lend one. While the
-    // child runs, serviceChild(timeoutMs) is called in a loop (a backend that
-    // relays between the child and the line does it there, else it just sleeps);
-    // endChild() is called once after the child has ended.
+    // child runs, serviceChild(timeoutMs) is called whenever readinessFd()
+    // turns readable (a backend that relays between the child and the line
+    // does it there; it waits up to timeoutMs for something to do, 0: not at
+    // all; a backend with nothing to relay just sleeps); readinessFd() is -1
+    // meanwhile when there is nothing to relay. endChild() is called once
+    // after the child has ended.
     virtual int beginChild() { return -1; }
     virtual void serviceChild(int timeoutMs);
     virtual void endChild() {}

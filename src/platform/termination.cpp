@@ -11,11 +11,13 @@ namespace nrover {
 
 namespace {
 std::atomic<bool> requested{false};
+std::atomic<int> lastSignal{0};
 // Written once by the first signal and never read: it stays readable.
 int wakeRead = -1;
 int wakeWrite = -1;
 
 void onTermination(int signal) {
+    lastSignal.store(signal);
     requested.store(true);
     if (wakeWrite >= 0) {
         const char byte = 1;
@@ -49,6 +51,23 @@ void installTerminationHandlers() {
 
 const std::atomic<bool>& terminationRequested() {
     return requested;
+}
+
+const std::atomic<int>& lastTerminationSignal() {
+    return lastSignal;
+}
+
+std::string signalName(int signal) {
+    switch (signal) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGINT:
+        return "SIGINT";
+    default:
+        return "signal " + std::to_string(signal);
+    }
 }
 
 StopSignal terminationSignal() {

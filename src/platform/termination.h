@@ -6,6 +6,7 @@
 #include "platform/stop_signal.h"
 
 #include <atomic>
+#include <string>
 
 namespace nrover {
 
@@ -15,5 +16,9 @@ const std::atomic<bool>& terminationRequested();
 // The flag with its descriptor (readable from the first signal on), once the
 // handlers are installed.
 StopSignal terminationSignal();
+// The number of the last of them to arrive, 0 before any has.
+const std::atomic<int>& lastTerminationSignal();
+// "SIGTERM", "SIGHUP", "SIGINT"; "signal N" for any other number.
+std::string signalName(int signal);
 
 } // namespace nrover

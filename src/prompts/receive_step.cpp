@@ -179,6 +179,10 @@ PassEnd pass(Run& run, bool& active) {
 }
 } // namespace
 
+bool isCallControl(const std::string& key) {
+    return (key.size() == 1 && key[0] == escKey) || key == skipKey;
+}
+
 void endCallForKey(Run& run, const std::string& key) {
     if (key.size() == 1 && key[0] == escKey) {
         run.disconnectReason = reasonAborted;

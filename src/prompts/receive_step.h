@@ -22,6 +22,7 @@ bool receiveStep(Run& run);
 // The controls that end a call wherever the program waits: Esc ends it with
 // "Aborted", "-" with "Skip" (the entry done), by throwing CallEnded; any
 // other key is left to the caller.
+bool isCallControl(const std::string& key);
 void endCallForKey(Run& run, const std::string& key);
 // A termination request ends the call as Esc does.
 void endCallIfStopped(Run& run);

@@ -33,6 +33,15 @@ std::string formatTime12(std::string_view hhmmss) {
     return out;
 }
 
+std::string isoDate(std::string_view mmddyyyy) {
+    if (mmddyyyy.size() != 10 || mmddyyyy[2] != '-' || mmddyyyy[5] != '-')
+        return std::string(mmddyyyy);
+    std::string iso(mmddyyyy.substr(6, 4));
+    iso += '-';
+    iso += mmddyyyy.substr(0, 5);
+    return iso;
+}
+
 void refreshClock(TextScreen& screen, Clock& clock) {
     CursorPos saved = screen.cursor();
     screen.writeAt(dateRow, clockCol, clock.date());

@@ -14,6 +14,10 @@ class TextScreen;
 // midnight "00:..am"); 13 to 23 take "pm", written " 1" to " 9", "10", "11".
 std::string formatTime12(std::string_view hhmmss);
 
+// The date "MM-DD-YYYY" as a log of many nights sorts it, "YYYY-MM-DD"; a
+// text of another shape comes back unchanged.
+std::string isoDate(std::string_view mmddyyyy);
+
 // Writes the date at row 10, column 14 and the 12-hour time at row 11,
 // column 14, in the colours in effect, and leaves the cursor where it was.
 // Draws unconditionally; callers call it only while the status screen shows.

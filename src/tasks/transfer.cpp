@@ -15,6 +15,37 @@ namespace {
 constexpr const char* loadingText = "Loading";
 constexpr const char* transferSoftwareText = "file transfer software";
 constexpr const char* failedText = " failed";
+
+// One round of a wait that does not read the line: the clock on the status
+// screen is brought up to date, then the program idles.
+void idleShowingClock(Run& run, std::int64_t atMs, IdleSources sources) {
+    if (clockShown(run)) refreshClock(run.platform.screen, run.platform.clock);
+    idle(run.platform, {.eachSecond = clockShown(run), .atMs = atMs}, sources);
+}
+
+// Waits for the command's end in the idle loop, relaying the line and serving
+// the time limit, a termination request and the keys as it goes: each of
+// them stops the command, and Esc, "-" and a termination then end the call.
+int waitForCommand(Run& run, RunningCommand& command) {
+    Platform& platform = run.platform;
+    std::string control; // Esc or "-", once pressed
+    for (;;) {
+        platform.serial.serviceChild(0);
+        command.service();
+        if (command.ended()) break;
+        serviceCallTimer(run);
+        for (std::string key = platform.keyboard.poll(); !key.empty();
+             key = platform.keyboard.poll())
+            if (control.empty() && isCallControl(key)) control = key;
+        if (run.maxTimeExceeded || run.abortPending() || !control.empty()) command.stop();
+        idleShowingClock(run, command.dueAtMs(), {.other = command.readinessFd()});
+    }
+    const int status = command.finish();
+    endCallIfStopped(run);
+    if (!control.empty()) endCallForKey(run, control);
+    return status;
+}
+
 } // namespace
 
 void transferPause(Run& run, std::int64_t ms) {
@@ -28,26 +59,27 @@ void transferPause(Run& run, std::int64_t ms) {
              key = platform.keyboard.poll())
             endCallForKey(run, key);
         if (platform.clock.monotonicMs() >= end) break;
-        if (clockShown(run)) refreshClock(platform.screen, platform.clock);
-        idle(platform, {.eachSecond = clockShown(run), .atMs = end}, {.line = false});
+        idleShowingClock(run, end, {.line = false});
     }
     serviceCallTimer(run);
 }
 
 bool runTransfer(Run& run, const std::string& commandLine, const std::string& folder) {
-    // The limit passed in the pause before: the timer is off by now, and the
-    // command would run without one. The next wait ends the call.
+    // The limit passed in the pause before: the next wait ends the call.
     if (run.maxTimeExceeded) return false;
     showPopup(run.platform.screen, loadingText, transferSoftwareText);
     run.platform.screen.present();
     CommandOptions options;
     options.directory = folder;
-    options.timeLimitMs = run.platform.clock.timerRemainingMs();
     run.capture.flush(); // the command may run long, and a kill should lose nothing before it
-    const int status = run.platform.commands.run(commandFromFolder(commandLine, folder),
-                                                 &run.platform.serial, options);
-    serviceCallTimer(run);
-    return status == 0;
+    const std::unique_ptr<RunningCommand> command = run.platform.commands.start(
+        commandFromFolder(commandLine, folder), &run.platform.serial, options);
+    const int status = waitForCommand(run, *command);
+    if (status == 0) return true;
+    // Why it failed, in its own words, before the failure itself.
+    for (const std::string& line : command->errorLines())
+        showActivity(run, line);
+    return false;
 }
 
 void transferFailed(Run& run, const char* ofText, const std::string& name) {

@@ -26,9 +26,13 @@ void transferPause(Run& run, std::int64_t ms);
 // Runs the command in folder (empty: the current directory; a program named
 // by a relative path is still found from the current directory) and returns true
 // when it succeeded (exit status 0). A command that fails, is killed or does
-// not exist is a failed transfer. The call's time limit holds meanwhile: a
-// command still running when it passes is ended, and the timer's handler runs
-// as soon as the command is over, so the next wait ends the call.
+// not exist is a failed transfer, and the last lines it wrote on its standard
+// error are shown (and so reported) first. While it runs the program waits in
+// its idle loop: the line is relayed, the clock ticks, and the call's time
+// limit holds (a command still running when it passes is stopped, and the
+// next wait ends the call). Esc and "-" stop the command and then end the
+// call as they do anywhere, and so does a termination request; other keys
+// are dropped.
 bool runTransfer(Run& run, const std::string& commandLine, const std::string& folder = {});
 
 // Shows "Upload of NAME failed" or "Download of NAME failed" (ofText says

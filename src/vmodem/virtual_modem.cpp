@@ -300,7 +300,7 @@ std::int64_t VirtualModem::pauseAfter(ModemStep step) const {
 }
 
 int VirtualModem::readinessFd() const {
-    return portOpen_ && !childActive_ ? epoll_.get() : -1;
+    return portOpen_ || childActive_ ? epoll_.get() : -1;
 }
 
 void VirtualModem::pump() {
@@ -584,11 +584,18 @@ void VirtualModem::updateWatch() {
         short wanted = dial_->waitEvents();
         if (wanted & POLLIN) events |= EPOLLIN;
         if (wanted & POLLOUT) events |= EPOLLOUT;
-    } else if (sock_.isOpen() && !childActive_) {
+    } else if (sock_.isOpen() && childActive_) {
+        fd = sock_.get();
+        // Over SSH the server's window for what we hold comes as input too.
+        if (relay_.wantsLineData() || (channel_ && !toNetwork_.empty()))
+            events |= EPOLLIN | EPOLLRDHUP;
+        if (lineHoldsOutput()) events |= EPOLLOUT;
+    } else if (sock_.isOpen()) {
         fd = sock_.get();
         if (roomForNetwork(false)) events |= EPOLLIN | EPOLLRDHUP;
         if (lineHoldsOutput()) events |= EPOLLOUT;
     }
+    watchRelay();
     if (watchedFd_ >= 0 && (watchedFd_ != fd || events == 0)) {
         ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, watchedFd_, nullptr);
         watchedFd_ = -1;
@@ -607,11 +614,17 @@ void VirtualModem::updateWatch() {
     }
 
     std::int64_t deadline = -1;
-    if (mode_ == Mode::dialing) deadline = settling() ? settleDeadline_ : dialDeadline_;
-    if (mode_ == Mode::online) deadline = escape_.deadline(hayes_.guardTimeMs());
-    // A CR held back from the last send goes out as soon as the program waits.
-    if (link_ && link_->holdsCr()) deadline = deadline < 0 ? now() : std::min(deadline, now());
-    if (deadline == timerDeadline_) return;
+    if (childActive_) {
+        // No escape is watched while the child has the line; data the
+        // channel holds unseen on the socket wants a pass at once.
+        if (channelHoldsForChild()) deadline = now();
+    } else {
+        if (mode_ == Mode::dialing) deadline = settling() ? settleDeadline_ : dialDeadline_;
+        if (mode_ == Mode::online) deadline = escape_.deadline(hayes_.guardTimeMs());
+        // A CR held back from the last send goes out as soon as the program waits.
+        if (link_ && link_->holdsCr()) deadline = deadline < 0 ? now() : std::min(deadline, now());
+    }
+    if (deadline == timerDeadline_ && !childActive_) return;
     itimerspec timeout{};
     if (deadline >= 0) {
         std::int64_t ms = std::max<std::int64_t>(deadline - now(), 1);
@@ -638,11 +651,45 @@ int VirtualModem::beginChild() {
     return fd;
 }
 
+bool VirtualModem::channelHoldsForChild() const {
+    return channel_ && sock_.isOpen() && relay_.wantsLineData() && channel_->holdsInput();
+}
+
+// The relay's end is watched while the child runs: readable when the child
+// wrote and there is room for it, writable when it reads what we hold.
+void VirtualModem::watchRelay() {
+    const int fd = childActive_ ? relay_.relayFd() : -1;
+    std::uint32_t events = 0;
+    if (fd >= 0) {
+        if (toNetwork_.size() < relayCap) events |= EPOLLIN;
+        if (relay_.holdsLineData()) events |= EPOLLOUT;
+    }
+    if (relayWatchedFd_ >= 0 && (relayWatchedFd_ != fd || events == 0)) {
+        ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, relayWatchedFd_, nullptr);
+        relayWatchedFd_ = -1;
+    }
+    if (fd < 0 || events == 0 || (fd == relayWatchedFd_ && events == relayWatchedEvents_)) return;
+    epoll_event ev{};
+    ev.events = events;
+    ev.data.fd = fd;
+    if (::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, fd, &ev) < 0 && errno == ENOENT)
+        ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, fd, &ev);
+    relayWatchedFd_ = fd;
+    relayWatchedEvents_ = events;
+}
+
 void VirtualModem::serviceChild(int timeoutMs) {
     if (!childActive_) {
         SerialPort::serviceChild(timeoutMs);
         return;
     }
+    std::uint64_t expirations = 0; // a pass asked for at once is this one
+    if (::read(timer_.get(), &expirations, sizeof expirations) == sizeof expirations)
+        timerDeadline_ = -1;
+    struct WatchAfter {
+        VirtualModem& modem;
+        ~WatchAfter() { modem.updateWatch(); }
+    } watchAfter{*this};
     pollfd fds[2]{};
     nfds_t count = 1;
     fds[0].fd = relay_.relayFd();
@@ -677,6 +724,8 @@ void VirtualModem::endChild() {
     if (!childActive_) return;
     // What the child wrote last still goes out on the line, and what it did
     // not read is the program's to read, as on a tty.
+    if (relayWatchedFd_ >= 0) ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, relayWatchedFd_, nullptr);
+    relayWatchedFd_ = -1;
     ChildRelay::Leftovers left = relay_.close();
     encode(left.fromChild);
     releaseHeldCr();

@@ -40,6 +40,8 @@
 // Transfers: beginChild() hands out one end of a socket pair, owned by the
 // modem until endChild(); serviceChild() relays between it and the connection
 // (through telnet when on) and is the only place that moves data meanwhile.
+// readinessFd() stays the one descriptor: it turns readable when the relay
+// has work.
 // No escape is watched in what the child sends, since a file may hold "+++".
 #include "platform/serial_port.h"
 #include "platform/unique_fd.h"
@@ -194,6 +196,8 @@ private:
     void consume(std::size_t n);
     void toComputer(const std::string& text);
     void updateWatch();
+    void watchRelay();
+    bool channelHoldsForChild() const;
     long receiveLine(char* buffer, std::size_t size);
     // One send as sendPending wants it: bytes taken, 0 for now, -1 failed.
     long sendLine(std::string_view data);
@@ -232,6 +236,8 @@ private:
     UniqueFd timer_;
     int watchedFd_ = -1;
     std::uint32_t watchedEvents_ = 0;
+    int relayWatchedFd_ = -1;
+    std::uint32_t relayWatchedEvents_ = 0;
     std::int64_t timerDeadline_ = -1;
 };
 

@@ -30,13 +30,17 @@ public:
         return it->second;
     }
     bool isFolder(std::string_view path) override { return folders.count(std::string(path)); }
+    bool isWritableFolder(std::string_view path) override {
+        return isFolder(path) && !readOnly.count(std::string(path));
+    }
     bool isProgram(std::string_view name) override { return programs.count(std::string(name)); }
     bool readableByOthers(std::string_view path) override {
         return sharedFiles.count(std::string(path));
     }
 
     std::map<std::string, std::string> variables{{"NROVER_COM1", "telnet"}};
-    std::set<std::string> folders{"mail"};
+    std::set<std::string> folders{".", "mail"};
+    std::set<std::string> readOnly;
     std::set<std::string> programs{"rz", "sz"};
     std::set<std::string> sharedFiles;
 };
@@ -44,7 +48,7 @@ public:
 // A small directory that passes: two telnet boards, one with a mail door,
 // one with an upload, and a session that calls both.
 struct Fixture {
-    std::vector<std::string> settings{"JOHN DOE", "555-0000", "071565", "N",   "3", "rz -b",
+    std::vector<std::string> settings{"JANE ROE", "555-0000", "030270", "N",   "3", "rz -b",
                                       "sz -b",    "ATZ",      "ATDT",   "",    "",  "REPORT.TXT",
                                       "1",        "N",        "N",      "mail"};
     std::vector<BoardRecord> records;
@@ -54,7 +58,7 @@ struct Fixture {
 
     Fixture() {
         records.resize(2);
-        fill(records[0], "Alpha", "bbs.example.org:2323", "ALPHA");
+        fill(records[0], "Alpha", "alpha.example.org:2323", "ALPHA");
         records[0].field(9) = "UD";
         fill(records[1], "Beta", "beta.example.org", "BETA");
         records[1].field(20) = "upload.txt";
@@ -119,7 +123,7 @@ const Row rows[] = {
      "nrover.cfg: value 7 (uploadCommand) is empty: a board's transfers need it", 1},
     {"dial command without D", [](Fixture& f) { f.setting(9) = "ATX4"; },
      "nrover.cfg: value 9 (dialPrefix) is ATX4: has no D, so the modem is never told to dial", 1},
-    {"packet folder missing", [](Fixture& f) { f.host.folders.clear(); },
+    {"packet folder missing", [](Fixture& f) { f.host.folders.erase("mail"); },
      "nrover.cfg: value 16 (packetDirectory) is mail: no such folder; a board's mail door "
      "exchange needs it",
      1},
@@ -131,8 +135,8 @@ const Row rows[] = {
      "bbsinfo.nr: record 2 (Beta) field 3 (baud) is 14400: only its first four characters are "
      "used, 1440; must be 75, 110, 150, 300, 600, 1200, 1800, 2400, 4800 or 9600",
      1},
-    {"address with a bad port", [](Fixture& f) { f.records[0].field(2) = "bbs.example.org:0"; },
-     "bbsinfo.nr: record 1 (Alpha) field 2 (phone) is bbs.example.org:0: port out of range "
+    {"address with a bad port", [](Fixture& f) { f.records[0].field(2) = "alpha.example.org:0"; },
+     "bbsinfo.nr: record 1 (Alpha) field 2 (phone) is alpha.example.org:0: port out of range "
      "1-65535 (NROVER_COM1 is telnet, which dials host[:port])",
      1},
     {"an address on a modem's device",
@@ -241,6 +245,66 @@ const Row rows[] = {
     {"session name after an empty one", [](Fixture& f) { f.session = "Alpha\r\n\r\nBeta\r\n"; },
      "warning: MAIL.SES: name 3 (Beta): never called, since an empty name comes before it", 0},
     {"session file missing", [](Fixture& f) { f.session.clear(); }, "MAIL.SES: file not found", 1},
+    // What the starting directory holds for the user to replace.
+    {"user name of the example", [](Fixture& f) { f.setting(1) = "John Doe"; },
+     "warning: nrover.cfg: value 1 (userName) is John Doe: still the example's placeholder; put "
+     "in your own",
+     0},
+    {"phone number of the example", [](Fixture& f) { f.setting(2) = "555-0100"; },
+     "warning: nrover.cfg: value 2 (phoneNumber) is 555-0100: still the example's placeholder; "
+     "put in your own",
+     0},
+    {"birth date of the example", [](Fixture& f) { f.setting(3) = "071565"; },
+     "warning: nrover.cfg: value 3 (birthDate) is 071565: still the example's placeholder; put in "
+     "your own",
+     0},
+    {"board name of the example",
+     [](Fixture& f) {
+         f.records[1].field(1) = "Example";
+         f.session = "Alpha\r\nExample\r\n";
+     },
+     "warning: bbsinfo.nr: record 2 (Example) field 1 (name) is Example: still the example's "
+     "placeholder; put in your own",
+     0},
+    {"password of the example", [](Fixture& f) { f.records[1].field(4) = "change-me"; },
+     "warning: bbsinfo.nr: record 2 (Beta) field 4 (password) is change-me: still the example's "
+     "placeholder; put in your own",
+     0},
+    {"host of the example", [](Fixture& f) { f.records[1].field(2) = "bbs.example.org:23"; },
+     "warning: bbsinfo.nr: record 2 (Beta) field 2 (phone) is bbs.example.org:23: still the "
+     "example's placeholder; put in your own",
+     0},
+    {"host of the example in a URL",
+     [](Fixture& f) { f.records[1].field(2) = "ssh://sysop@bbs.example.org:2222"; },
+     "warning: bbsinfo.nr: record 2 (Beta) field 2 (phone) is ssh://sysop@bbs.example.org:2222: "
+     "still the example's placeholder; put in your own",
+     0},
+    {"host of the example in capitals",
+     [](Fixture& f) { f.records[1].field(2) = "BBS.Example.ORG"; },
+     "warning: bbsinfo.nr: record 2 (Beta) field 2 (phone) is BBS.Example.ORG: still the "
+     "example's placeholder; put in your own",
+     0},
+    // The report is started before the first call: a run that cannot write
+    // it stops at once.
+    {"report in a missing folder", [](Fixture& f) { f.setting(12) = "logs/report.txt"; },
+     "nrover.cfg: value 12 (sessionReportFile) is logs/report.txt: no such folder logs, so the "
+     "run stops when it starts the report",
+     1},
+    {"report in a folder not writable",
+     [](Fixture& f) {
+         f.setting(12) = "logs/report.txt";
+         f.host.folders.insert("logs");
+         f.host.readOnly.insert("logs");
+     },
+     "nrover.cfg: value 12 (sessionReportFile) is logs/report.txt: the folder logs is not "
+     "writable, so the run stops when it starts the report",
+     1},
+    {"report in the run's folder not writable", [](Fixture& f) { f.host.readOnly.insert("."); },
+     "nrover.cfg: value 12 (sessionReportFile) is REPORT.TXT: the folder of the run is not "
+     "writable, so the run stops when it starts the report",
+     1},
+    {"report named like a folder", [](Fixture& f) { f.setting(12) = "mail"; },
+     "nrover.cfg: value 12 (sessionReportFile) is mail: a folder, not a file for the report", 1},
     {"settings cut short", [](Fixture& f) { f.files.put(settingsFileName, "A\r\nB\r\n"); },
      "nrover.cfg: ends after value 2 of 16", 1},
     {"nrover.conf with an unknown key",
@@ -302,7 +366,7 @@ TEST(FileCheck, WithoutASessionOnlyTheTwoFilesAreRead) {
 TEST(FileCheck, EachAddressIsJudgedByTheKindItChooses) {
     Fixture f;
     f.records.resize(4, f.records[0]);
-    f.records[0].field(2) = "bbs.example.org:2323";
+    f.records[0].field(2) = "alpha.example.org:2323";
     f.records[1].field(2) = "raw://[::1]:6400";
     f.records[2].field(1) = "Gamma";
     f.records[2].field(2) = "ssh://bbs:p%40ss@gamma.example.org:2222";

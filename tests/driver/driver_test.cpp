@@ -7,7 +7,9 @@
 #include "session/startup_error.h"
 #include "support/run_fixture.h"
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <functional>
 #include <map>
 
@@ -290,10 +292,11 @@ TEST_F(DriverTest, ACallKnowsItsBoardUntilItsHangUpEnds) {
     };
     runWith("Alpha\r\nNowhere\r\nBeta\r\n", {{"Alpha", "c"}, {"Nowhere", "n"}, {"Beta", "c"}});
     const std::vector<std::string> expected{
-        "Alpha: Renumbering log files", "Alpha: Disconnecting Logged off",
-        "Beta: Renumbering log files", "Beta: Disconnecting Logged off", "Please wait..."};
+        "Session TEST.SES started on 2026-12-22", "Alpha: Renumbering log files",
+        "Alpha: Disconnecting Logged off",        "Beta: Renumbering log files",
+        "Beta: Disconnecting Logged off",         "Please wait..."};
     ASSERT_GE(seen.size(), expected.size() + 1);
-    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 5), expected);
+    EXPECT_EQ(std::vector<std::string>(seen.begin(), seen.begin() + 6), expected);
     EXPECT_TRUE(seen.back().starts_with("Session Name:TEST.SES Completed at "));
 }
 
@@ -303,6 +306,76 @@ TEST_F(DriverTest, MissingSessionFile) {
     EXPECT_EQ(fake.screen.rowText(11).substr(34, 10), "Not found!");
     EXPECT_EQ(fake.clock.pausedMs(), 2000);
     EXPECT_FALSE(fake.files.exists("REPORT.TXT"));
+    // After the pop-up, a line for standard error names what was looked for.
+    EXPECT_EQ(run.errorNote, "session file not found: NOTHERE.SES (in any letter case)");
+}
+
+// A folder without its settings is told so before anything else, whether or
+// not the session file is there, and without a pop-up or a prompt.
+TEST_F(DriverTest, MissingSettingsAreToldFirst) {
+    fake.files.remove("nrover.cfg");
+    for (const char* tail : {"nothere.ses", ""}) {
+        SCOPED_TRACE(tail);
+        try {
+            runSession(run, tail, [](nrover::Run&) { FAIL(); });
+            ADD_FAILURE() << "no start-up error";
+        } catch (const StartupError& error) {
+            EXPECT_STREQ(error.what(),
+                         "nrover.cfg not found: run nrover in the folder of your mail run");
+        }
+        EXPECT_EQ(fake.screen.rowText(10).find("Session file"), std::string::npos);
+        EXPECT_EQ(fake.clock.pausedMs(), 0);
+        EXPECT_TRUE(run.errorNote.empty());
+    }
+}
+
+// Without a terminal the first line says which session started, and when.
+TEST_F(DriverTest, FirstHeadlessLineIsDated) {
+    runWith("Alpha\r\n", {{"Alpha", "c"}}, "mail.ses");
+    ASSERT_FALSE(fake.screen.notes.empty());
+    EXPECT_EQ(fake.screen.notes.front(), "Session MAIL.SES started on 2026-12-22");
+}
+
+// An aborted session says what ended it, in the report and the headless
+// lines, before the call is hung up; a signal between two calls too.
+TEST_F(DriverTest, AbortToldWithItsCause) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> signal{0};
+    struct Case {
+        const char* name;
+        std::map<std::string, std::string> outcomes;
+        int signal;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"Esc while dialling", {{"Alpha", "a"}}, 0, "Aborted by Esc"},
+        {"Esc once connected", {{"Alpha", "o"}}, 0, "Aborted by Esc"},
+        {"SIGTERM in a call", {{"Alpha", "o"}}, SIGTERM, "Aborted by SIGTERM"},
+        {"SIGHUP between calls", {{"Alpha", "c"}}, SIGHUP, "Aborted by SIGHUP"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nrover::Run fresh(fake.platform);
+        fresh.stopRequested = &stop;
+        fresh.stopSignal = &signal;
+        stop = false;
+        signal = 0;
+        fake.screen.notes.clear();
+        duringCall = [&](nrover::Run&) {
+            if (c.signal == 0) return;
+            signal = c.signal;
+            stop = true;
+        };
+        EXPECT_EQ(runOn(fresh, "Alpha\r\nBeta\r\n", c.outcomes), exitAborted);
+        const auto& notes = fake.screen.notes;
+        const auto said = std::find(notes.begin(), notes.end(), c.said);
+        ASSERT_NE(said, notes.end());
+        const auto saving =
+            std::find(notes.begin(), notes.end(), "Saving Session In Progress as S-I-P");
+        EXPECT_LT(said, saving);
+        const std::string report = fake.files.content("REPORT.TXT");
+        EXPECT_NE(report.find("  " + c.said + "\r\n"), std::string::npos) << report;
+    }
 }
 
 TEST_F(DriverTest, SessionNameTypedAtThePrompt) {

@@ -2,7 +2,8 @@
 # One run per directory: while a run is connected to a board, a second one in
 # the same directory stops at once with status 1 and a message, drawing,
 # dialling and writing nothing; once the first is killed with SIGKILL, a third
-# run starts and completes (status 4: its busy board is given up).
+# run starts and completes (status 4: its busy board is given up) and leaves
+# no lock file behind.
 set -euo pipefail
 work=$(mktemp -d)
 trap 'kill -9 $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
@@ -47,4 +48,6 @@ timeout 120 "$NROVER_BIN" test.ses > third.out 2>&1 || status=$?
 [ "$status" -eq 4 ] || { echo "third run: exit status $status"; cat third.out; exit 1; }
 grep -q ' Alpha: Disconnecting Busy$' third.out || { echo "third run did not dial"; cat third.out; exit 1; }
 cmp -s ZOZEDED.SES <(printf 'Alpha\r\n') || { echo "ZOZEDED.SES:"; cat -A ZOZEDED.SES; exit 1; }
+# The lock file the killed run left is taken away by the run that ends in order.
+[ ! -e .nrover.lock ] || { echo "the third run left .nrover.lock behind"; exit 1; }
 echo "second run refused, third run completed after kill -9"

@@ -3,7 +3,7 @@
 # but the cross-references to pages this machine may not have installed.
 source "$NROVER_SRC/tests/e2e/lib.sh"
 command -v mandoc > /dev/null || fail "mandoc is not installed (see .ci/deps.sh)"
-for page in "$NROVER_SRC/man/nrover.1" "$NROVER_SRC/man/nrover.5"; do
+for page in "$NROVER_SRC/man/nrover.1" "$NROVER_SRC/man/nrover-board.1" "$NROVER_SRC/man/nrover.5"; do
     status=0
     mandoc -Tlint "$page" > "$E2E_WORK/lint" 2>&1 || status=$?
     # Exit status 1 is "style messages only"; which pages are installed is the machine's affair.

@@ -44,7 +44,9 @@ bbs_record Gamma "ssh://${server_user}:entrance%3A7%40x@127.0.0.1:$server_port" 
 chmod 600 bbsinfo.nr
 write_session Alpha Beta Gamma
 NROVER_COM1=telnet "$NROVER_BIN" --check test.ses > check.txt || fail "check: $(cat check.txt)"
-grep -qx '0 errors, 0 warnings' check.txt || fail "check: $(cat check.txt)"
+# Nothing is wrong but the example's name and birth date the settings keep.
+[ "$(grep -c "still the example's placeholder" check.txt)" = 2 ] && grep -qx '0 errors, 2 warnings' check.txt ||
+    fail "check: $(cat check.txt)"
 run_nrover telnet fast
 
 [ "$nrover_status" -eq 0 ] || fail "exit status $nrover_status"

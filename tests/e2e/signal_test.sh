@@ -57,6 +57,12 @@ program_exit 20
 check_aborted_end 'Alpha\r\nBeta\r\nGamma\r\n' kept.nr
 has_line "Disconnecting Aborted" || fail "no 'Disconnecting Aborted'"
 grep -q "^Session Name:TEST.SES Completed at " <(plain_lines "$dir/out.txt") || fail "no report line"
+# The log of many nights: the first line carries the date, and the end says
+# what stopped the run, in the output and in the report alike.
+head -1 "$dir/out.txt" | grep -qxE "[0-9]{2}:[0-9]{2}:[0-9]{2} Session TEST.SES started on [0-9]{4}-[0-9]{2}-[0-9]{2}" ||
+    fail "first line: $(head -1 "$dir/out.txt")"
+has_line "Aborted by SIGTERM" || fail "no 'Aborted by SIGTERM': $(cat "$dir/out.txt")"
+grep -qE "^ [0-9:]{8}  Aborted by SIGTERM"$'\r'"\$" "$dir/REPORT.TXT" || fail "report: $(cat -A "$dir/REPORT.TXT")"
 # The last line tells the truth about the run.
 last=$(tail -1 "$dir/out.txt")
 [ "$last" = "nrover: TEST.SES aborted: 3 boards, 0 connected, 3 unfinished (s-i-p.ses)" ] ||

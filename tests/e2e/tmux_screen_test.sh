@@ -2,7 +2,7 @@
 # The real binary on a real terminal (an 80x25 tmux pane) while a board is
 # online: the status screen cell by cell with its colours, "+" to the terminal
 # view and back, Esc with "s-i-p.ses" and the report box, and a terminal that
-# works normally afterwards.
+# works normally afterwards with the report box still to be read in it.
 set -euo pipefail
 source "$NROVER_SRC/tests/e2e/lib.sh"
 run=$E2E_WORK/run modem=$E2E_WORK/modem
@@ -112,6 +112,26 @@ status=$(tmux_wait_status "$run")
 cmp -s "$run/s-i-p.ses" <(printf 'alpha\r\nBeta\r\nGamma\r\n') || fail "s-i-p.ses: $(cat -A "$run/s-i-p.ses")"
 grep -q "Disconnecting Aborted" "$run/report.txt" || fail "no 'Disconnecting Aborted' in the session report"
 modem_received "$modem" | grep -q $'ATH0\r' || fail "the modem was not hung up"
+
+# The report box stays in the terminal given back, above the summary line.
+tmux_screen > "$run/after.txt"
+top=$(grep -n -m1 -x '                                 ┌─────────────┐' "$run/after.txt" | cut -d: -f1)
+[ -n "$top" ] || { cat "$run/after.txt" >&2; fail "the report box is gone after the program ended"; }
+box_blank=' │                                                                            │'
+sed -n "$top,$((top + 9))p" "$run/after.txt" > "$run/kept.txt"
+sed -n 7p "$run/kept.txt" | grep -qxE ' │       Session Name:TEST\.SES Completed at .{11} on [0-9]{2}-[0-9]{2}-[0-9]{4} +│' ||
+    fail "the kept report box has no session line: $(cat "$run/kept.txt")"
+diff <(sed 7d "$run/kept.txt") - <<EOF || fail "the report box kept in the terminal differs"
+                                 ┌─────────────┐
+ ┌───────────────────────────────┤ Nightrover! ├──────────────────────────────┐
+ │                               └─────────────┘                              │
+$box_blank
+ │                                Session Report                              │
+$box_blank
+$box_blank
+ └────────────────────────────────────────────────────────────────────────────┘
+nrover: TEST.SES aborted: 3 boards, 0 connected, 3 unfinished (s-i-p.ses)
+EOF
 
 check_pane_sane "$run"
 echo "status screen, terminal view, report box and terminal restore as expected"

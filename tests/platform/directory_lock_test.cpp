@@ -24,15 +24,25 @@ TEST(DirectoryLock, OneHolderAtATimeUntilItLetsGo) {
         DirectoryLock first;
         ASSERT_EQ(first.state(), State::held);
         EXPECT_EQ(first.problem(), "");
-        DirectoryLock second;
-        EXPECT_EQ(second.state(), State::busy);
-        EXPECT_EQ(second.problem(), "another run is using this directory (it holds .nrover.lock)");
+        {
+            DirectoryLock second;
+            EXPECT_EQ(second.state(), State::busy);
+            EXPECT_EQ(second.problem(),
+                      "another run is using this directory (it holds .nrover.lock)");
+        }
+        // A run turned away leaves the holder's file alone.
+        EXPECT_TRUE(std::filesystem::exists(lockFileName));
     }
-    DirectoryLock third;
-    EXPECT_EQ(third.state(), State::held);
-    // The lock file is no file of the user's.
-    EXPECT_TRUE(std::filesystem::exists(lockFileName));
-    EXPECT_FALSE(PosixFiles().exists("*"));
+    // The holder takes its file away as it lets go.
+    EXPECT_FALSE(std::filesystem::exists(lockFileName));
+    {
+        DirectoryLock third;
+        EXPECT_EQ(third.state(), State::held);
+        // The lock file is no file of the user's.
+        EXPECT_TRUE(std::filesystem::exists(lockFileName));
+        EXPECT_FALSE(PosixFiles().exists("*"));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty("."));
 }
 
 // A transfer command still running when the run ends must not keep the next

@@ -173,10 +173,10 @@ TEST(PosixCommandRunner, FailingLineKillsAndReapsTheCommand) {
     EXPECT_EQ(errno, ECHILD);
 }
 
-// Past its time limit a command is asked to end, then made to: a command
-// that ignores SIGTERM is killed a few seconds later. What it started in its
-// group goes with it.
-TEST(PosixCommandRunner, TimeLimitEndsTheCommandsGroup) {
+// A stopped command is asked to end, then made to: a command that ignores
+// SIGTERM is killed a few seconds later. What it started in its group goes
+// with it. A command that has ended is not stopped any more.
+TEST(PosixCommandRunner, StopEndsTheCommandsGroup) {
     test::ScratchDir dir;
     PosixCommandRunner runner;
     struct Case {
@@ -191,10 +191,20 @@ TEST(PosixCommandRunner, TimeLimitEndsTheCommandsGroup) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        CommandOptions options;
-        options.timeLimitMs = 200;
         auto start = steady_clock::now();
-        EXPECT_EQ(runner.run(c.command, nullptr, options), c.status);
+        auto command = runner.start(c.command, nullptr, {});
+        bool stopped = false;
+        for (;;) {
+            command->service();
+            if (command->ended()) break;
+            if (!stopped && msSince(start) >= 200) {
+                command->stop();
+                stopped = true;
+            }
+            pollfd ready{command->readinessFd(), POLLIN, 0};
+            ::poll(&ready, 1, 10);
+        }
+        EXPECT_EQ(command->finish(), c.status);
         EXPECT_GE(msSince(start), c.atLeastMs);
         EXPECT_LT(msSince(start), c.atMostMs);
         pid_t sleeper = std::stoi(test::ScratchDir::content("sleeper.pid"));
@@ -204,10 +214,66 @@ TEST(PosixCommandRunner, TimeLimitEndsTheCommandsGroup) {
     }
 }
 
+// Waiting costs nothing: while the command runs its descriptor stays quiet
+// and nothing is due, and the descriptor turns readable when it writes on
+// its standard error and when it ends.
+TEST(PosixCommandRunner, EndAndErrorOutputAreSeenOnTheDescriptor) {
+    PosixCommandRunner runner;
+    auto command = runner.start("sleep 0.3; echo said >&2; sleep 0.3", nullptr, {});
+    ASSERT_GE(command->readinessFd(), 0);
+    EXPECT_EQ(command->dueAtMs(), -1);
+    pollfd ready{command->readinessFd(), POLLIN, 0};
+    auto start = steady_clock::now();
+    ASSERT_EQ(::poll(&ready, 1, 5000), 1);
+    EXPECT_GE(msSince(start), 250) << "readable before there was anything";
+    command->service();
+    EXPECT_FALSE(command->ended());
+    EXPECT_EQ(command->errorLines(), std::vector<std::string>{"said"});
+    // The end of the error pipe may come a moment before the end itself.
+    int wakes = 0;
+    while (!command->ended() && wakes < 10) {
+        ASSERT_EQ(::poll(&ready, 1, 5000), 1);
+        ++wakes;
+        command->service();
+    }
+    EXPECT_GE(msSince(start), 550);
+    EXPECT_LE(wakes, 3);
+    EXPECT_EQ(command->finish(), 0);
+    EXPECT_EQ(PosixCommandRunner::currentChildPid(), 0);
+}
+
+// What the command writes on its standard error never reaches ours (the
+// terminal, or a cron log); its last lines are kept without the progress
+// it overwrote.
+TEST(PosixCommandRunner, StandardErrorIsTakenNotPassedOn) {
+    test::ScratchDir dir;
+    const int saved = ::dup(STDERR_FILENO);
+    const int file = ::open("our-stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    ::dup2(file, STDERR_FILENO);
+    PosixCommandRunner runner;
+    auto command = runner.start(
+        "printf 'rz waiting\\nBytes 1024\\rBytes 2048\\rRetry 0: TIMEOUT\\r\\n' >&2; exit 1",
+        nullptr, {});
+    while (!command->ended()) {
+        pollfd ready{command->readinessFd(), POLLIN, 0};
+        ::poll(&ready, 1, 100);
+        command->service();
+    }
+    const int status = command->finish();
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(file);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(command->errorLines(), (std::vector<std::string>{"rz waiting", "Retry 0: TIMEOUT"}));
+    EXPECT_EQ(test::ScratchDir::content("our-stderr.txt"), "");
+}
+
 // Once a termination is requested no command starts, and one running is
 // ended: asked with SIGTERM, made to with SIGKILL when it ignores that. The
 // flag alone does it here (the signal handler that passes the signal on is
-// not installed), as when the signal reached us before the command existed.
+// not installed), as when the signal reached us before the command existed;
+// the stop's descriptor wakes the wait.
 TEST(PosixCommandRunner, TerminationRequestStartsNoCommandAndEndsARunningOne) {
     test::ScratchDir dir;
     struct Case {
@@ -227,14 +293,21 @@ TEST(PosixCommandRunner, TerminationRequestStartsNoCommandAndEndsARunningOne) {
         SCOPED_TRACE(c.command);
         std::filesystem::remove("ran.txt");
         std::filesystem::remove("sleeper.pid");
-        std::atomic<bool> stop{c.stopFirst};
-        PosixCommandRunner runner(&stop);
+        int fds[2];
+        ASSERT_EQ(::pipe(fds), 0);
+        std::atomic<bool> stop{false};
+        auto requestStop = [&] {
+            stop = true;
+            ASSERT_EQ(::write(fds[1], "x", 1), 1);
+        };
+        if (c.stopFirst) requestStop();
+        PosixCommandRunner runner(StopSignal{&stop, fds[0]});
         std::thread requester([&] {
             if (c.stopFirst) return;
             for (int i = 0; i < 500 && !std::filesystem::exists("sleeper.pid"); ++i)
                 std::this_thread::sleep_for(milliseconds(10));
             std::this_thread::sleep_for(milliseconds(200));
-            stop = true;
+            requestStop();
         });
         auto start = steady_clock::now();
         EXPECT_EQ(runner.run(c.command, nullptr), c.status);
@@ -242,6 +315,8 @@ TEST(PosixCommandRunner, TerminationRequestStartsNoCommandAndEndsARunningOne) {
         EXPECT_GE(msSince(start), c.atLeastMs);
         EXPECT_LT(msSince(start), c.atMostMs);
         EXPECT_EQ(std::filesystem::exists("ran.txt"), !c.stopFirst);
+        ::close(fds[0]);
+        ::close(fds[1]);
         if (c.stopFirst) continue;
         pid_t sleeper = std::stoi(test::ScratchDir::content("sleeper.pid"));
         for (int i = 0; i < 100 && !processEnded(sleeper); ++i)

@@ -18,7 +18,7 @@ struct FakePlatform {
     FakeScreen screen;
     FakeKeyboard keyboard{[this] { return clock.monotonicMs(); }};
     FakeSerial serial{[this] { return clock.monotonicMs(); }};
-    FakeCommandRunner commands;
+    FakeCommandRunner commands{[this] { return clock.monotonicMs(); }};
     FaultyFiles faults{files};
     Platform platform{clock, faults, screen, keyboard, serial, commands};
 };

@@ -7,6 +7,8 @@
 #include "platform/command_runner.h"
 #include "platform/program_error.h"
 
+#include <memory>
+
 #include <optional>
 
 namespace nrover::test {
@@ -23,16 +25,15 @@ public:
     int runs() const { return runs_; }
     int failed() const { return failed_; }
 
-    using CommandRunner::run;
-    int run(const std::string& commandLine, SerialPort* line,
-            const CommandOptions& options) override {
+    std::unique_ptr<RunningCommand> start(const std::string& commandLine, SerialPort* line,
+                                          const CommandOptions& options) override {
         ++runs_;
         if (error_ && left_ != 0) {
             if (left_ > 0) --left_;
             ++failed_;
             throw *error_;
         }
-        return target_.run(commandLine, line, options);
+        return target_.start(commandLine, line, options);
     }
 
 private:

@@ -100,5 +100,50 @@ INSTANTIATE_TEST_SUITE_P(
                                  false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+class ControlDuringTransferTest : public TransferControlsTest,
+                                  public ::testing::WithParamInterface<ControlRow> {};
+
+// The same controls 30 s into a transfer that would run for ten minutes: the
+// command is stopped at once, and the call ends as the control ends it
+// anywhere. The clock on the status screen ticks through the transfer.
+TEST_P(ControlDuringTransferTest, StopsTheCommandAndEndsTheCall) {
+    const ControlRow& row = GetParam();
+    std::int64_t startedAt = -1, controlAt = -1;
+    int ticksBefore = 0;
+    fake.commands.action = [&](const std::string&) {
+        startedAt = fake.clock.monotonicMs();
+        ticksBefore = fake.clock.tickingIdles();
+        fake.commands.runsForMs = 600 * 1000;
+        return 0;
+    };
+    fake.clock.onAdvance = [&](std::int64_t now) {
+        if (startedAt < 0 || controlAt >= 0 || now < startedAt + 30 * 1000) return;
+        controlAt = now;
+        if (row.key)
+            fake.keyboard.press(row.key);
+        else
+            stop = true;
+    };
+    EXPECT_EQ(runMail({"Alpha", "Beta"}), row.status);
+    ASSERT_GE(controlAt, 0);
+    EXPECT_EQ(fake.commands.stops, 1);
+    EXPECT_EQ(fake.commands.stoppedAtMs, controlAt);
+    EXPECT_TRUE(reported(row.reason));
+    EXPECT_FALSE(reported("Download of ALP.QWK failed")) << "the call ended, not the transfer";
+    EXPECT_EQ(transcript("Beta").empty(), !row.betaCalled);
+    if (row.status == exitAborted) {
+        EXPECT_EQ(fake.files.content("s-i-p.ses"), "Alpha\r\nBeta\r\n");
+    }
+    EXPECT_GE(fake.clock.tickingIdles() - ticksBefore, 30) << "the clock stood still";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Controls, ControlDuringTransferTest,
+    ::testing::Values(ControlRow{"Esc", "\x1b", exitAborted, "Disconnecting Aborted", false},
+                      ControlRow{"skip", "-", exitCompleted, "Disconnecting Skip", true},
+                      ControlRow{"termination", nullptr, exitAborted, "Disconnecting Aborted",
+                                 false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
 } // namespace nrover

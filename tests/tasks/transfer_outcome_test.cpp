@@ -42,7 +42,7 @@ protected:
                 fake.files.put(fake.commands.inFolder("TOOLS.ZIP"), "TOOLS");
             }
             if (transfer != failing) return 0;
-            if (pastTimeLimit) fake.clock.advance(fake.commands.timeLimitMs);
+            if (pastTimeLimit) fake.commands.runsForMs = 24LL * 3600 * 1000; // till it is stopped
             return status;
         };
     }
@@ -142,18 +142,22 @@ INSTANTIATE_TEST_SUITE_P(Outcomes, TransferOutcomeRows,
                                             ::testing::ValuesIn(outcomes)),
                          rowName);
 
-// The call's time limit passes while a transfer runs: the command is given
-// what is left of it, is ended there, and the call ends as the limit ends it
-// anywhere else, without the log-off; the transfer counts as failed.
+// The call's time limit passes while a transfer runs: the command is stopped
+// right there, and the call ends as the limit ends it anywhere else, without
+// the log-off; the transfer counts as failed.
 class TimeLimitRows : public TransferOutcomeTest, public ::testing::WithParamInterface<Transfer> {};
 
 TEST_P(TimeLimitRows, TimeLimitEndsTheCallDuringATransfer) {
     failing = GetParam();
     status = 128 + 15;
     pastTimeLimit = true;
+    std::int64_t limitAt = -1;
+    fake.screen.onNote = [&](std::string_view text) {
+        if (text == "Connected") limitAt = fake.clock.monotonicMs() + 3000 * 1000;
+    };
     runMail({"Alpha"});
-    EXPECT_GT(fake.commands.timeLimitMs, 0);
-    EXPECT_LT(fake.commands.timeLimitMs, 3000 * 1000);
+    EXPECT_EQ(fake.commands.stops, 1);
+    EXPECT_EQ(fake.commands.stoppedAtMs, limitAt);
     const Units activities = reportActivities();
     const auto exceeded =
         std::find(activities.begin(), activities.end(), "Max time online exceeded");
@@ -174,6 +178,23 @@ INSTANTIATE_TEST_SUITE_P(Transfers, TimeLimitRows,
                          [](const ::testing::TestParamInfo<Transfer>& info) {
                              return std::string(transferName(info.param));
                          });
+
+// What the transfer program wrote on its standard error is told only for a
+// transfer that failed, right before the failure; a transfer that succeeded
+// adds nothing but its "complete" line.
+TEST_F(TransferOutcomeTest, ErrorLinesOfAFailedTransferComeBeforeItsFailure) {
+    failing = Transfer::batch;
+    status = 1;
+    fake.commands.errorOutput = {"Retry 0: TIMEOUT", "Transfer incomplete"};
+    runMail({"Alpha"});
+    const Units activities = reportActivities();
+    const auto failed =
+        std::find(activities.begin(), activities.end(), "Download of NEWS.TXT failed");
+    ASSERT_NE(failed, activities.end());
+    ASSERT_GE(failed - activities.begin(), 2);
+    EXPECT_EQ(Units(failed - 2, failed), fake.commands.errorOutput);
+    EXPECT_EQ(std::count(activities.begin(), activities.end(), "Transfer incomplete"), 1);
+}
 
 // The limit passes in the pause before a transfer: the timer is off by then,
 // so a command started now would run without a limit. None is started.
