@@ -73,9 +73,14 @@ void loadDirectoryFrom(std::string_view bytes) {
         require(startsWith(error.what(), "bbsinfo.nr: "), "a directory error names bbsinfo.nr");
         return;
     }
-    for (std::size_t i = 0; i < directory.records().size(); ++i)
-        require(packetIdProblem(directory.records()[i], static_cast<int>(i) + 1).empty(),
-                "a loaded record's packet ID is a plain file name");
+    // A packet ID with a folder part loads (a run refuses it for the boards
+    // it calls); the refusal names exactly those.
+    for (std::size_t i = 0; i < directory.records().size(); ++i) {
+        const std::string& id = directory.records()[i].packetId();
+        const bool plain = id.find('/') == std::string::npos && id.find('\0') == std::string::npos;
+        require(packetIdProblem(directory.records()[i], static_cast<int>(i) + 1).empty() == plain,
+                "a packet ID is refused exactly when it is no plain file name");
+    }
     require(directory.records().size() <= static_cast<std::size_t>(maxBoards),
             "the table holds at most 50 records");
     for (const BoardRecord& record : directory.records())

@@ -27,13 +27,21 @@ void inPieces(std::string_view bytes, std::uint8_t stride, Take take) {
 
 void commandMode(std::string_view bytes, std::uint8_t stride) {
     nrover::HayesInterpreter modem;
+    // A bare address reads differently on an ssh port (a user may come first).
+    if (stride & 0x80) modem.setPortKind(nrover::LineKind::ssh);
     inPieces(bytes, stride, [&](std::string_view piece) {
         nrover::HayesOutput out;
         modem.feed(piece, out);
         for (const auto& action : out.actions) {
             if (action.kind == nrover::ModemAction::Kind::dial) {
-                require(!action.host.empty(), "a dial names a host");
-                require(action.port > 0 && action.port < 65536, "a dial's port is a TCP port");
+                const nrover::DialAddress& a = action.address;
+                require(!a.host.empty(), "a dial names a host");
+                require(a.port > 0 && a.port < 65536, "a dial's port is a TCP port");
+                require(a.kind == nrover::LineKind::ssh || (a.user.empty() && !a.hasPassword),
+                        "only ssh takes an account");
+                require(a.password.find('\0') == std::string::npos &&
+                            a.user.find('\0') == std::string::npos,
+                        "no NUL in an account");
             }
         }
     });

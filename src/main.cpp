@@ -87,6 +87,9 @@ int main(int argc, char** argv) {
         std::fputs(screenLines(screen.model(), localeTakesUtf8()).c_str(), stdout);
     if (!run.summary.empty()) std::printf("%s\n", run.summary.c_str());
     if (!run.closingError.empty()) std::fprintf(stderr, "nrover: %s\n", run.closingError.c_str());
+    if (!run.inProgressFailure.empty())
+        std::fprintf(stderr, "nrover: s-i-p.ses could not be written: %s\n",
+                     run.inProgressFailure.c_str());
     if (!run.errorNote.empty()) std::fprintf(stderr, "nrover: %s\n", run.errorNote.c_str());
     if (!run.report.failure().empty())
         std::fprintf(stderr, "nrover: the session report stopped early: %s\n",

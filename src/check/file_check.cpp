@@ -67,15 +67,6 @@ Findings checkFiles(Files& realFiles, CheckHost& host, std::string_view sessionT
     std::optional<BbsDirectory> directory =
         loaded(findings, [&] { return BbsDirectory::load(files); });
 
-    // Without the settings the records are still judged, all but their phones.
-    std::optional<PortKind> kind;
-    if (settings) {
-        checkSettings(findings, *settings, directory ? &*directory : nullptr, files, host);
-        if (const int port = comPortNumber(*settings); port != 0) {
-            kind = portKindOf(host, port);
-            if (!kind->problem.empty()) findings.error(kind->problem);
-        }
-    }
     // The session's name as a run takes it: leading blanks dropped, upper case.
     // Its findings come after the records', which it decides the weight of.
     Findings sessionFindings;
@@ -89,9 +80,20 @@ Findings checkFiles(Files& realFiles, CheckHost& host, std::string_view sessionT
         else
             table = loaded(sessionFindings, [&] { return SessionTable::load(files, sessionName); });
     }
+    const CheckScope scope =
+        table && directory ? CheckScope(sessionName, *table, *directory) : CheckScope();
+
+    // Without the settings the records are still judged, all but their phones.
+    std::optional<PortKind> kind;
+    if (settings) {
+        checkSettings(findings, *settings, directory ? &*directory : nullptr, scope, files, host);
+        if (const int port = comPortNumber(*settings); port != 0) {
+            kind = portKindOf(host, port);
+            if (!kind->problem.empty()) findings.error(kind->problem);
+        }
+    }
     if (directory) {
         const bool known = kind && kind->problem.empty();
-        const CheckScope scope = table ? CheckScope(sessionName, *table, *directory) : CheckScope();
         const Settings& used = settings ? *settings : Settings{};
         checkRecords(findings, *directory, used, known ? &*kind : nullptr, files, scope);
         checkSshPasswords(findings, *directory, used, host);

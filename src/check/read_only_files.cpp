@@ -12,7 +12,7 @@ namespace {
 
 } // namespace
 
-std::unique_ptr<OutputFile> ReadOnlyFiles::openOutput(std::string_view name) {
+std::unique_ptr<OutputFile> ReadOnlyFiles::openOutput(std::string_view name, NewFileAccess) {
     refuse(name, siteFileOpenOutput);
 }
 
@@ -24,7 +24,7 @@ std::unique_ptr<OutputFile> ReadOnlyFiles::openFresh(std::string_view name) {
     refuse(name, siteFileOpenOutput);
 }
 
-void ReadOnlyFiles::replaceAtomically(std::string_view name, std::string_view) {
+void ReadOnlyFiles::replaceAtomically(std::string_view name, std::string_view, NewFileAccess) {
     refuse(name, siteFileReplace);
 }
 

@@ -15,12 +15,17 @@ public:
     std::optional<std::uint64_t> size(std::string_view name) override { return inner_.size(name); }
     std::string readAll(std::string_view name) override { return inner_.readAll(name); }
     std::optional<FileStamp> stamp(std::string_view name) override { return inner_.stamp(name); }
+    std::optional<FolderEntry::Kind> kindOf(std::string_view name) override {
+        return inner_.kindOf(name);
+    }
 
     // Writing is refused; deleting and renaming are passed over.
-    std::unique_ptr<OutputFile> openOutput(std::string_view name) override;
+    std::unique_ptr<OutputFile> openOutput(std::string_view name,
+                                           NewFileAccess access = NewFileAccess::usual) override;
     std::unique_ptr<OutputFile> openAppend(std::string_view name) override;
     std::unique_ptr<OutputFile> openFresh(std::string_view name) override;
-    void replaceAtomically(std::string_view name, std::string_view content) override;
+    void replaceAtomically(std::string_view name, std::string_view content,
+                           NewFileAccess access = NewFileAccess::usual) override;
     void remove(std::string_view) override {}
     void rename(std::string_view, std::string_view) override {}
     void copy(std::string_view from, std::string_view to) override;

@@ -1,6 +1,7 @@
 #include "check/setting_checks.h"
 
 #include "check/check_host.h"
+#include "check/check_scope.h"
 #include "check/dial_checks.h"
 #include "check/field_names.h"
 #include "check/findings.h"
@@ -36,17 +37,19 @@ constexpr std::size_t birthDateLength = 6;
 // judge (a variable, a quote, a subshell).
 constexpr std::string_view shellSyntax = "$`'\"\\;|&()<>{}*?[]~";
 
-// What the boards of the directory ask of the settings.
+// What the boards the run calls ask of the settings.
 struct Needs {
     bool packetFolder = false; // a mail door exchange: packets come from and go to it
     bool download = false;
     bool upload = false;
 };
 
-Needs needsOf(const BbsDirectory* directory) {
+Needs needsOf(const BbsDirectory* directory, const CheckScope& scope) {
     Needs needs;
     if (!directory) return needs;
-    for (const BoardRecord& board : directory->records()) {
+    for (std::size_t i = 0; i < directory->records().size(); ++i) {
+        if (!scope.calls(static_cast<int>(i) + 1)) continue;
+        const BoardRecord& board = directory->records()[i];
         const std::string tasks = upperCase(board.doorTasks());
         const bool sends = tasks.find('U') != std::string::npos;
         const bool fetches = tasks.find('D') != std::string::npos;
@@ -144,8 +147,8 @@ void checkReportFile(Findings& findings, const std::string& report, Files& files
 } // namespace
 
 void checkSettings(Findings& findings, const Settings& settings, const BbsDirectory* directory,
-                   Files& files, CheckHost& host) {
-    const Needs needs = needsOf(directory);
+                   const CheckScope& scope, Files& files, CheckHost& host) {
+    const Needs needs = needsOf(directory, scope);
     checkBirthDate(findings, settings.birthDate);
     checkYes(findings, killRepFilesValue, settings.killRepFiles.text());
     checkRedialLimit(findings, settings.redialLimit.text());

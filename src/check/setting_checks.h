@@ -4,13 +4,15 @@ namespace nrover {
 
 class BbsDirectory;
 class CheckHost;
+class CheckScope;
 class Files;
 class Findings;
 struct Settings;
 
 // directory is what the boards need of the settings (the packet folder, the
-// transfer commands); null when the directory could not be read.
+// transfer commands), the boards within scope only; null when the directory
+// could not be read.
 void checkSettings(Findings& findings, const Settings& settings, const BbsDirectory* directory,
-                   Files& files, CheckHost& host);
+                   const CheckScope& scope, Files& files, CheckHost& host);
 
 } // namespace nrover

@@ -52,14 +52,15 @@ void openCallPort(Run& run) {
 }
 
 // A modem on a device would dial a URL's letters as digits, or refuse them:
-// the board cannot be reached on this port, now or on a redial.
+// the board cannot be reached on this port, now or on a redial, so it is
+// given up at once.
 void refuseUrlOnDevice(Run& run) {
     if (run.platform.serial.dialsAddresses() || !looksLikeUrl(run.board->phone())) return;
     const std::string problem = urlOnDeviceProblem(
         *run.board, recordNumber(run), "NROVER_COM" + std::to_string(comPortNumber(run.settings)),
         "a modem device");
     showActivity(run, problem);
-    failDialAttempt(run, DialResult::modemError, reasonNoCarrier);
+    failDialAttempt(run, DialResult::modemError, reasonNoCarrier, true);
 }
 } // namespace
 

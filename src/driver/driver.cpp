@@ -89,6 +89,22 @@ void noteUnused(Run& run, int count, const char* what) {
                          std::to_string(count) + " " + what + " beyond the 50th not used");
 }
 
+// A capture log a killed run left behind is that call's only record.
+void keepLeftOverCapture(Run& run) {
+    std::string keptAs;
+    try {
+        keptAs = run.capture.keepLeftOver();
+    } catch (const ProgramError& error) {
+        throw StartupError(std::string(captureFileName) +
+                           " left by an earlier run cannot be kept (" + error.what() + ")");
+    }
+    if (keptAs.empty()) return;
+    const std::string text =
+        std::string(captureFileName) + " left by an earlier run kept as " + keptAs;
+    showActivity(run, text);
+    run.report.writeNote(run.platform.clock.timeOfDay(), text);
+}
+
 void startUp(Run& run) {
     Platform& p = run.platform;
     p.screen.setColors(14, 1);
@@ -107,11 +123,12 @@ void startUp(Run& run) {
         if (std::string problem = packetIdProblem(run.directory.records()[number - 1], number);
             !problem.empty())
             throw StartupError(problem);
+    keepLeftOverCapture(run);
     noteUnused(run, run.directory.overflowRecords(), "records of bbsinfo.nr");
     noteUnused(run, run.table.unusedNames(), "names of the session file");
     run.entryIndex = 1;
     run.counters.startTime = p.clock.timeOfDay();
-    p.screen.writeAt(7, 14, run.sessionName);
+    showSessionName(p.screen, run.sessionName);
     p.screen.setCursorVisible(false);
 }
 
@@ -229,7 +246,7 @@ int runSession(Run& run, std::string_view commandTail, const CallFunction& call)
     std::vector<std::string> closing = resultsTable(run, aborted);
     closing.push_back(run.summary);
     run.report.writeLines(closing);
-    if (!saved) return exitStartupError;
+    if (!saved || !run.inProgressFailure.empty()) return exitStartupError;
     if (aborted) return exitAborted;
     return allWell(outcome) ? exitCompleted : exitIncomplete;
 }

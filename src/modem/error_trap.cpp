@@ -2,6 +2,7 @@
 
 #include "modem/serial_link.h"
 #include "platform/program_error.h"
+#include "screen/activity_line.h"
 #include "session/disconnect_reasons.h"
 #include "session/run.h"
 
@@ -50,6 +51,8 @@ void recoverFromLineError(Run& run, const ProgramError& error) {
 
 void takeCallError(Run& run, const ProgramError& error) {
     setErrorReason(run, error);
+    // The numbers alone tell the user nothing: the error's own text comes first.
+    showActivity(run, error.what());
 }
 
 } // namespace nrover

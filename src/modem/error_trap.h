@@ -19,8 +19,9 @@ void showNoiseIndicator(Run& run, bool on);
 // (but keeps "Logged off" during the log-off) and recovers; the caller starts
 // the receive step over.
 void recoverFromLineError(Run& run, const ProgramError& error);
-// For any other error of a call: sets the reason "..." with the error's
-// number and site; the call then ends in the hang-up path.
+// For any other error of a call: shows the error's text on the activity line
+// (and so in the report) and sets the reason "..." with the error's number
+// and site; the call then ends in the hang-up path.
 void takeCallError(Run& run, const ProgramError& error);
 
 } // namespace nrover

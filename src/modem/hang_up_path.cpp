@@ -16,16 +16,32 @@ constexpr const char* disconnectingText = "Disconnecting ";
 constexpr const char* savingInProgress1 = "Saving Session In Progress";
 constexpr const char* savingInProgress2 = "as S-I-P";
 constexpr std::int64_t savingPauseMs = 2000;
+constexpr const char* notWrittenText = " could not be written, an earlier one is kept: ";
 
-// Runs one step of the path; an error ends the step, not the path. The report
-// is closed then, so a failing report cannot fail the later steps too.
+constexpr const char* keptAsText = "Capture log kept as ";
+
+// Runs one step of the path; an error ends the step, not the path, and is
+// shown with its own text. The report stays open: it keeps going by itself.
 template <typename Step>
 void guarded(Run& run, Step step) {
     try {
         step();
-    } catch (const ProgramError&) {
-        run.report.close();
+    } catch (const ProgramError& error) {
+        showActivity(run, error.what());
     }
+}
+
+// Every obstacle among the generations is shown and counted; the capture
+// itself is always kept under a name of its own.
+void saveCapture(Run& run) {
+    ++run.counters.newLogsCreated;
+    showActivity(run, renumberingText);
+    const std::string packetId = run.board->packetId();
+    const SavedCapture saved = run.capture.renumberAs(packetId);
+    for (const std::string& problem : saved.problems)
+        showActivity(run, problem);
+    if (saved.name != packetId + ".0") showActivity(run, keptAsText + saved.name);
+    if (!saved.problems.empty()) ++run.counters.captureProblems;
 }
 } // namespace
 
@@ -34,13 +50,7 @@ void hangUpPath(Run& run) {
     run.receive.recentText.clear();
     guarded(run, [&] { run.capture.close(); });
     stopCallTimer(run);
-    if (run.captureOn && run.board) {
-        guarded(run, [&] {
-            ++run.counters.newLogsCreated;
-            showActivity(run, renumberingText);
-            run.capture.renumberAs(run.board->packetId());
-        });
-    }
+    if (run.captureOn && run.board) guarded(run, [&] { saveCapture(run); });
     guarded(run, [&] { showActivity(run, disconnectingText + run.disconnectReason); });
     guarded(run, [&] { hangUpModem(run); });
     guarded(run, [&] { closePort(run); });
@@ -58,7 +68,14 @@ void hangUpPath(Run& run) {
 void saveSessionInProgress(Run& run, int cutEntry) {
     showPopup(run.platform.screen, savingInProgress1, savingInProgress2);
     pause(run.platform, savingPauseMs);
-    run.table.saveInProgress(run.platform.files, cutEntry);
+    try {
+        run.table.saveInProgress(run.platform.files, cutEntry);
+    } catch (const ProgramError& error) {
+        run.inProgressFailure = error.what();
+        const std::string text = std::string(inProgressFileName) + notWrittenText + error.what();
+        run.platform.screen.note("nrover: " + text);
+        run.report.writeNote(run.platform.clock.timeOfDay(), text);
+    }
 }
 
 } // namespace nrover

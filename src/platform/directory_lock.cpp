@@ -14,12 +14,17 @@ constexpr const char* busyText = "another run is using this directory (it holds 
 constexpr const char* failedText = "cannot lock this directory: ";
 
 // A lock file left by another user may not be writable by us; a lock on a
-// descriptor opened for reading is just as good.
+// descriptor opened for reading is just as good. When there is none to read
+// either, the first refusal is the one that says why (a read-only file
+// system, not the missing file the retry found).
 int openLockFile(const std::string& name) {
     for (;;) {
         int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (fd < 0 && (errno == EACCES || errno == EROFS))
+        if (fd < 0 && (errno == EACCES || errno == EROFS)) {
+            const int refused = errno;
             fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+            if (fd < 0 && errno == ENOENT) errno = refused;
+        }
         if (fd >= 0 || errno != EINTR) return fd;
     }
 }

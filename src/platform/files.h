@@ -28,6 +28,13 @@ inline constexpr std::uint64_t maxReadSize = 16 * 1024 * 1024;
 inline constexpr const char* tooLargeText = "larger than 16 MB";
 inline constexpr const char* notRegularText = "not a regular file";
 
+// Who may read a file the program creates. An existing file keeps its own
+// mode whatever is asked for.
+enum class NewFileAccess {
+    usual,     // 0666 less the umask, like any program's files
+    ownerOnly, // 0600: it may hold what a board echoed of the login, a password too
+};
+
 // What tells one version of a file from another without reading it.
 struct FileStamp {
     std::uint64_t size = 0;
@@ -64,16 +71,22 @@ public:
     virtual std::optional<std::uint64_t> size(std::string_view name) = 0;
     // Size and modification time of a regular file, or nothing when there is none.
     virtual std::optional<FileStamp> stamp(std::string_view name) = 0;
+    // What has the name as it stands: a link is "other" (even one that points
+    // nowhere), never what it names; nothing when the name is free.
+    virtual std::optional<FolderEntry::Kind> kindOf(std::string_view name) = 0;
 
     // The whole content of a regular file of at most maxReadSize bytes. Anything
     // else (a FIFO, a device, a directory, a bigger file) is refused with
     // ProgramError 75 without blocking and without reading it.
     virtual std::string readAll(std::string_view name) = 0;
-    // Opens for output, replacing an existing file.
-    virtual std::unique_ptr<OutputFile> openOutput(std::string_view name) = 0;
-    // Creates the file afresh: whatever had its name goes first (a symbolic
-    // link itself, never the file it points to), and the new file is made so
-    // that it cannot be anything put in its place meanwhile.
+    // Opens for output, replacing an existing file's content (it keeps its
+    // mode); a new file is created with the access asked for.
+    virtual std::unique_ptr<OutputFile> openOutput(std::string_view name,
+                                                   NewFileAccess access = NewFileAccess::usual) = 0;
+    // Creates the file afresh, readable by its owner only (mode 0600):
+    // whatever had its name goes first (a symbolic link itself, never the file
+    // it points to), and the new file is made so that it cannot be anything
+    // put in its place meanwhile.
     virtual std::unique_ptr<OutputFile> openFresh(std::string_view name) = 0;
     // Opens for appending, creating a missing file.
     virtual std::unique_ptr<OutputFile> openAppend(std::string_view name) = 0;
@@ -82,8 +95,9 @@ public:
     // and renamed over it, with the old file's permissions. On failure the old
     // file is untouched; after a crash at most a hidden temporary file (its
     // name begins with a dot, so no wildcard search turns it up) is left
-    // beside it.
-    virtual void replaceAtomically(std::string_view name, std::string_view content) = 0;
+    // beside it. A new file is created with the access asked for.
+    virtual void replaceAtomically(std::string_view name, std::string_view content,
+                                   NewFileAccess access = NewFileAccess::usual) = 0;
 
     virtual void remove(std::string_view name) = 0;
     virtual void rename(std::string_view from, std::string_view to) = 0;

@@ -2,6 +2,8 @@
 
 #include "platform/cp437.h"
 
+#include <cerrno>
+
 namespace nrover {
 
 namespace {
@@ -26,8 +28,13 @@ void HeadlessDisplay::note(std::string_view line) {
         for (char byte : part)
             text += cp437ToUtf8(static_cast<std::uint8_t>(byte));
     text += '\n';
-    std::fwrite(text.data(), 1, text.size(), out_);
-    std::fflush(out_);
+    if (outputGone_) return;
+    // A reader that has gone (`| head -1`) takes no more lines; the run goes
+    // on without them and ends as it would have.
+    if (std::fwrite(text.data(), 1, text.size(), out_) != text.size() || std::fflush(out_) != 0) {
+        outputGone_ = errno == EPIPE;
+        std::clearerr(out_);
+    }
 }
 
 } // namespace nrover

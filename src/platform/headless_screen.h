@@ -21,7 +21,8 @@ public:
     bool drawn() const override { return false; }
     bool terminal() const override { return false; }
     // The prefix, then the code-page-437 line as glyphs (control codes too),
-    // then "\n", flushed at once: a kill loses no line already noted.
+    // then "\n", flushed at once: a kill loses no line already noted. Once
+    // the output's reader has gone (EPIPE), lines are dropped.
     void note(std::string_view line) override;
     void setNotePrefix(std::function<std::string()> prefix) override {
         prefix_ = std::move(prefix);
@@ -32,6 +33,7 @@ public:
 private:
     std::FILE* out_;
     std::function<std::string()> prefix_;
+    bool outputGone_ = false;
 };
 
 } // namespace nrover

@@ -129,6 +129,8 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
+constexpr mode_t ownerOnlyMode = 0600;
+
 mode_t newFileMode() {
     mode_t mask = ::umask(0);
     ::umask(mask);
@@ -280,12 +282,14 @@ std::unique_ptr<OutputFile> outputOn(int fd, const std::string& path, ErrorSite 
     return std::make_unique<PosixOutputFile>(fd, path);
 }
 
-std::unique_ptr<OutputFile> openFor(std::string_view name, bool append) {
+std::unique_ptr<OutputFile> openFor(std::string_view name, bool append,
+                                    NewFileAccess access = NewFileAccess::usual) {
     ErrorSite site = append ? siteFileOpenAppend : siteFileOpenOutput;
     std::string path = resolvePath(name);
     if (path.empty()) fail(ENOENT, site, name);
     int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-    return outputOn(::open(path.c_str(), flags, 0666), path, site);
+    const mode_t mode = access == NewFileAccess::ownerOnly ? ownerOnlyMode : 0666;
+    return outputOn(::open(path.c_str(), flags, mode), path, site);
 }
 
 } // namespace
@@ -331,6 +335,15 @@ std::optional<FileStamp> PosixFiles::stamp(std::string_view name) {
     return FileStamp{static_cast<std::uint64_t>(st.st_size),
                      static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
                          st.st_mtim.tv_nsec};
+}
+
+std::optional<FolderEntry::Kind> PosixFiles::kindOf(std::string_view name) {
+    struct stat st {};
+    std::string path = resolvePath(name);
+    if (path.empty() || ::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    if (S_ISREG(st.st_mode)) return FolderEntry::Kind::regularFile;
+    if (S_ISDIR(st.st_mode)) return FolderEntry::Kind::folder;
+    return FolderEntry::Kind::other;
 }
 
 std::string PosixFiles::readAll(std::string_view name) {
@@ -379,8 +392,8 @@ std::string PosixFiles::readAll(std::string_view name) {
     return content;
 }
 
-std::unique_ptr<OutputFile> PosixFiles::openOutput(std::string_view name) {
-    return openFor(name, false);
+std::unique_ptr<OutputFile> PosixFiles::openOutput(std::string_view name, NewFileAccess access) {
+    return openFor(name, false, access);
 }
 
 std::unique_ptr<OutputFile> PosixFiles::openAppend(std::string_view name) {
@@ -392,10 +405,11 @@ std::unique_ptr<OutputFile> PosixFiles::openFresh(std::string_view name) {
     if (path.empty()) fail(ENOENT, siteFileOpenOutput, name);
     if (::unlink(path.c_str()) != 0 && errno != ENOENT) fail(errno, siteFileOpenOutput, path);
     const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    return outputOn(::open(path.c_str(), flags, 0666), path, siteFileOpenOutput);
+    return outputOn(::open(path.c_str(), flags, ownerOnlyMode), path, siteFileOpenOutput);
 }
 
-void PosixFiles::replaceAtomically(std::string_view name, std::string_view content) {
+void PosixFiles::replaceAtomically(std::string_view name, std::string_view content,
+                                   NewFileAccess access) {
     std::string target = resolvePath(name);
     if (target.empty()) fail(ENOENT, siteFileReplace, name);
     struct stat st {};
@@ -410,7 +424,10 @@ void PosixFiles::replaceAtomically(std::string_view name, std::string_view conte
 
     TempFile temp(target, siteFileReplace);
     temp.write(content);
-    temp.commit(existed ? st.st_mode & 07777 : newFileMode(), existed ? &st : nullptr);
+    const mode_t mode = existed                              ? st.st_mode & 07777
+                        : access == NewFileAccess::ownerOnly ? ownerOnlyMode
+                                                             : newFileMode();
+    temp.commit(mode, existed ? &st : nullptr);
 }
 
 void PosixFiles::remove(std::string_view name) {

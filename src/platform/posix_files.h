@@ -17,16 +17,19 @@ public:
     std::string fullPath(std::string_view name) override;
     std::optional<std::uint64_t> size(std::string_view name) override;
     std::optional<FileStamp> stamp(std::string_view name) override;
+    std::optional<FolderEntry::Kind> kindOf(std::string_view name) override;
 
     std::string readAll(std::string_view name) override;
-    std::unique_ptr<OutputFile> openOutput(std::string_view name) override;
+    std::unique_ptr<OutputFile> openOutput(std::string_view name,
+                                           NewFileAccess access = NewFileAccess::usual) override;
     std::unique_ptr<OutputFile> openAppend(std::string_view name) override;
     // Unlinks the name, then creates it with O_EXCL and O_NOFOLLOW.
     std::unique_ptr<OutputFile> openFresh(std::string_view name) override;
     // Keeps the old file's mode (and owner, where allowed); a new file gets
-    // 0666 less the umask. A symbolic link is followed: the file it names is
-    // replaced, the link stays.
-    void replaceAtomically(std::string_view name, std::string_view content) override;
+    // 0666 less the umask, or 0600 for ownerOnly. A symbolic link is
+    // followed: the file it names is replaced, the link stays.
+    void replaceAtomically(std::string_view name, std::string_view content,
+                           NewFileAccess access = NewFileAccess::usual) override;
 
     void remove(std::string_view name) override;
     // Fails with 53 when from is missing and 58 when to exists; never overwrites.

@@ -2,7 +2,9 @@
 // SIGTERM, SIGHUP and SIGINT ask the program to stop as Esc does: the flag is
 // set, the stop descriptor turns readable, and a running transfer command
 // gets the signal too. A signal that is ignored when the handlers are
-// installed (nohup) stays ignored.
+// installed (nohup) stays ignored. SIGPIPE is ignored: standard output read
+// by a pipe that closes (`| head -1`) must not cut a call short; the writes
+// fail with EPIPE instead, and a command the program runs gets SIGPIPE back.
 #include "platform/stop_signal.h"
 
 #include <atomic>

@@ -43,21 +43,24 @@ constexpr std::array<const char*, 23> frameRows{
     " └────────────────────────────────────────────────────────────────────────────┘", // 24
 };
 
+// Each field has the room up to the next label or the frame's line; a value
+// is cut to it so that no value ever writes over the frame.
 struct Field {
     int row;
     int col;
+    std::size_t room;
 };
-constexpr Field sessionField{7, 14};
-constexpr Field boardField{8, 14};
-constexpr Field startTimeField{14, 22};
-constexpr Field downloadedField{15, 22};
-constexpr Field uploadedField{16, 22};
-constexpr Field messagesField{17, 22};
-constexpr Field newLogsField{18, 22};
-constexpr Field numbersToCallField{18, 45};
-constexpr Field killRepField{15, 46};
-constexpr Field redialLimitField{16, 46};
-constexpr Field sessionReportField{17, 37};
+constexpr Field sessionField{7, 14, 36};
+constexpr Field boardField{8, 14, 36};
+constexpr Field startTimeField{14, 22, 28};
+constexpr Field downloadedField{15, 22, 6};
+constexpr Field uploadedField{16, 22, 6};
+constexpr Field messagesField{17, 22, 6};
+constexpr Field newLogsField{18, 22, 6};
+constexpr Field numbersToCallField{18, 45, 5};
+constexpr Field killRepField{15, 46, 4};
+constexpr Field redialLimitField{16, 46, 4};
+constexpr Field sessionReportField{17, 37, 13};
 constexpr std::size_t boardNameWidth = 30;
 
 const std::vector<std::string>& frame() {
@@ -71,7 +74,7 @@ const std::vector<std::string>& frame() {
 }
 
 void writeField(TextScreen& screen, Field field, std::string_view text) {
-    screen.writeAt(field.row, field.col, text);
+    screen.writeAt(field.row, field.col, text.substr(0, field.room));
 }
 
 } // namespace
@@ -84,7 +87,7 @@ void drawStatusScreen(Run& run) {
         screen.writeAt(row++, 1, text);
 
     screen.setColors(colorLightCyan, colorBlue);
-    writeField(screen, sessionField, run.sessionName);
+    showSessionName(screen, run.sessionName);
     refreshClock(screen, run.platform.clock);
     writeSessionCounters(screen, run.counters);
     writeField(screen, numbersToCallField, formatNumber(run.table.numbersToCall()));
@@ -100,6 +103,10 @@ void writeSessionCounters(TextScreen& screen, const SessionCounters& counters) {
     writeField(screen, uploadedField, formatNumber(counters.filesUploaded));
     writeField(screen, messagesField, formatNumber(counters.messagesSent));
     writeField(screen, newLogsField, formatNumber(counters.newLogsCreated));
+}
+
+void showSessionName(TextScreen& screen, std::string_view sessionName) {
+    writeField(screen, sessionField, sessionName);
 }
 
 void showBoardName(TextScreen& screen, std::string_view boardName) {

@@ -14,12 +14,16 @@ struct SessionCounters;
 // (session name, date and time, start time, the counters, numbers to call and
 // the settings shown) in light cyan on blue, and leaves yellow on blue in
 // effect. Does not clear the screen and leaves the BBS and Function fields
-// and the session list panel blank.
+// and the session list panel blank. Every value is cut to the room its
+// field has before the next label or the frame.
 void drawStatusScreen(Run& run);
 
 // Rewrites the start time and the four counters the calls change, in the
 // colours in effect (after a call).
 void writeSessionCounters(TextScreen& screen, const SessionCounters& counters);
+
+// Writes the session's name into the Session field, cut to its room.
+void showSessionName(TextScreen& screen, std::string_view sessionName);
 
 // Writes the board's name into the BBS field, first character in upper case,
 // filled or cut to 30 characters, in the colours in effect.

@@ -175,7 +175,7 @@ void BbsDirectory::save(Files& files) const {
         return;
     }
     // Someone else's change wins; the session's own changes are kept beside it.
-    files.replaceAtomically(changedDirectoryFileName, content);
+    files.replaceAtomically(changedDirectoryFileName, content, NewFileAccess::ownerOnly);
     throw ProgramError(errFileExists, siteFileReplace,
                        std::string(directoryFileName) + changedText + changedDirectoryFileName);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/program_error.h"
 
 #include <string>
 #include <utility>
@@ -13,6 +14,9 @@ constexpr std::string_view lineEnd = "\r\n";
 constexpr int generations = 10;
 constexpr const char* cutTextStart = "*** Capture log cut here: it reached its limit of ";
 constexpr const char* cutTextEnd = " MB ***";
+constexpr const char* passedOverText = ": not a regular file, passed over";
+constexpr const char* noFreeNameText = ": no free name to keep it under";
+constexpr int freeNameTries = 10000;
 
 std::string generationName(std::string_view packetId, int g) {
     return std::string(packetId) + "." + static_cast<char>('0' + g);
@@ -111,16 +115,61 @@ void CaptureLog::close() {
     out->close();
 }
 
-void CaptureLog::renumberAs(std::string_view packetId) {
-    for (int g = generations - 1; g >= 1; --g) {
-        const std::string newer = generationName(packetId, g);
-        const std::string older = generationName(packetId, g - 1);
-        if (files_->exists(newer)) files_->remove(newer);
-        if (files_->exists(older)) files_->rename(older, newer);
+// The generations live in the names that are free or hold a regular file;
+// each moves to the next such name up, the one in the highest is dropped,
+// and "LOG" takes the lowest. A step that fails stops the moving there, so
+// that no generation is removed before the one below it has moved onto it.
+SavedCapture CaptureLog::renumberAs(std::string_view packetId) {
+    SavedCapture saved;
+    std::vector<std::string> usable;
+    for (int g = 0; g < generations; ++g) {
+        std::string name = generationName(packetId, g);
+        const auto kind = files_->kindOf(name);
+        if (kind && *kind != FolderEntry::Kind::regularFile)
+            saved.problems.push_back(files_->resolve(name) + passedOverText);
+        else
+            usable.push_back(std::move(name));
     }
-    const std::string newest = generationName(packetId, 0);
-    if (files_->exists(newest)) files_->remove(newest);
-    files_->rename(captureFileName, newest);
+    try {
+        for (std::size_t i = usable.size(); i-- > 1;) {
+            if (files_->exists(usable[i])) files_->remove(usable[i]);
+            if (files_->exists(usable[i - 1])) files_->rename(usable[i - 1], usable[i]);
+        }
+        if (!usable.empty()) {
+            if (files_->exists(usable[0])) files_->remove(usable[0]);
+            files_->rename(captureFileName, usable[0]);
+            saved.name = usable[0];
+            return saved;
+        }
+    } catch (const ProgramError& error) {
+        saved.problems.push_back(error.what());
+    }
+    try {
+        saved.name = keepUnderFreeName();
+    } catch (const ProgramError& error) {
+        saved.problems.push_back(error.what());
+        saved.name = captureFileName;
+    }
+    return saved;
+}
+
+std::string CaptureLog::keepUnderFreeName() {
+    for (int n = 1; n <= freeNameTries; ++n) {
+        const std::string name = std::string(captureFileName) + "." + std::to_string(n);
+        if (files_->kindOf(name)) continue;
+        files_->rename(captureFileName, name);
+        return name;
+    }
+    throw ProgramError(errFileExists, siteFileRename,
+                       std::string(captureFileName) + noFreeNameText);
+}
+
+std::string CaptureLog::keepLeftOver() {
+    const auto kind = files_->kindOf(captureFileName);
+    if (kind != FolderEntry::Kind::regularFile) return {};
+    // One that holds nothing is what a call that never answered leaves.
+    if (files_->size(captureFileName).value_or(0) == 0) return {};
+    return keepUnderFreeName();
 }
 
 } // namespace nrover

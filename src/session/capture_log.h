@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nrover {
 
@@ -26,6 +27,12 @@ inline constexpr const char* captureFileName = "LOG";
 inline constexpr std::uint64_t captureLimit = std::uint64_t{64} << 20;
 inline constexpr std::size_t captureBuffer = 64 * 1024;
 inline constexpr std::int64_t flushDelayMs = 100;
+
+// Where a call's capture log ended up, and what stood in the way.
+struct SavedCapture {
+    std::string name;                  // the generation, or a free "LOG.n"
+    std::vector<std::string> problems; // one text each, naming the file
+};
 
 class CaptureLog {
 public:
@@ -51,8 +58,18 @@ public:
     void flush();
     void close();
     // Moves generations 0-8 of packetId up by one (9 is dropped) and renames
-    // "LOG" to generation 0. The log must be closed.
-    void renumberAs(std::string_view packetId);
+    // "LOG" to generation 0. The log must be closed. A name among the
+    // generations held by anything but a regular file (a link, even one that
+    // points nowhere, a folder) is passed over, never removed or followed:
+    // the generations move past it. When the generations cannot be moved,
+    // "LOG" is kept under a free name "LOG.1", "LOG.2" ... instead, so that
+    // the next call cannot replace it. Never throws for a file in the way.
+    SavedCapture renumberAs(std::string_view packetId);
+    // At start-up: a "LOG" with something in it is the capture of a call
+    // whose run was killed; it is kept under a free name "LOG.1", "LOG.2" ...,
+    // which is returned ("" when there was none to keep). Throws
+    // ProgramError when it cannot be kept.
+    std::string keepLeftOver();
 
     // The last line of a log that reached captureLimit, without its line end.
     static std::string cutLine();
@@ -60,6 +77,8 @@ public:
 private:
     void put(std::string_view bytes);
     void buffer(std::string_view bytes);
+    // Renames "LOG" to the first "LOG.n" that nothing has.
+    std::string keepUnderFreeName();
 
     Files* files_;
     Clock* clock_;

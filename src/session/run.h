@@ -56,11 +56,12 @@ struct Run {
     bool abortPending() const { return stopRequested && stopRequested->load(); }
     // Which termination signal it was (0: none), to say what ended the session.
     const std::atomic<int>* stopSignal = nullptr;
-    bool interactive = true;  // false without a terminal: nobody can type a session name
-    std::string closingError; // why the session could not be closed properly
-    std::string errorNote;    // a line for standard error once the terminal is back
-    std::string summary;      // how the session ended, one line for standard output
-    int cutEntry = 0;         // the entry whose call an abort cut short (0: none)
+    bool interactive = true;       // false without a terminal: nobody can type a session name
+    std::string closingError;      // why the session could not be closed properly
+    std::string errorNote;         // a line for standard error once the terminal is back
+    std::string inProgressFailure; // why "s-i-p.ses" could not be written, or ""
+    std::string summary;           // how the session ended, one line for standard output
+    int cutEntry = 0;              // the entry whose call an abort cut short (0: none)
 
     // The call's derived values.
     std::string portDescription;

@@ -11,6 +11,9 @@ struct SessionCounters {
     int messagesSent = 0;
     // Transfers whose command failed this session; any makes the run's outcome "not all well".
     int failedTransfers = 0;
+    // Calls whose capture log met something in the way of its generations;
+    // any makes the outcome "not all well" too.
+    int captureProblems = 0;
     // How the entries ended, each counted once, when it became done: the
     // board answered, it was given up at the redial limit, or it named no
     // record of the directory.

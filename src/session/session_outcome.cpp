@@ -31,12 +31,14 @@ std::string inFile(const char* name) {
 SessionOutcome tallySession(const Run& run, bool aborted) {
     SessionOutcome o;
     o.aborted = aborted;
+    o.unfinishedLost = !run.inProgressFailure.empty();
     o.boards = run.table.numbersToCall() + run.table.unusedNames();
     o.connected = run.counters.connected;
     o.cutShort = run.counters.cutShort;
     o.givenUp = run.counters.givenUp;
     o.notInDirectory = run.counters.notInDirectory;
     o.failedTransfers = run.counters.failedTransfers;
+    o.captureProblems = run.counters.captureProblems;
     int done = 0;
     for (int i = 1; i <= maxEntries; ++i) {
         const SessionEntry& e = run.table.entry(i);
@@ -60,7 +62,8 @@ SessionOutcome tallySession(const Run& run, bool aborted) {
 
 bool allWell(const SessionOutcome& o) {
     return !o.aborted && o.cutShort == 0 && o.givenUp == 0 && o.notInDirectory == 0 &&
-           o.unfinished == 0 && o.notCalled == 0 && o.failedTransfers == 0;
+           o.unfinished == 0 && o.notCalled == 0 && o.failedTransfers == 0 &&
+           o.captureProblems == 0;
 }
 
 std::string summaryLine(const std::string& sessionName, const SessionOutcome& o) {
@@ -71,9 +74,14 @@ std::string summaryLine(const std::string& sessionName, const SessionOutcome& o)
     addPart(line, o.skipped, " skipped");
     addPart(line, o.givenUp, " given up" + inFile(givenUpFileName));
     addPart(line, o.notInDirectory, std::string(" not in ") + directoryFileName);
-    addPart(line, o.unfinished, " unfinished" + inFile(inProgressFileName));
+    addPart(line, o.unfinished,
+            " unfinished" + (o.unfinishedLost
+                                 ? std::string(" (") + inProgressFileName + " could not be written)"
+                                 : inFile(inProgressFileName)));
     addPart(line, o.notCalled, " not called");
     addPart(line, o.failedTransfers, " transfer failed", " transfers failed");
+    addPart(line, o.captureProblems, " capture log with a file in the way",
+            " capture logs with a file in the way");
     return line;
 }
 

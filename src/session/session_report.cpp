@@ -16,8 +16,9 @@ constexpr const char* lineEnd = "\r\n";
 void SessionReport::start(std::string_view sessionName, std::string_view time12,
                           std::string_view date) {
     if (!enabled()) return;
-    if (files_->exists(fileName_)) files_->remove(fileName_);
-    auto out = files_->openAppend(fileName_);
+    // An earlier report is emptied and keeps its mode; a new one is private,
+    // for the activities tell what the user sent and received.
+    auto out = files_->openOutput(fileName_, NewFileAccess::ownerOnly);
     const std::string upper = upperCase(sessionName);
     out->write(std::string(reportRule) + lineEnd);
     out->write("Session: " + upper + " started at " + std::string(time12) + " on " +

@@ -29,7 +29,8 @@ public:
     const std::string& failure() const { return failure_; }
     bool isOpen() const { return out_ != nullptr; }
 
-    // Replaces an earlier report with the two header lines; time12 and date
+    // Replaces an earlier report with the two header lines (an existing file
+    // keeps its mode, a new one is made for its owner only); time12 and date
     // are the current time and date as the header shows them.
     // Throws ProgramError when the report cannot be written at all.
     void start(std::string_view sessionName, std::string_view time12, std::string_view date);

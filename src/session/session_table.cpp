@@ -101,10 +101,11 @@ void SessionTable::finishGivenUp(Files& files) const {
 }
 
 void SessionTable::saveInProgress(Files& files, int cutEntry) const {
-    auto out = files.openOutput(inProgressFileName);
+    std::string content;
     for (int i = 1; i <= numbersToCall_; ++i)
-        if (!entry(i).done() || i == cutEntry) out->write(plainValue(entry(i).boardName) + lineEnd);
-    out->close();
+        if (!entry(i).done() || i == cutEntry) content += plainValue(entry(i).boardName) + lineEnd;
+    // Written beside and renamed: an earlier list survives a failure whole.
+    files.replaceAtomically(inProgressFileName, content);
 }
 
 } // namespace nrover

@@ -68,6 +68,8 @@ public:
     // Writes "s-i-p.ses": entries 1 to numbersToCall that are not "OK", and
     // entry cutEntry (0: none) whatever its status, the board whose call was
     // cut short by the abort, so that its mail is fetched when the rest is.
+    // The file is replaced whole or not at all; throws ProgramError when it
+    // cannot be written.
     void saveInProgress(Files& files, int cutEntry = 0) const;
 
 private:

@@ -71,6 +71,10 @@ int hexValue(char c) {
 bool unescape(std::string_view text, const char* what, std::string& out, std::string& problem) {
     out.clear();
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\0') {
+            problem = std::string("the ") + what + " holds a NUL";
+            return false;
+        }
         if (text[i] != '%') {
             out += text[i];
             continue;
@@ -244,7 +248,7 @@ DialAddressReading readDialAddress(std::string_view text, LineKind portKind) {
     const auto at = s.rfind('@');
     if (portKind == LineKind::ssh && at != std::string_view::npos) {
         if (at == 0) return refuse("empty user name");
-        r.address.user = std::string(s.substr(0, at));
+        if (!unescape(s.substr(0, at), "user name", r.address.user, r.problem)) return r;
         s.remove_prefix(at + 1);
     }
     if (!readHostPort(s, defaultPortFor(portKind), r.address, r.problem)) return r;

@@ -7,7 +7,7 @@
 //   ssh://[user[:password]@]host[:port]        port 22 unless given
 // host is a name, an IPv4 address or an IPv6 address in brackets. The scheme
 // is read without regard to case; a user or password may hold any byte but
-// NUL as a percent-escape (%40 is "@", %3A is ":"). One reader for the
+// NUL as a percent-escape (%40 is "@", %3A is ":"), also in a bare user@. One reader for the
 // modem's dial command and for the checks made before a run.
 #include <string>
 #include <string_view>

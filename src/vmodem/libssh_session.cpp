@@ -3,7 +3,6 @@
 
 #include <libssh/libssh.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -171,13 +170,6 @@ private:
 
 std::unique_ptr<SshSession> openLibsshSession(int socket, const SshTarget& target,
                                               std::string& why) {
-    // libssh opens the file as it is: a FIFO would hold it in open() for as
-    // long as nobody writes, a folder would pass for "no key known".
-    struct stat st {};
-    if (::stat(target.knownHosts.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        why = "the known hosts file " + target.knownHosts + " is not a regular file";
-        return nullptr;
-    }
     ssh_session session = ssh_new();
     if (!session) {
         why = "cannot start an ssh session";

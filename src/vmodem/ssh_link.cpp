@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -77,6 +78,10 @@ public:
             if (s != State::connected) return s;
             sock_ = tcp_->takeSocket();
             tcp_.reset();
+            if (std::string why = knownHostsProblem(target_.knownHosts); !why.empty()) {
+                permanent_ = true; // a file of ours: no redial mends it
+                return fail(why);
+            }
             std::string why;
             session_ = open_(sock_, target_, why);
             if (!session_) return fail(why);
@@ -274,6 +279,12 @@ std::string loginName() {
 }
 
 } // namespace
+
+std::string knownHostsProblem(const std::string& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode)) return {};
+    return "the known hosts file " + file + " is not a regular file";
+}
 
 std::optional<std::string> sshLoginPassword(const DialRequest& request) {
     if (request.accountPassword) return request.accountPassword;

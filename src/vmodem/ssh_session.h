@@ -62,9 +62,14 @@ struct SshTarget {
     std::string sshDirectory; // where the keys are; empty: libssh's own choice
 };
 
+// Why the known-hosts file cannot be used, or "": one that is there but is no
+// regular file is never opened, since libssh opens it as it is (a FIFO would
+// hold the program in open() for as long as nobody writes to it, a folder
+// would pass for "no key known").
+std::string knownHostsProblem(const std::string& file);
+
 // A session over libssh on socket (which stays the caller's; the session
-// works on a copy of it). Returns nullptr with why set when none can be made,
-// among others when the known-hosts file is there but is no regular file.
+// works on a copy of it). Returns nullptr with why set when none can be made.
 std::unique_ptr<SshSession> openLibsshSession(int socket, const SshTarget& target,
                                               std::string& why);
 

@@ -386,5 +386,20 @@ TEST(FileCheck, EachAddressIsJudgedByTheKindItChooses) {
     EXPECT_EQ(f.check(""), std::make_pair(problem + "\n1 error, 0 warnings\n", 1));
 }
 
+// What the settings must give is what the session's boards need: Beta's
+// upload needs the upload command only in a session that calls Beta.
+TEST(FileCheck, WhatTheSettingsMustGiveFollowsTheSession) {
+    Fixture f;
+    f.setting(7) = "";
+    f.records[0].field(9) = ""; // Alpha's door sends no replies
+    f.session = "Alpha\r\n";
+    EXPECT_EQ(f.check(), std::make_pair(std::string("0 errors, 0 warnings\n"), 0));
+    f.session = "Beta\r\n";
+    EXPECT_EQ(f.check(), std::make_pair(std::string("nrover.cfg: value 7 (uploadCommand) is empty: "
+                                                    "a board's transfers need it\n"
+                                                    "1 error, 0 warnings\n"),
+                                        1));
+}
+
 } // namespace
 } // namespace nrover

@@ -408,7 +408,8 @@ namespace nrover {
 namespace {
 
 // A modem on a device cannot dial a URL: the attempt fails before anything is
-// sent, with the record named and the URL's password out of sight.
+// sent, with the record named and the URL's password out of sight, and the
+// board is given up at once, since no redial can mend it.
 TEST_F(CallEntryTest, UrlOnAModemDeviceFailsAtTheDialNamingTheRecord) {
     run.directory.records()[0].field(2) = "ssh://bbs:hidden@bbs.example.org";
     call();
@@ -417,9 +418,12 @@ TEST_F(CallEntryTest, UrlOnAModemDeviceFailsAtTheDialNamingTheRecord) {
                                 "dialled only by the virtual modem, and NROVER_COM1 is a modem "
                                 "device (set it to telnet, raw or ssh)";
     const auto& notes = fake.screen.notes;
-    ASSERT_GE(notes.size(), 2u);
-    EXPECT_EQ(notes[notes.size() - 2], problem);
-    EXPECT_EQ(run.table.entry(1).status, "NoCa");
+    ASSERT_GE(notes.size(), 3u);
+    EXPECT_EQ(notes[notes.size() - 3], problem);
+    EXPECT_EQ(notes[notes.size() - 2], "Adding to ZOZEDED.SES");
+    EXPECT_EQ(run.table.entry(1).status, "OK");
+    EXPECT_EQ(run.table.entry(1).attempts, " 1");
+    EXPECT_EQ(fake.files.content("ZOZEDED.SES"), run.table.entry(1).boardName + "\r\n");
     EXPECT_EQ(sent().find("bbs.example.org"), std::string::npos); // never dialled
     EXPECT_EQ(sent().find("ATZ"), std::string::npos);
     for (const std::string& note : notes)

@@ -2,6 +2,7 @@
 
 #include "modem/call_outcome.h"
 #include "modem/dialer.h"
+#include "platform/program_error.h"
 #include "session/call_ended.h"
 #include "session/disconnect_reasons.h"
 #include "session/startup_error.h"
@@ -44,8 +45,9 @@ protected:
     // while dialling, 't' connects and a transfer fails, 'n' names no board of
     // the directory, 'l' answers but hangs up before its main menu, 'r'
     // refuses the login, 'p' fails the dial for good (a bad address), 'x' is
-    // cut short after its login by a lost carrier. duringCall, when set, runs
-    // in every call once the board has answered or been found busy.
+    // cut short after its login by a lost carrier, 'e' is cut short after its
+    // login by callError. duringCall, when set, runs in every call once the
+    // board has answered or been found busy.
     int runWith(const std::string& session, std::map<std::string, std::string> outcomes,
                 const std::string& sessionFile = "TEST.SES") {
         return runOn(run, session, std::move(outcomes), sessionFile);
@@ -94,13 +96,33 @@ protected:
                 r.disconnectReason = outcome == 'o' ? reasonAborted : reasonCarrierLost;
                 throw CallEnded{};
             }
+            if (outcome == 'e') {
+                r.errorTrapArmed = true;
+                throw callError;
+            }
             loggingOff(r);
             r.disconnectReason = reasonLoggedOff;
             throw CallEnded{};
         });
     }
 
+    // The report's activity texts, without their times.
+    std::vector<std::string> reportTexts() const {
+        std::vector<std::string> texts;
+        std::string report = fake.files.content("REPORT.TXT");
+        for (std::size_t at = 0; at < report.size();) {
+            std::size_t end = report.find("\r\n", at);
+            if (end == std::string::npos) end = report.size();
+            const std::string line = report.substr(at, end - at);
+            if (const std::size_t text = line.find("  "); text != std::string::npos)
+                texts.push_back(line.substr(text + 2));
+            at = end + 2;
+        }
+        return texts;
+    }
+
     std::string directoryFile;
+    ProgramError callError{errNone, siteUnknown, ""};
     std::vector<std::string> calls;
     std::function<void(nrover::Run&)> duringCall;
 };
@@ -560,6 +582,90 @@ TEST_F(DriverTest, DirectoryWrittenAnewWithTheSameContentCountsAsChanged) {
     duringCall = [&](nrover::Run&) { fake.files.put("bbsinfo.nr", directoryFile); };
     EXPECT_EQ(runWith("Alpha\r\n", {{"Alpha", "c"}}), exitStartupError);
     EXPECT_TRUE(fake.files.exists("bbsinfo.nr.new"));
+}
+
+// An error that ends a call tells its own text before the numbers do.
+TEST_F(DriverTest, AnErrorThatEndsACallShowsItsTextBeforeDisconnecting) {
+    const ProgramError errors[] = {
+        {errFileNotFound, siteMailPacket, "ALP.QWK: no mail packet arrived"},
+        {errIllegalFunction, siteCommandRun, "rz: cannot run it: no such file"},
+        {errPathAccess, sitePrivateFolder, ".nrover-download.ab12: permission denied"},
+    };
+    for (const ProgramError& error : errors) {
+        SCOPED_TRACE(error.what());
+        callError = error;
+        nrover::Run fresh(fake.platform);
+        EXPECT_EQ(runOn(fresh, "Alpha\r\n", {{"Alpha", "e"}}), exitIncomplete);
+        const std::vector<std::string> texts = reportTexts();
+        const std::string reason = "Disconnecting ..." + std::string(" ") +
+                                   std::to_string(error.number()) + " " +
+                                   std::to_string(error.site());
+        const auto shown = std::find(texts.begin(), texts.end(), error.what());
+        const auto disconnect = std::find(texts.begin(), texts.end(), reason);
+        ASSERT_NE(disconnect, texts.end());
+        EXPECT_LT(shown, disconnect);
+    }
+}
+
+// "s-i-p.ses" is replaced whole or not at all: a list that cannot be written
+// leaves the earlier one as it was, says so, and makes the run's status 1.
+TEST_F(DriverTest, SessionInProgressThatCannotBeWrittenKeepsTheEarlierList) {
+    fake.files.put("s-i-p.ses", "Earlier\r\n");
+    fake.faults.failNext(test::FileCall::replace, -1,
+                         ProgramError(errDiskFull, siteFileReplace, "s-i-p.ses: disk full"),
+                         "s-i-p.ses");
+    EXPECT_EQ(runWith("Alpha\r\nBeta\r\n", {{"Alpha", "c"}, {"Beta", "a"}}), exitStartupError);
+    EXPECT_EQ(fake.files.content("s-i-p.ses"), "Earlier\r\n");
+    EXPECT_EQ(fake.files.content("bbsinfo.nr"), directoryFile); // the rest is closed as usual
+    EXPECT_EQ(run.summary, "nrover: TEST.SES aborted: 2 boards, 1 connected, 1 unfinished "
+                           "(s-i-p.ses could not be written)");
+    EXPECT_EQ(run.inProgressFailure, "s-i-p.ses: disk full");
+    EXPECT_NE(fake.files.content("REPORT.TXT").find("s-i-p.ses could not be written"),
+              std::string::npos);
+}
+
+// Something that is not a regular file among the generations (a link that
+// points nowhere, here) is passed over: the generations move past it, the
+// call's log is generation 0, the report runs to its end, and the run says so.
+TEST_F(DriverTest, AnObstacleAmongTheGenerationsIsPassedOverAndCounted) {
+    fake.files.put("ALP.0", "older 0");
+    fake.files.put("ALP.1", "older 1");
+    fake.files.putLink("ALP.2");
+    fake.files.put("ALP.3", "older 3");
+    EXPECT_EQ(runWith("Alpha\r\nBeta\r\n", {{"Alpha", "c"}, {"Beta", "c"}}), exitIncomplete);
+    EXPECT_EQ(fake.files.content("ALP.0"), "call 1\r\n");
+    EXPECT_EQ(fake.files.content("ALP.1"), "older 0");
+    EXPECT_TRUE(fake.files.hasLink("ALP.2"));
+    EXPECT_EQ(fake.files.content("ALP.3"), "older 1");
+    EXPECT_EQ(fake.files.content("ALP.4"), "older 3");
+    EXPECT_FALSE(fake.files.exists("LOG"));
+    const std::vector<std::string> texts = reportTexts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "ALP.2: not a regular file, passed over"),
+              texts.end());
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), "Disconnecting Logged off"), 2);
+    EXPECT_EQ(run.summary,
+              "nrover: TEST.SES completed: 2 boards, 2 connected, 1 capture log with a file in "
+              "the way");
+}
+
+// A "LOG" that a killed run left holds that call's capture: it is kept under
+// the first free name and told once; an empty one holds nothing to keep.
+TEST_F(DriverTest, LogLeftByAKilledRunIsKeptUnderAFreeName) {
+    fake.files.put("LOG", "the killed call");
+    fake.files.put("LOG.1", "kept by an earlier run");
+    EXPECT_EQ(runWith("Alpha\r\n", {{"Alpha", "c"}}), exitCompleted);
+    EXPECT_EQ(fake.files.content("LOG.1"), "kept by an earlier run");
+    EXPECT_EQ(fake.files.content("LOG.2"), "the killed call");
+    const std::string report = fake.files.content("REPORT.TXT");
+    const std::string told = "LOG left by an earlier run kept as LOG.2";
+    ASSERT_NE(report.find(told), std::string::npos);
+    EXPECT_EQ(report.find(told, report.find(told) + 1), std::string::npos);
+
+    nrover::Run again(fake.platform);
+    fake.files.put("LOG", "");
+    EXPECT_EQ(runOn(again, "Alpha\r\n", {{"Alpha", "c"}}), exitCompleted);
+    EXPECT_FALSE(fake.files.exists("LOG.3"));
+    EXPECT_EQ(fake.files.content("REPORT.TXT").find("left by an earlier run"), std::string::npos);
 }
 
 } // namespace

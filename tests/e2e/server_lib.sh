@@ -58,6 +58,13 @@ stdio_board() {
     echo "$BOARD_BIN --stdio --calls $PWD/calls $PWD/$1 $2"
 }
 
+# board_script FILE CONFIG NAME: FILE becomes a script that runs the board
+# NAME of CONFIG on its standard input and output, for a server to start.
+board_script() {
+    printf '#!/bin/sh\nexec %s\n' "$(stdio_board "$2" "$3")" > "$1"
+    chmod 755 "$1"
+}
+
 # start_sshd CONFIG NAME: sshd on a free port, its host key made here, that
 # logs in one user made for the test with the password SSH_PASSWORD and runs
 # the board NAME of CONFIG as the forced command. Sets server_address
@@ -162,8 +169,7 @@ start_raw_board() {
     local srv port
     need_server "socat" "apt-get install socat" command -v socat
     srv=$(server_dir)
-    printf '#!/bin/sh\nexec %s\n' "$(stdio_board "$1" "$2")" > "$srv/raw-$2.sh"
-    chmod 755 "$srv/raw-$2.sh"
+    board_script "$srv/raw-$2.sh" "$1" "$2"
     mkdir -p calls
     port=$(free_port)
     socat "TCP-LISTEN:$port,bind=127.0.0.1,reuseaddr,fork" "EXEC:$srv/raw-$2.sh" \
@@ -181,8 +187,7 @@ start_telnetd() {
     need_server "inetutils telnetd" "apt-get install inetutils-telnetd" test -x /usr/sbin/telnetd
     need_server "socat" "apt-get install socat" command -v socat
     srv=$(server_dir)
-    printf '#!/bin/sh\nexec %s\n' "$(stdio_board "$1" "$2")" > "$srv/board.sh"
-    chmod 755 "$srv/board.sh"
+    board_script "$srv/board.sh" "$1" "$2"
     mkdir -p calls
     port=$(free_port)
     # nofork: telnetd gets the connection itself, as from inetd.
@@ -208,8 +213,7 @@ start_ser2net() {
     need_server "ser2net" "apt-get install ser2net" command -v ser2net
     need_server "socat" "apt-get install socat" command -v socat
     srv=$(server_dir)
-    printf '#!/bin/sh\nexec %s\n' "$(stdio_board "$1" "$2")" > "$srv/board.sh"
-    chmod 755 "$srv/board.sh"
+    board_script "$srv/board.sh" "$1" "$2"
     mkdir -p calls
     socat "PTY,link=$srv/tty,rawer,wait-slave" "EXEC:$srv/board.sh" 2> "$srv/socat.log" &
     server_pids+=($!)

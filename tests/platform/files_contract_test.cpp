@@ -290,6 +290,19 @@ TYPED_TEST(FilesContract, ReplaceKeepsTheNameAndLeavesNothingBeside) {
     EXPECT_EQ(this->backend.listing("dir"), std::set<std::string>{});
 }
 
+// What stands under a name, as it stands: a link is never looked through.
+TYPED_TEST(FilesContract, KindOfTellsWhatHasTheNameWithoutFollowingLinks) {
+    this->backend.put("Alpha.0", "a generation");
+    this->backend.makeDirectory("Alpha.1");
+    this->backend.putLink("Alpha.2");
+    using Kind = FolderEntry::Kind;
+    EXPECT_EQ(this->files.kindOf("ALPHA.0"), Kind::regularFile);
+    EXPECT_EQ(this->files.kindOf("alpha.1"), Kind::folder);
+    EXPECT_EQ(this->files.kindOf("Alpha.2"), Kind::other);
+    EXPECT_EQ(this->files.kindOf("Alpha.3"), std::nullopt);
+    EXPECT_EQ(this->files.kindOf(""), std::nullopt);
+}
+
 TYPED_TEST(FilesContract, RemoveAndRenameNeverOverwrite) {
     this->backend.put("LOG", "new log");
     this->backend.put("abc.0", "generation 0");

@@ -216,6 +216,27 @@ TEST_F(PosixFilesTest, OutputIsOnDiskAtEachFlushAndAtClose) {
     EXPECT_EQ(ScratchDir::content("out.txt"), written + "end\r\nmore");
 }
 
+// What may hold a password a board echoed (a capture log, a report, the
+// session's own directory beside the user's) is made for its owner only,
+// whatever the umask lets others read; a file that exists keeps its mode.
+TEST_F(PosixFilesTest, PrivateFilesAreMadeForTheirOwnerOnly) {
+    const mode_t old = ::umask(022);
+    files.openFresh("LOG")->close();
+    files.replaceAtomically("bbsinfo.nr.new", "x", NewFileAccess::ownerOnly);
+    ScratchDir::put("report.txt", "last session");
+    ::chmod("report.txt", 0644);
+    files.openOutput("report.txt", NewFileAccess::ownerOnly)->close();
+    files.openOutput("new-report.txt", NewFileAccess::ownerOnly)->close();
+    files.replaceAtomically("s-i-p.ses", "Alpha\r\n");
+    ::umask(old);
+    EXPECT_EQ(modeOf("LOG"), 0600u);
+    EXPECT_EQ(modeOf("bbsinfo.nr.new"), 0600u);
+    EXPECT_EQ(modeOf("new-report.txt"), 0600u);
+    EXPECT_EQ(modeOf("report.txt"), 0644u);
+    EXPECT_EQ(ScratchDir::content("report.txt"), "");
+    EXPECT_EQ(modeOf("s-i-p.ses"), 0644u);
+}
+
 TEST_F(PosixFilesTest, ReplaceKeepsModeAndLeavesNoTemporaryFile) {
     ScratchDir::put("bbsinfo.nr", "old");
     ::chmod("bbsinfo.nr", 0640);

@@ -150,5 +150,34 @@ TEST_F(StatusScreenTest, BoardNameIsCapitalisedAndFittedToThirtyColumns) {
     }
 }
 
+// Values far longer than their fields are cut where the room ends: the labels
+// and the frame's lines around them stay as they are.
+TEST_F(StatusScreenTest, LongValuesAreCutToTheirFields) {
+    run.sessionName = std::string(60, 'S');
+    run.settings.sessionReportFile = "reports/a-very-long-session-report-name.txt";
+    run.settings.killRepFiles = "Yes please";
+    run.settings.redialLimit = "123456789";
+    run.counters.startTime = std::string(40, 'T');
+    run.counters.filesDownloaded = 123456789;
+    run.counters.newLogsCreated = -123456789;
+    drawStatusScreen(run);
+    for (int row = 7; row <= 18; ++row) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        const std::string expected = utf8ToCp437(expectedFrame[static_cast<std::size_t>(row - 2)]);
+        for (int col = 1; col <= 79; ++col) {
+            const auto frameChar =
+                static_cast<std::uint8_t>(expected[static_cast<std::size_t>(col - 1)]);
+            if (frameChar != ' ') {
+                EXPECT_EQ(fake.screen.cell(row, col).ch, frameChar) << "column " << col;
+            }
+        }
+    }
+    EXPECT_EQ(textAt(7, 14, 36), std::string(36, 'S'));
+    EXPECT_EQ(textAt(17, 37, 13), "REPORTS/A-VER");
+    EXPECT_EQ(textAt(15, 46, 4), "Yes ");
+    EXPECT_EQ(textAt(16, 46, 4), "1234");
+    EXPECT_EQ(textAt(15, 22, 6), " 12345");
+}
+
 } // namespace
 } // namespace nrover::test

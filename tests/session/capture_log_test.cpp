@@ -4,8 +4,11 @@
 #include "platform/scratch_dir.h"
 #include "support/fake_clock.h"
 #include "support/fake_files.h"
+#include "support/faulty_files.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -191,6 +194,158 @@ TEST(CaptureLog, BufferGoesToDiskByItsDeadline) {
     want += "last\r\n";
     log.close();
     EXPECT_EQ(files.content(captureFileName), want);
+}
+
+// Anything but a regular file among the generations is passed over, never
+// removed, renamed or followed: the generations move past it, and the call's
+// log takes the lowest name left, or a free "LOG.n" when none is.
+TEST(CaptureLog, RenumberingPassesOverWhatIsNotARegularFile) {
+    namespace fs = std::filesystem;
+    enum class Put { file, danglingLink, linkToVictim, folder, fifo };
+    struct Case {
+        const char* what;
+        std::map<int, Put> before;
+        std::string savedAs;
+        std::map<std::string, std::string> files; // the regular files after
+    };
+    const Case cases[] = {
+        {"a link to nowhere in the middle",
+         {{0, Put::file}, {1, Put::file}, {2, Put::danglingLink}, {3, Put::file}},
+         "ALPHA.0",
+         {{"ALPHA.0", "this call"},
+          {"ALPHA.1", "call 0"},
+          {"ALPHA.3", "call 1"},
+          {"ALPHA.4", "call 3"}}},
+        {"a folder at generation 0",
+         {{0, Put::folder}, {1, Put::file}},
+         "ALPHA.1",
+         {{"ALPHA.1", "this call"}, {"ALPHA.2", "call 1"}}},
+        {"a link to a file at generation 9, the others full",
+         {{0, Put::file},
+          {1, Put::file},
+          {2, Put::file},
+          {3, Put::file},
+          {4, Put::file},
+          {5, Put::file},
+          {6, Put::file},
+          {7, Put::file},
+          {8, Put::fifo},
+          {9, Put::linkToVictim}},
+         "ALPHA.0",
+         {{"ALPHA.0", "this call"},
+          {"ALPHA.1", "call 0"},
+          {"ALPHA.2", "call 1"},
+          {"ALPHA.3", "call 2"},
+          {"ALPHA.4", "call 3"},
+          {"ALPHA.5", "call 4"},
+          {"ALPHA.6", "call 5"},
+          {"ALPHA.7", "call 6"}}},
+        {"nothing but obstacles",
+         {{0, Put::folder},
+          {1, Put::folder},
+          {2, Put::folder},
+          {3, Put::folder},
+          {4, Put::folder},
+          {5, Put::folder},
+          {6, Put::folder},
+          {7, Put::folder},
+          {8, Put::folder},
+          {9, Put::danglingLink}},
+         "LOG.1",
+         {{"LOG.1", "this call"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScratchDir dir;
+        fs::create_directory("elsewhere");
+        std::ofstream("elsewhere/victim") << "keep me";
+        std::size_t obstacles = 0;
+        for (const auto& [g, put] : c.before) {
+            const std::string name = "ALPHA." + std::to_string(g);
+            obstacles += put != Put::file;
+            switch (put) {
+            case Put::file:
+                std::ofstream(name) << "call " << g;
+                break;
+            case Put::danglingLink:
+                fs::create_symlink("nowhere", name);
+                break;
+            case Put::linkToVictim:
+                fs::create_symlink("elsewhere/victim", name);
+                break;
+            case Put::folder:
+                fs::create_directory(name);
+                break;
+            case Put::fifo:
+                ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+                break;
+            }
+        }
+        std::ofstream(captureFileName) << "this call";
+        PosixFiles files;
+        FakeClock clock;
+
+        const SavedCapture saved = CaptureLog(files, clock).renumberAs("ALPHA");
+
+        EXPECT_EQ(saved.name, c.savedAs);
+        EXPECT_EQ(saved.problems.size(), obstacles);
+        std::map<std::string, std::string> got;
+        for (const auto& e : fs::directory_iterator("."))
+            if (e.is_regular_file() && !e.is_symlink())
+                got[e.path().filename().string()] =
+                    test::ScratchDir::content(e.path().filename().string());
+        EXPECT_EQ(got, c.files);
+        for (const auto& [g, put] : c.before) {
+            if (put == Put::file) continue;
+            EXPECT_NE(fs::symlink_status("ALPHA." + std::to_string(g)).type(),
+                      fs::file_type::regular);
+        }
+        EXPECT_EQ(test::ScratchDir::content("elsewhere/victim"), "keep me");
+    }
+}
+
+// A step that fails stops the moving there, so no generation is lost, and the
+// call's log goes under a free name of its own rather than stay "LOG".
+TEST(CaptureLog, RenumberingThatFailsKeepsEveryGenerationAndTheLog) {
+    FakeFiles fake;
+    test::FaultyFiles files(fake);
+    fake.put("ALPHA.0", "call 0");
+    fake.put("ALPHA.1", "call 1");
+    fake.put("LOG.1", "kept earlier");
+    fake.put(captureFileName, "this call");
+    files.failNext(test::FileCall::rename, 1,
+                   ProgramError(errPathAccess, siteFileRename, "ALPHA.1: permission denied"));
+    FakeClock clock;
+
+    const SavedCapture saved = CaptureLog(files, clock).renumberAs("ALPHA");
+
+    EXPECT_EQ(saved.name, "LOG.2");
+    EXPECT_EQ(saved.problems, std::vector<std::string>{"ALPHA.1: permission denied"});
+    EXPECT_EQ(fake.all(), (std::map<std::string, std::string>{{"ALPHA.0", "call 0"},
+                                                              {"ALPHA.1", "call 1"},
+                                                              {"LOG.1", "kept earlier"},
+                                                              {"LOG.2", "this call"}}));
+}
+
+// At start-up a "LOG" with a capture in it goes under the first free name;
+// a link there counts as taken. An empty one (a call that never answered)
+// and one that is not a regular file are left alone.
+TEST(CaptureLog, LeftOverLogIsKeptUnderTheFirstFreeName) {
+    FakeClock clock;
+    FakeFiles files;
+    files.put(captureFileName, "the killed call");
+    files.put("LOG.1", "kept earlier");
+    files.putLink("LOG.2");
+    EXPECT_EQ(CaptureLog(files, clock).keepLeftOver(), "LOG.3");
+    EXPECT_EQ(files.content("LOG.3"), "the killed call");
+    EXPECT_FALSE(files.exists(captureFileName));
+
+    files.put(captureFileName, "");
+    EXPECT_EQ(CaptureLog(files, clock).keepLeftOver(), "");
+    EXPECT_TRUE(files.exists(captureFileName));
+
+    FakeFiles none;
+    EXPECT_EQ(CaptureLog(none, clock).keepLeftOver(), "");
 }
 
 } // namespace

@@ -129,6 +129,15 @@ std::optional<FileStamp> FakeFiles::stamp(std::string_view name) {
     return FileStamp{it->second.size(), modified_[it->first]};
 }
 
+std::optional<FolderEntry::Kind> FakeFiles::kindOf(std::string_view name) {
+    if (name.empty() || hasWildcards(lastPart(name))) return std::nullopt;
+    const std::string path = resolve(name);
+    if (links_.count(path)) return FolderEntry::Kind::other;
+    if (isDirectory(path)) return FolderEntry::Kind::folder;
+    if (files_.count(path)) return FolderEntry::Kind::regularFile;
+    return std::nullopt;
+}
+
 std::string FakeFiles::content(std::string_view name) const {
     return const_cast<FakeFiles*>(this)->size(name)
                ? const_cast<FakeFiles*>(this)->findFile(name)->second
@@ -169,7 +178,7 @@ std::unique_ptr<OutputFile> FakeFiles::openFor(std::string_view name, bool appen
     return std::make_unique<FakeOutputFile>(*this, target);
 }
 
-std::unique_ptr<OutputFile> FakeFiles::openOutput(std::string_view name) {
+std::unique_ptr<OutputFile> FakeFiles::openOutput(std::string_view name, NewFileAccess) {
     return openFor(name, false);
 }
 std::unique_ptr<OutputFile> FakeFiles::openAppend(std::string_view name) {
@@ -180,7 +189,7 @@ std::unique_ptr<OutputFile> FakeFiles::openFresh(std::string_view name) {
     return openFor(name, false);
 }
 
-void FakeFiles::replaceAtomically(std::string_view name, std::string_view content) {
+void FakeFiles::replaceAtomically(std::string_view name, std::string_view content, NewFileAccess) {
     std::string target = resolve(name);
     if (isDirectory(target))
         throw ProgramError(errPathAccess, siteFileReplace, target + ": " + textIsDirectory);

@@ -18,11 +18,14 @@ public:
     std::optional<std::uint64_t> size(std::string_view name) override;
     // The modification time is a count of changes made to the fake's files.
     std::optional<FileStamp> stamp(std::string_view name) override;
+    std::optional<FolderEntry::Kind> kindOf(std::string_view name) override;
     std::string readAll(std::string_view name) override;
-    std::unique_ptr<OutputFile> openOutput(std::string_view name) override;
+    std::unique_ptr<OutputFile> openOutput(std::string_view name,
+                                           NewFileAccess access = NewFileAccess::usual) override;
     std::unique_ptr<OutputFile> openAppend(std::string_view name) override;
     std::unique_ptr<OutputFile> openFresh(std::string_view name) override;
-    void replaceAtomically(std::string_view name, std::string_view content) override;
+    void replaceAtomically(std::string_view name, std::string_view content,
+                           NewFileAccess access = NewFileAccess::usual) override;
     void remove(std::string_view name) override;
     void rename(std::string_view from, std::string_view to) override;
     void copy(std::string_view from, std::string_view to) override;

@@ -70,9 +70,9 @@ std::string FaultyFiles::readAll(std::string_view name) {
     check(FileCall::read, name);
     return FilesWrapper::readAll(name);
 }
-std::unique_ptr<OutputFile> FaultyFiles::openOutput(std::string_view name) {
+std::unique_ptr<OutputFile> FaultyFiles::openOutput(std::string_view name, NewFileAccess access) {
     check(FileCall::open, name);
-    return wrap(FilesWrapper::openOutput(name), name);
+    return wrap(FilesWrapper::openOutput(name, access), name);
 }
 std::unique_ptr<OutputFile> FaultyFiles::openFresh(std::string_view name) {
     check(FileCall::open, name);
@@ -82,10 +82,11 @@ std::unique_ptr<OutputFile> FaultyFiles::openAppend(std::string_view name) {
     check(FileCall::open, name);
     return wrap(FilesWrapper::openAppend(name), name);
 }
-void FaultyFiles::replaceAtomically(std::string_view name, std::string_view content) {
+void FaultyFiles::replaceAtomically(std::string_view name, std::string_view content,
+                                    NewFileAccess access) {
     check(FileCall::replace, name);
     useDisk(content.size(), siteFileReplace, target().resolve(name), false);
-    FilesWrapper::replaceAtomically(name, content);
+    FilesWrapper::replaceAtomically(name, content, access);
 }
 void FaultyFiles::remove(std::string_view name) {
     check(FileCall::remove, name);

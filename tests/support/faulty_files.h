@@ -56,10 +56,12 @@ public:
     int failed(FileCall kind) const { return failed_[index(kind)]; }
 
     std::string readAll(std::string_view name) override;
-    std::unique_ptr<OutputFile> openOutput(std::string_view name) override;
+    std::unique_ptr<OutputFile> openOutput(std::string_view name,
+                                           NewFileAccess access = NewFileAccess::usual) override;
     std::unique_ptr<OutputFile> openFresh(std::string_view name) override;
     std::unique_ptr<OutputFile> openAppend(std::string_view name) override;
-    void replaceAtomically(std::string_view name, std::string_view content) override;
+    void replaceAtomically(std::string_view name, std::string_view content,
+                           NewFileAccess access = NewFileAccess::usual) override;
     void remove(std::string_view name) override;
     void rename(std::string_view from, std::string_view to) override;
     void copy(std::string_view from, std::string_view to) override;

@@ -14,9 +14,13 @@ public:
     std::string resolve(std::string_view name) override { return target_.resolve(name); }
     std::optional<std::uint64_t> size(std::string_view name) override { return target_.size(name); }
     std::optional<FileStamp> stamp(std::string_view name) override { return target_.stamp(name); }
+    std::optional<FolderEntry::Kind> kindOf(std::string_view name) override {
+        return target_.kindOf(name);
+    }
     std::string readAll(std::string_view name) override { return target_.readAll(name); }
-    std::unique_ptr<OutputFile> openOutput(std::string_view name) override {
-        return target_.openOutput(name);
+    std::unique_ptr<OutputFile> openOutput(std::string_view name,
+                                           NewFileAccess access = NewFileAccess::usual) override {
+        return target_.openOutput(name, access);
     }
     std::unique_ptr<OutputFile> openFresh(std::string_view name) override {
         return target_.openFresh(name);
@@ -24,8 +28,9 @@ public:
     std::unique_ptr<OutputFile> openAppend(std::string_view name) override {
         return target_.openAppend(name);
     }
-    void replaceAtomically(std::string_view name, std::string_view content) override {
-        target_.replaceAtomically(name, content);
+    void replaceAtomically(std::string_view name, std::string_view content,
+                           NewFileAccess access = NewFileAccess::usual) override {
+        target_.replaceAtomically(name, content, access);
     }
     void remove(std::string_view name) override { target_.remove(name); }
     void rename(std::string_view from, std::string_view to) override { target_.rename(from, to); }

@@ -6,6 +6,7 @@ namespace nrover {
 namespace {
 
 using K = LineKind;
+using namespace std::string_view_literals;
 
 struct AddressCase {
     const char* text;
@@ -18,7 +19,7 @@ struct AddressCase {
 };
 
 struct BadAddressCase {
-    const char* text;
+    std::string_view text;
     LineKind portKind;
     const char* problem;
 };
@@ -96,6 +97,9 @@ TEST(DialAddress, NamesTheProblem) {
         {"ssh://u:p%@host", K::telnet,
          "bad percent-escape in the password (% and two hex digits, as %40 for @)"},
         {"ssh://u:p%00@host", K::telnet, "the password holds a NUL (%00)"},
+        {"ssh://u:p\0w@host"sv, K::telnet, "the password holds a NUL"},
+        {"ssh://u\0:pw@host"sv, K::telnet, "the user name holds a NUL"},
+        {"u\0@host"sv, K::ssh, "the user name holds a NUL"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

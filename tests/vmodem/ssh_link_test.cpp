@@ -113,20 +113,21 @@ struct SshCall {
     int peer = -1;
     bool refuse = false;
     std::string knownHostsShown = "known_hosts";
-    VirtualModem modem{LineKind::ssh, [this](const DialRequest& r) {
-                           request = r;
-                           int pair[2];
-                           EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-                           peer = pair[1];
-                           ::send(peer, "k", 1, 0); // the server's part of the handshake
-                           SshTarget target{r.host, r.port, r.user.empty() ? "me" : r.user, "", ""};
-                           return sshDialAttempt(std::make_unique<ReadyTcp>(pair[0], refuse),
-                                                 target, sshLoginPassword(r), knownHostsShown,
-                                                 [this](int sock, const SshTarget&, std::string&) {
-                                                     return std::make_unique<FakeSession>(sock,
-                                                                                          script);
-                                                 });
-                       }};
+    std::string knownHostsFile; // the file itself; none by default
+    VirtualModem modem{
+        LineKind::ssh, [this](const DialRequest& r) {
+            request = r;
+            int pair[2];
+            EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+            peer = pair[1];
+            ::send(peer, "k", 1, 0); // the server's part of the handshake
+            SshTarget target{r.host, r.port, r.user.empty() ? "me" : r.user, knownHostsFile, ""};
+            return sshDialAttempt(std::make_unique<ReadyTcp>(pair[0], refuse), target,
+                                  sshLoginPassword(r), knownHostsShown,
+                                  [this](int sock, const SshTarget&, std::string&) {
+                                      return std::make_unique<FakeSession>(sock, script);
+                                  });
+        }};
 
     SshCall() { modem.open(portCom1); }
     ~SshCall() {
@@ -286,8 +287,9 @@ TEST(SshModem, TheAccountsPasswordComesFromTheUrl) {
     }
 }
 
-// A known-hosts file that is there but no regular file is refused before
-// libssh could open it: a FIFO would block, a folder would pass for "no key".
+// A known-hosts file that is there but no regular file is refused before a
+// session could open it (a FIFO would block, a folder would pass for "no
+// key"), and for good: no redial mends it. A missing one is no obstacle.
 TEST(SshModem, KnownHostsThatIsNoRegularFileIsRefused) {
     char folder[] = "/tmp/nrover-known-XXXXXX";
     ASSERT_NE(::mkdtemp(folder), nullptr);
@@ -295,17 +297,19 @@ TEST(SshModem, KnownHostsThatIsNoRegularFileIsRefused) {
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string& file : {fifo, std::string(folder)}) {
         SCOPED_TRACE(file);
-        int pair[2];
-        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
-        std::string why;
-        SshTarget target{"bbs", 22, "me", file, ""};
-        const auto start = Clock::now();
-        EXPECT_EQ(openLibsshSession(pair[0], target, why), nullptr);
-        EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
-        EXPECT_EQ(why, "the known hosts file " + file + " is not a regular file");
-        ::close(pair[0]);
-        ::close(pair[1]);
+        SshCall call;
+        call.knownHostsFile = file;
+        call.modem.setLoginPassword("SECRET");
+        EXPECT_EQ(call.dial("bbs"), "\r\nNO CARRIER\r\n");
+        EXPECT_EQ(
+            call.modem.takeReason(),
+            (PortReason{"ssh: the known hosts file " + file + " is not a regular file", true}));
+        EXPECT_EQ(call.script.authTried, "");
     }
+    SshCall missing;
+    missing.knownHostsFile = std::string(folder) + "/none";
+    missing.modem.setLoginPassword("SECRET");
+    EXPECT_EQ(missing.dial("bbs"), "\r\nCONNECT 2400\r\n");
     ::unlink(fifo.c_str());
     ::rmdir(folder);
 }

@@ -881,3 +881,28 @@ TEST(VirtualModem, EachDialTakesTheKindItsAddressChooses) {
 
 } // namespace
 } // namespace nrover
+
+namespace nrover {
+namespace {
+
+// A URL that cannot be read is ERROR at once, its reason named with the
+// password out of sight, and permanent: no redial reads it better.
+TEST(VirtualModem, BadUrlIsAPermanentErrorWithThePasswordHidden) {
+    bool dialled = false;
+    VirtualModem modem(LineKind::telnet, [&](const DialRequest&) {
+        dialled = true;
+        return std::unique_ptr<DialAttempt>();
+    });
+    modem.open(portCom1);
+    modem.send("ATDTssh://bbs:hidden@bbs.example.org:0\r");
+    const std::string answer = readUntil(modem, "ERROR\r\n");
+    EXPECT_EQ(answer.find("hidden"), std::string::npos) << answer;
+    EXPECT_FALSE(dialled);
+    EXPECT_EQ(
+        modem.takeReason(),
+        (PortReason{"Bad address 'ssh://bbs:***@bbs.example.org:0': port out of range 1-65535",
+                    true}));
+}
+
+} // namespace
+} // namespace nrover
