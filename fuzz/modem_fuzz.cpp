@@ -32,8 +32,9 @@ void commandMode(std::string_view bytes, std::uint8_t stride) {
         modem.feed(piece, out);
         for (const auto& action : out.actions) {
             if (action.kind == nrover::ModemAction::Kind::dial) {
-                require(!action.host.empty(), "a dial names a host");
-                require(action.port > 0 && action.port < 65536, "a dial's port is a TCP port");
+                require(!action.address.host.empty(), "a dial names a host");
+                require(action.address.port > 0 && action.address.port < 65536,
+                        "a dial's port is a TCP port");
             }
         }
     });
