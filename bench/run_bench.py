@@ -29,6 +29,7 @@ Usage: run_bench.py [--build DIR] [--out FILE] [--quick] [--only PARTS]
 """
 
 import argparse
+import contextlib
 import datetime
 import fcntl
 import glob
@@ -64,6 +65,48 @@ FLOOD_LINE = (b"Flood line of eighty characters, the same again and again, "
 
 def log(*parts):
     print("bench:", *parts, file=sys.stderr, flush=True)
+
+
+def at_once(keys, measure):
+    """measure(key) for every key, each in a thread of its own, all at once;
+    the results by key. An exception in one is raised after all have ended."""
+    runs = {}
+
+    def one(key):
+        try:
+            runs[key] = measure(key)
+        except Exception as e:  # reported after the join
+            runs[key] = e
+
+    threads = [threading.Thread(target=one, args=(k,)) for k in keys]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    for r in runs.values():
+        if isinstance(r, Exception):
+            raise r
+    return runs
+
+
+@contextlib.contextmanager
+def headless(argv, work, key, env):
+    """A program without a terminal, its output in work/KEY.out; killed on
+    leaving, with what it started."""
+    with open(os.path.join(work, key + ".out"), "w") as out:
+        proc = subprocess.Popen(argv, cwd=work, env=env, stdin=subprocess.DEVNULL,
+                                stdout=out, stderr=subprocess.STDOUT)
+        try:
+            yield proc
+        finally:
+            for child in h.children(proc.pid):
+                for kill in (os.killpg, os.kill):
+                    try:
+                        kill(child, signal.SIGKILL)
+                    except OSError:
+                        pass
+            proc.kill()
+            proc.wait()
 
 
 class Bench:
@@ -583,23 +626,8 @@ class Bench:
         log("wake-ups: nrover headless, in the terminal view and with the clock shown, and expect, "
             "all idle %d s at once"
             % seconds)
-        runs = {}
-
-        def one(key):
-            try:
-                runs[key] = self.wake_once(key, seconds)
-            except Exception as e:  # reported after the join
-                runs[key] = e
-
-        threads = [threading.Thread(target=one, args=(k,))
-                   for k in ("headless", "view", "clock", "expect")]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-        for r in runs.values():
-            if isinstance(r, Exception):
-                raise r
+        runs = at_once(("headless", "view", "clock", "expect"),
+                       lambda key: self.wake_once(key, seconds))
         anchor = "expect: %.2f/s (its telnet: %.2f/s)" % (runs["expect"]["rate"],
                                                           runs["expect"]["child_rate"])
         self.row("6", "Wake-ups per second, waiting for a menu that never comes, headless, %d s"
@@ -635,19 +663,8 @@ class Bench:
                         'send "%s;%s\\r"; set timeout -1; expect "MAIN MENU"'
                         % (host, port, h.USER, h.PASSWORD)]
                 env = None
-            with open(os.path.join(work, key + ".out"), "w") as out:
-                proc = subprocess.Popen(argv, cwd=work, env=env, stdin=subprocess.DEVNULL,
-                                        stdout=out, stderr=subprocess.STDOUT)
-                try:
-                    return self.count_wakes(boards, work, proc.pid, seconds)
-                finally:
-                    for child in h.children(proc.pid):
-                        try:
-                            os.kill(child, signal.SIGKILL)
-                        except OSError:
-                            pass
-                    proc.kill()
-                    proc.wait()
+            with headless(argv, work, key, env) as proc:
+                return self.count_wakes(boards, work, proc.pid, seconds)
 
     @staticmethod
     def count_wakes(boards, work, pid, seconds):
@@ -667,22 +684,7 @@ class Bench:
         seconds = 10
         log("wake-ups: nrover waiting %d s for a trickling download, headless and with the clock "
             "shown, at once" % seconds)
-        runs = {}
-
-        def one(key):
-            try:
-                runs[key] = self.transfer_wake_once(key, seconds)
-            except Exception as e:  # reported after the join
-                runs[key] = e
-
-        threads = [threading.Thread(target=one, args=(k,)) for k in ("headless", "clock")]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-        for r in runs.values():
-            if isinstance(r, Exception):
-                raise r
+        runs = at_once(("headless", "clock"), lambda key: self.transfer_wake_once(key, seconds))
         for key, label, extra in (("headless", "headless", 0), ("clock", "with the clock shown", 1)):
             r = runs[key]
             self.row("8", "Wake-ups per second while a download trickles in (%d bytes/s), %s, %d s"
@@ -709,20 +711,8 @@ class Bench:
             if key == "clock":
                 with h.Program(self.nrover, work, ["slow.ses"], env=env) as p:
                     return self.count_transfer_wakes(work, p.pid, seconds)
-            with open(os.path.join(work, key + ".out"), "w") as out:
-                proc = subprocess.Popen([self.nrover, "slow.ses"], cwd=work,
-                                        env=dict(os.environ, **env), stdin=subprocess.DEVNULL,
-                                        stdout=out, stderr=subprocess.STDOUT)
-                try:
-                    return self.count_transfer_wakes(work, proc.pid, seconds)
-                finally:
-                    for child in h.children(proc.pid):
-                        try:
-                            os.killpg(child, signal.SIGKILL)
-                        except OSError:
-                            pass
-                    proc.kill()
-                    proc.wait()
+            with headless([self.nrover, "slow.ses"], work, key, dict(os.environ, **env)) as proc:
+                return self.count_transfer_wakes(work, proc.pid, seconds)
 
     @staticmethod
     def count_transfer_wakes(work, pid, seconds):

@@ -43,6 +43,8 @@ struct ConnectedCall {
         openPort(run);
         run.capture.open();
         run.errorTrapArmed = true;
+        run.call.stage = CallStage::connected; // answered, the login still to come
+        run.call.lastHeardMs = fake.clock.monotonicMs();
     }
 };
 

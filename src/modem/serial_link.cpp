@@ -1,7 +1,6 @@
 #include "modem/serial_link.h"
 
 #include "modem/call_timer.h"
-#include "modem/silence_limit.h"
 #include "screen/live_fields.h"
 #include "session/run.h"
 
@@ -66,8 +65,6 @@ void closePort(Run& run) {
 void reopenPort(Run& run) {
     closePort(run);
     openPort(run);
-    // A transfer held the line until now: the board's silence counts from here.
-    heardFromBoard(run);
 }
 
 void sendLine(Run& run, std::string_view text) {

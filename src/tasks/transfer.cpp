@@ -1,6 +1,7 @@
 #include "tasks/transfer.h"
 
 #include "modem/call_timer.h"
+#include "modem/silence_limit.h"
 #include "prompts/receive_step.h"
 #include "screen/activity_line.h"
 #include "screen/clock_display.h"
@@ -75,6 +76,8 @@ bool runTransfer(Run& run, const std::string& commandLine, const std::string& fo
     const std::unique_ptr<RunningCommand> command = run.platform.commands.start(
         commandFromFolder(commandLine, folder), &run.platform.serial, options);
     const int status = waitForCommand(run, *command);
+    // The transfer program held the line: the board's silence counts from now.
+    heardFromBoard(run);
     if (status == 0) return true;
     // Why it failed, in its own words, before the failure itself.
     for (const std::string& line : command->errorLines())

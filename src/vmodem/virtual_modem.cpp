@@ -596,22 +596,9 @@ void VirtualModem::updateWatch() {
         if (lineHoldsOutput()) events |= EPOLLOUT;
     }
     watchRelay();
-    if (watchedFd_ >= 0 && (watchedFd_ != fd || events == 0)) {
-        ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, watchedFd_, nullptr);
-        watchedFd_ = -1;
-    }
     // A dial may move to another address on a new descriptor with the same
     // number, so while dialling the registration is always renewed.
-    if (fd >= 0 && events != 0 &&
-        (fd != watchedFd_ || events != watchedEvents_ || mode_ == Mode::dialing)) {
-        epoll_event ev{};
-        ev.events = events;
-        ev.data.fd = fd;
-        if (::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, fd, &ev) < 0 && errno == ENOENT)
-            ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, fd, &ev);
-        watchedFd_ = fd;
-        watchedEvents_ = events;
-    }
+    rewatch(watchedFd_, watchedEvents_, fd, events, mode_ == Mode::dialing);
 
     std::int64_t deadline = -1;
     if (childActive_) {
@@ -664,18 +651,25 @@ void VirtualModem::watchRelay() {
         if (toNetwork_.size() < relayCap) events |= EPOLLIN;
         if (relay_.holdsLineData()) events |= EPOLLOUT;
     }
-    if (relayWatchedFd_ >= 0 && (relayWatchedFd_ != fd || events == 0)) {
-        ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, relayWatchedFd_, nullptr);
-        relayWatchedFd_ = -1;
+    rewatch(relayWatchedFd_, relayWatchedEvents_, fd, events, false);
+}
+
+// One registration in the epoll set: the descriptor and events wanted now
+// (none: -1 or 0), what is registered in watchedFd and watchedEvents.
+void VirtualModem::rewatch(int& watchedFd, std::uint32_t& watchedEvents, int fd,
+                           std::uint32_t events, bool renew) {
+    if (watchedFd >= 0 && (watchedFd != fd || events == 0)) {
+        ::epoll_ctl(epoll_.get(), EPOLL_CTL_DEL, watchedFd, nullptr);
+        watchedFd = -1;
     }
-    if (fd < 0 || events == 0 || (fd == relayWatchedFd_ && events == relayWatchedEvents_)) return;
+    if (fd < 0 || events == 0 || (fd == watchedFd && events == watchedEvents && !renew)) return;
     epoll_event ev{};
     ev.events = events;
     ev.data.fd = fd;
     if (::epoll_ctl(epoll_.get(), EPOLL_CTL_MOD, fd, &ev) < 0 && errno == ENOENT)
         ::epoll_ctl(epoll_.get(), EPOLL_CTL_ADD, fd, &ev);
-    relayWatchedFd_ = fd;
-    relayWatchedEvents_ = events;
+    watchedFd = fd;
+    watchedEvents = events;
 }
 
 void VirtualModem::serviceChild(int timeoutMs) {

@@ -197,6 +197,8 @@ private:
     void toComputer(const std::string& text);
     void updateWatch();
     void watchRelay();
+    void rewatch(int& watchedFd, std::uint32_t& watchedEvents, int fd, std::uint32_t events,
+                 bool renew);
     bool channelHoldsForChild() const;
     long receiveLine(char* buffer, std::size_t size);
     // One send as sendPending wants it: bytes taken, 0 for now, -1 failed.
