@@ -130,14 +130,14 @@ struct Bench {
     }
     void take(const std::string& text) {
         line.load(text);
-        while (!line.drained() || serialLink(run).holding())
+        while (!line.drained() || run.input.holding())
             if (!receiveStep(run) && line.drained()) break;
     }
     // The anchor: the same, with one search of the whole current line after
     // each pass, the least that matching from scratch would cost.
     void takeSearchingWholeLine(const std::string& text) {
         line.load(text);
-        while (!line.drained() || serialLink(run).holding()) {
+        while (!line.drained() || run.input.holding()) {
             bool active = receiveStep(run);
             benchmark::DoNotOptimize(run.receive.lineBuffer.text().find(wholeLineTarget));
             if (!active && line.drained()) break;

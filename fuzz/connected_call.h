@@ -3,7 +3,7 @@
 // once the board "Alpha" has answered: session and record in place, the port
 // open, the capture log "LOG" open and the error trap armed.
 #include "modem/serial_link.h"
-#include "screen/status_screen.h"
+#include "screen/run_screen.h"
 #include "session/run.h"
 #include "support/fake_platform.h"
 

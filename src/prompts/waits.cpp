@@ -2,7 +2,7 @@
 
 #include "modem/silence_limit.h"
 #include "prompts/receive_step.h"
-#include "screen/live_fields.h"
+#include "screen/run_screen.h"
 #include "session/run.h"
 
 namespace nrover {

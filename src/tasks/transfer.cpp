@@ -3,10 +3,9 @@
 #include "modem/call_timer.h"
 #include "modem/silence_limit.h"
 #include "prompts/receive_step.h"
-#include "screen/activity_line.h"
 #include "screen/clock_display.h"
-#include "screen/live_fields.h"
 #include "screen/popup.h"
+#include "screen/run_screen.h"
 #include "session/run.h"
 #include "tasks/program_path.h"
 

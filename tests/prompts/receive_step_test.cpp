@@ -16,7 +16,7 @@ protected:
         addBoard("Alpha");
         run.board = &run.directory.records()[0];
         run.portDescription = "COM1:2400,N,8,1";
-        serialLink(run).setBatching(wholeBatch);
+        run.input.setBatching(wholeBatch);
         run.loginLine = "JOHN DOE;SECRET";
         openPort(run);
         fake.files.put("LOG", "");

@@ -13,7 +13,7 @@ protected:
         addBoard("Alpha");
         run.board = &run.directory.records()[0];
         run.portDescription = "COM1:2400,N,8,1";
-        serialLink(run).setBatching(wholeBatch); // each piece delivered is one batch
+        run.input.setBatching(wholeBatch); // each piece delivered is one batch
         openPort(run);
     }
 };
