@@ -247,7 +247,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // What the end means for the entry is the call's end's to say, not the receive step's.
     if (run.maxTimeExceeded)
-        require(run.disconnectReason == reasonTimeLimit, "the time limit ends the call as OK");
+        require(run.disconnectReason == reasonTimeLimit &&
+                    run.currentEntry().done() == run.call.loggedIn(),
+                "the time limit ends the call with its reason, the entry done only once the "
+                "login has worked");
     call.fake.clock.limitMs = call.fake.clock.monotonicMs() + 60'000;
     hangUpPath(run);
     require(!call.fake.serial.isOpen(), "the hang-up path closes the port");
