@@ -20,7 +20,7 @@
 namespace nrover {
 
 struct Run {
-    explicit Run(Platform& p) : platform(p), capture(p.files) {}
+    explicit Run(Platform& p) : platform(p), capture(p.files, p.clock) {}
 
     Platform& platform;
 
