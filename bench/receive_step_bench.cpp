@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -61,7 +62,10 @@ public:
 
 class NoCommands : public CommandRunner {
 public:
-    int run(const std::string&, SerialPort*, const CommandOptions&) override { return 0; }
+    std::unique_ptr<RunningCommand> start(const std::string&, SerialPort*,
+                                          const CommandOptions&) override {
+        return nullptr; // the receive step starts none
+    }
 };
 
 // The model's display: what a terminal would be drawn from, without a

@@ -184,7 +184,7 @@ PassEnd pass(Run& run, bool& active) {
     // The terminal view is separate state too: the screen takes the batch first.
     showBoardChanges(run, changed);
     takeBatch(run, batch);
-    run.capture.flush(); // a kill loses at most this pass's text
+    run.capture.flushIfDue();
     // The clock and the recent text change the screen only when it is next
     // shown: a frame that is due, or the idle wait after a pass with nothing.
     if (!active || run.platform.screen.frameDue()) drawLiveFields(run);

@@ -51,6 +51,7 @@ void drawLiveFields(Run& run) {
 }
 
 void pauseShowingClock(Run& run, std::int64_t ms, PauseKind kind) {
+    run.capture.flush(); // nothing is taken in meanwhile: what came is on disk through it
     // What the last pass took in is shown through the pause as well.
     drawLiveFields(run);
     if (clockShown(run))

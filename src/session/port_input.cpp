@@ -35,8 +35,7 @@ std::size_t PortInput::nextBatch(SerialPort& port) {
             pending_.erase(0, start_);
             start_ = 0;
         }
-        std::size_t waiting = port.available();
-        if (waiting > 0) pending_ += port.read(std::min(waiting, readAhead));
+        port.readSome(pending_, readAhead);
     }
     return pending().empty() ? 0 : std::min(batch_(pending()), maxBatch);
 }

@@ -22,7 +22,7 @@
 namespace nrover {
 
 struct Run {
-    explicit Run(Platform& p) : platform(p), capture(p.files) {}
+    explicit Run(Platform& p) : platform(p), capture(p.files, p.clock) {}
 
     Platform& platform;
 

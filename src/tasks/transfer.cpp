@@ -51,6 +51,7 @@ int waitForCommand(Run& run, RunningCommand& command) {
 void transferPause(Run& run, std::int64_t ms) {
     Platform& platform = run.platform;
     const std::int64_t end = platform.clock.monotonicMs() + ms;
+    run.capture.flush(); // the line is not read meanwhile: what came is on disk through it
     drawLiveFields(run);
     for (;;) {
         endCallIfStopped(run);
@@ -70,6 +71,7 @@ bool runTransfer(Run& run, const std::string& commandLine, const std::string& fo
     run.platform.screen.present();
     CommandOptions options;
     options.directory = folder;
+    run.capture.flush(); // the command may run long, and a kill should lose nothing before it
     const std::unique_ptr<RunningCommand> command = run.platform.commands.start(
         commandFromFolder(commandLine, folder), &run.platform.serial, options);
     const int status = waitForCommand(run, *command);

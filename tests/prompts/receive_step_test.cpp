@@ -34,6 +34,7 @@ TEST_F(ReceiveStepTest, LineFeedBecomesTheLinesFirstCharacter) {
     EXPECT_EQ(run.receive.rawLine, " MAIN MENU");
     pass("\r");
     EXPECT_TRUE(run.receive.lineBuffer.empty());
+    run.capture.flush();
     EXPECT_EQ(fake.files.content("LOG"), "\r\nMAIN MENU\r\n"); // the first CR ended an empty line
 }
 
@@ -232,6 +233,7 @@ TEST_F(ReceiveStepTest, LongLineGoesToTheCaptureLogAsItComes) {
     EXPECT_LT(fake.files.content("LOG").size(), sent.size());
     EXPECT_GT(fake.files.content("LOG").size(), 0u); // written while the line runs
     pass("\r");
+    run.capture.flush();
     EXPECT_EQ(fake.files.content("LOG"), sent.substr(1) + "\r\n");
 }
 
