@@ -3,7 +3,7 @@
 # As root it runs apt-get itself; otherwise it prints the line to run.
 set -euo pipefail
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libncurses-dev
-          python3 lrzsz faketime tmux expect strace clang libclang-rt-dev telnet libbenchmark-dev mandoc lintian
+          python3 lrzsz faketime tmux expect strace clang libclang-rt-dev telnet libbenchmark-dev mandoc groff-base lintian systemd
           libssh-dev openssh-server inetutils-telnetd socat ser2net iproute2)
 missing=()
 for p in "${packages[@]}"; do

@@ -65,6 +65,7 @@ public:
 
     void send(const std::string& data) {
         telnet_.send(data);
+        telnet_.idle(); // nothing more follows at once
         flush();
     }
     // Appends what arrives next to data; false once the board has hung up.

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -61,7 +62,10 @@ public:
 
 class NoCommands : public CommandRunner {
 public:
-    int run(const std::string&, SerialPort*, const CommandOptions&) override { return 0; }
+    std::unique_ptr<RunningCommand> start(const std::string&, SerialPort*,
+                                          const CommandOptions&) override {
+        return nullptr; // the receive step starts none
+    }
 };
 
 // The model's display: what a terminal would be drawn from, without a
@@ -130,14 +134,14 @@ struct Bench {
     }
     void take(const std::string& text) {
         line.load(text);
-        while (!line.drained() || serialLink(run).holding())
+        while (!line.drained() || run.input.holding())
             if (!receiveStep(run) && line.drained()) break;
     }
     // The anchor: the same, with one search of the whole current line after
     // each pass, the least that matching from scratch would cost.
     void takeSearchingWholeLine(const std::string& text) {
         line.load(text);
-        while (!line.drained() || serialLink(run).holding()) {
+        while (!line.drained() || run.input.holding()) {
             bool active = receiveStep(run);
             benchmark::DoNotOptimize(run.receive.lineBuffer.text().find(wholeLineTarget));
             if (!active && line.drained()) break;

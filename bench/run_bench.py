@@ -8,16 +8,20 @@ its target and an anchor measured in the same run.
      from the simulated board's stamps, with board and caller pinned to one
      CPU and to two; anchor: the floor caller, pinned the same way
   3  throughput of the receive step in-process (Google Benchmark), the
-     whole binary flooded with 50 MB in the terminal view, and with 200 MB in
-     status mode over telnet and over a pty; anchors: the step with a search
-     of the whole line per pass, the floor caller, a plain reader
-  4  nrover against an expect script doing the same walk on the same board
+     whole binary flooded with 50 MB in the terminal view, and with 50 MB (below
+     the capture log's cap) in status mode over telnet and over a pty, and the
+     first prompt of a board that never negotiates; anchors: the step with a
+     search of the whole line per pass, the floor caller, socat and cat
+  4  nrover against an expect script doing the same walk on the same board:
+     CPU per session and per prompt, reaction p99 (anchors: expect, the floor
+     caller)
   5  start-up to the first status screen (anchor: clear(1) on the same pty),
      peak memory of a 50-board session (anchor: a 1-board session)
 
   6  wake-ups per second of a wait on a silent line, headless and with the
      clock shown; anchor: expect waiting the same way
-  7  wall time per board of a 50-board session over telnet at real speed
+  7  wall time and CPU per board of a 50-board session over telnet at real
+     speed; anchor: expect driving the same boards the same way
   8  wake-ups per second while a download trickles in for 10 s, headless and
      with the clock shown; anchor: rz's own wake-ups in the same transfer
 
@@ -27,6 +31,7 @@ Usage: run_bench.py [--build DIR] [--out FILE] [--quick] [--only PARTS]
 import argparse
 import contextlib
 import datetime
+import fcntl
 import glob
 import json
 import os
@@ -36,9 +41,11 @@ import socket
 import select
 import signal
 import statistics
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import threading
 import time
 import tty
@@ -116,7 +123,6 @@ class Bench:
         self.idle_seconds = 5 if args.quick else 20
         self.sessions = 2 if args.quick else 8
         self.scratch = tempfile.mkdtemp(prefix="nrover-bench.")
-        self.plain = os.path.join(self.build, "bench", "plain_reader")
         self.rows = []
         self.notes = []
         cpus = sorted(os.sched_getaffinity(0))
@@ -134,8 +140,8 @@ class Bench:
         if text not in self.notes:
             self.notes.append(text)
 
-    def row(self, number, what, figure, target, anchor, met):
-        self.rows.append((number, what, figure, target, anchor, "yes" if met else "NO"))
+    def row(self, number, what, figure, target, anchor, met, ratio="-"):
+        self.rows.append((number, what, figure, anchor, ratio, target, "yes" if met else "**NO**"))
 
     # ---- 1: idle cost ------------------------------------------------------
 
@@ -183,7 +189,7 @@ class Bench:
                      % (real["cpu"], share, real["in_wait"]), "< 0.2% of a core",
                      "tight loop: %.2f CPU s (in the wait alone %.2f s = %.0f%%)"
                      % (spin["cpu"], spin["in_wait"], spin["in_wait"] / spin["wait"] * 100),
-                     share < 0.2)
+                     share < 0.2, "%.4f of the loop" % (real["in_wait"] / spin["in_wait"]))
         self.notes.append("Idle: the first figure is the child's getrusage() over its whole run "
                           "(start-up, modem set-up, dial and login as well as the wait), divided by "
                           "the wait; \"in the wait alone\" is the scheduler's count "
@@ -228,7 +234,8 @@ class Bench:
         floor = [us for kind, us in h.round_trips([s for s in stamps if s[2] == 2]) if kind == "login"]
         self.row("2", "Reaction: \"FIRST NAME? \" -> login line, %d round trips, loopback telnet, %s"
                  % (len(mine), self.pin_label(pin)), self.p50_p99(mine), "p99 < 2 ms",
-                 "floor caller: " + self.p50_p99(floor), percentile(mine, 99) < 2000)
+                 "floor caller: " + self.p50_p99(floor), percentile(mine, 99) < 2000,
+                 "p99 %.1fx the floor" % (percentile(mine, 99) / percentile(floor, 99)))
 
     @staticmethod
     def p50_p99(values):
@@ -292,27 +299,41 @@ class Bench:
                     if kind in kinds]
 
         menus = trips("nrover", ("menu",))
+        floor_menus = trips("floor", ("menu",))
         self.row("2", "Reaction: menu -> next command, %d round trips in %d sessions, %s"
                  % (len(menus), n, self.pin_label(pin)),
                  self.p50_p99(menus), "p99 < 2 ms",
-                 "floor caller: " + self.p50_p99(trips("floor", ("menu",))),
-                 percentile(menus, 99) < 2000)
+                 "floor caller: " + self.p50_p99(floor_menus),
+                 percentile(menus, 99) < 2000,
+                 "p99 %.1fx the floor" % (percentile(menus, 99) / percentile(floor_menus, 99)))
 
         all_kinds = ("login", "menu", "prompt")
         mine_cpu, their_cpu = statistics.mean(cpu["nrover"]), statistics.mean(cpu["expect"])
+        floor_cpu = statistics.mean(cpu["floor"])
+
+        def per_prompt(who, session_cpu):
+            prompts = len(trips(who, all_kinds)) / n
+            return session_cpu / prompts * 1e6 if prompts else float("nan")
+
         self.row("4", "CPU per session of the walk (login, %d bulletins, menus, log-off), %s"
                  % (MAX_BULLETINS, self.pin_label(pin)),
                  "nrover %.3f s" % mine_cpu, "less than expect",
-                 "expect+telnet %.3f s (expect/nrover = %.1f); floor caller %.3f s"
-                 % (their_cpu, their_cpu / mine_cpu, statistics.mean(cpu["floor"])),
-                 mine_cpu < their_cpu)
+                 "expect+telnet %.3f s; floor caller %.3f s" % (their_cpu, floor_cpu),
+                 mine_cpu < their_cpu, "expect/nrover %.1f" % (their_cpu / mine_cpu))
+        mine_pp, their_pp = per_prompt("nrover", mine_cpu), per_prompt("expect", their_cpu)
+        floor_pp = per_prompt("floor", floor_cpu)
+        self.row("4", "CPU per prompt answered, the same walk, %s" % self.pin_label(pin),
+                 "nrover %.0f us" % mine_pp, "less than expect",
+                 "floor caller %.0f us; expect+telnet %.0f us" % (floor_pp, their_pp),
+                 mine_pp < their_pp,
+                 "%.1fx the floor, %.2f of expect" % (mine_pp / floor_pp, mine_pp / their_pp))
         mine_p99, their_p99 = percentile(trips("nrover", all_kinds), 99), percentile(trips("expect", all_kinds), 99)
         self.row("4", "Reaction p99 over every prompt of the walk, %d sessions, %s"
                  % (n, self.pin_label(pin)),
                  "nrover %s" % ms(mine_p99), "lower than expect",
-                 "expect+telnet %s (expect/nrover = %.1f); floor caller %s"
-                 % (ms(their_p99), their_p99 / mine_p99, ms(percentile(trips("floor", all_kinds), 99))),
-                 mine_p99 < their_p99)
+                 "expect+telnet %s; floor caller %s"
+                 % (ms(their_p99), ms(percentile(trips("floor", all_kinds), 99))),
+                 mine_p99 < their_p99, "expect/nrover %.1f" % (their_p99 / mine_p99))
         if same_walk(units["nrover"], units["expect"]) and same_walk(units["nrover"], units["floor"]):
             self.note_once("The board read the same units from nrover, expect and the floor caller "
                               "(a repeated login line aside: the board asks for the name again after the "
@@ -343,7 +364,7 @@ class Bench:
         lines, lines_anchor = rate("BM_Lines80"), rate("BM_Lines80WholeLineSearch")
         self.row("3", "Receive step, 80-character lines, status screen, capture on",
                  "%.0f MB/s" % lines, ">= 20 MB/s", "whole-line search: %.0f MB/s" % lines_anchor,
-                 lines >= 20)
+                 lines >= 20, "%.2fx the search" % (lines / lines_anchor))
         sizes = ["1024", "1048576", "10485760"]
         long_rates = [rate("BM_OneLongLine/" + s) for s in sizes]
         flat = long_rates[2] >= 0.5 * long_rates[0]
@@ -357,7 +378,8 @@ class Bench:
         noisy = rate("BM_NoisyLines80")
         self.row("3", "Receive step, 20% of bytes above 127, noise filter on",
                  "%.0f MB/s" % noisy, ">= 20 MB/s",
-                 "whole-line search: %.0f MB/s" % rate("BM_NoisyLines80WholeLineSearch"), noisy >= 20)
+                 "whole-line search: %.0f MB/s" % rate("BM_NoisyLines80WholeLineSearch"), noisy >= 20,
+                 "%.2fx the search" % (noisy / rate("BM_NoisyLines80WholeLineSearch")))
 
     def flood_rows(self):
         total = (5 if self.quick else 50) * 1000 * 1000
@@ -377,7 +399,7 @@ class Bench:
                  % (mb, runs),
                  "%.2f s wall (%.0f MB/s), %.2f CPU s" % (mine["wall"], mb / mine["wall"], mine["cpu"]),
                  ">= 20 MB/s", "floor caller: %.2f s wall, %.2f CPU s" % (floor["wall"], floor["cpu"]),
-                 mb / mine["wall"] >= 20)
+                 mb / mine["wall"] >= 20, "%.3f of the floor" % (floor["wall"] / mine["wall"]))
 
     def nrover_flood(self, work, port):
         h.write_directory(work, [h.directory_record("Flood", "127.0.0.1:%d" % port)])
@@ -397,10 +419,14 @@ class Bench:
         return rusage.ru_utime + rusage.ru_stime
 
     @staticmethod
-    def flood_once(work, total, caller):
+    def flood_once(work, total, caller, negotiate=True):
         """A board that answers the call with total bytes of 80-character lines
         and then asks for the first name; the time is from its first byte to
-        the login line."""
+        the login line. A plain reader, which answers nothing, gets the end of
+        the stream instead of the prompt, and the time runs until it has read
+        everything and closed. Without negotiate the board sends no telnet
+        command at all."""
+        plain = caller.__name__ == "socat_flood"
         listener = socket.socket()
         listener.bind(("127.0.0.1", 0))
         listener.listen(1)
@@ -410,7 +436,8 @@ class Bench:
         def serve():
             conn, _ = listener.accept()
             conn.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-            conn.sendall(TELNET_AGREE)
+            if negotiate:
+                conn.sendall(TELNET_AGREE)
             chunk = FLOOD_LINE * ((1 << 20) // len(FLOOD_LINE))
             started = time.monotonic()
             sent = 0
@@ -418,6 +445,13 @@ class Bench:
                 piece = chunk[:total - sent]
                 conn.sendall(piece)
                 sent += len(piece)
+            if plain:
+                conn.shutdown(socket.SHUT_WR)
+                while conn.recv(4096):
+                    pass
+                result["wall"] = time.monotonic() - started
+                conn.close()
+                return
             conn.sendall(b"\r\nWhat is your FIRST NAME? ")
             seen = b""
             answer = ("%s;%s\r" % (h.USER, h.PASSWORD)).encode()
@@ -439,32 +473,55 @@ class Bench:
             raise RuntimeError("flood: the login line never came; see " + work)
         return result
 
+    # ---- 3: the first prompt of a board that never negotiates ------------------
+
+    def first_prompt_rows(self):
+        runs = 3 if self.quick else 7
+        log("first prompt: a board that sends no telnet command, %d calls each of nrover and the "
+            "floor caller" % runs)
+        work = self.work("first-prompt")
+        mine = [self.flood_once(work, 0, self.nrover_flood_status, negotiate=False)["wall"]
+                for _ in range(runs)]
+        floor = [self.flood_once(work, 0, self.floor_flood, negotiate=False)["wall"]
+                 for _ in range(runs)]
+        m, f = statistics.median(mine), statistics.median(floor)
+        self.row("3", "First prompt of a board that never negotiates telnet, from its arrival to the "
+                 "login line, median of %d calls" % runs,
+                 "%.1f ms (max %.1f)" % (m * 1000, max(mine) * 1000), "<= 300 ms",
+                 "floor caller: %.1f ms" % (f * 1000), max(mine) <= 0.3,
+                 "%.1fx" % (m / f if f > 0 else float("inf")))
+
     # ---- 3: the flood end to end, against a plain reader of the same stream ----
 
     def end_to_end_flood_rows(self):
-        total = (20 if self.quick else 200) * 1000 * 1000
+        total = (10 if self.quick else 50) * 1000 * 1000  # below the capture log's cap
         runs = 1 if self.quick else 3
         mb = total / 1e6
         log("flood: %d MB over telnet and over a pty, status screen, capture on; nrover and a "
-            "plain reader, %d runs each" % (mb, runs))
+            "plain reader (socat, cat), %d runs each" % (mb, runs))
         for kind in ("telnet", "pty"):
             work = self.work("e2e-flood-" + kind)
             once = self.flood_once if kind == "telnet" else self.pty_flood_once
+            reader = self.socat_flood if kind == "telnet" else self.cat_flood
             mine, plain = [], []
             for _ in range(runs):  # alternating, so that both see the same machine
                 mine.append(once(work, total, self.nrover_flood_status))
-                plain.append(once(work, total, self.plain_flood))
+                plain.append(once(work, total, reader))
             m = statistics.median(r["wall"] for r in mine)
             c = statistics.median(r["wall"] for r in plain)
-            target = 1 / 8 if kind == "telnet" else 0.9
+            target = 1 / 4 if kind == "telnet" else 0.9
             ratio = c / m
             self.row("3", "Whole binary, status screen, capture on, %.0f MB flood over %s, median of %d"
                      % (mb, "loopback telnet" if kind == "telnet" else "a pty", runs),
-                     "%.2f s wall (%.0f MB/s), %.2f CPU s, peak %.1f MB resident; ratio to the "
-                     "reader %.3f" % (m, mb / m, statistics.median(r["cpu"] for r in mine),
-                                      max(r["rss"] for r in mine), ratio),
-                     ">= %s of the reader" % ("1/8" if kind == "telnet" else "0.9"),
-                     "plain reader: %.3f s wall (%.0f MB/s)" % (c, mb / c), ratio >= target)
+                     "%.3f s wall (%.0f MB/s), %.2f CPU s, peak %.1f MB resident"
+                     % (m, mb / m, statistics.median(r["cpu"] for r in mine),
+                        max(r["rss"] for r in mine)),
+                     ">= %s of %s's rate" % ("1/4" if kind == "telnet" else "0.9",
+                                              "socat" if kind == "telnet" else "cat"),
+                     "%s: %.3f s wall (%.0f MB/s), %.2f CPU s"
+                     % ("socat" if kind == "telnet" else "cat", c, mb / c,
+                        statistics.median(r["cpu"] for r in plain)),
+                     ratio >= target, "%.3f" % ratio)
 
     def nrover_flood_status(self, work, where):
         """nrover on its terminal in status mode; where is a port (telnet) or a tty."""
@@ -478,16 +535,21 @@ class Bench:
                 raise RuntimeError("flood: nrover did not finish; see " + work)
             return {"cpu": p.cpu(), "rss": p.peak_rss_kb() / 1024}
 
-    def plain_flood(self, work, where):
-        answer = ["FIRST NAME? ", "%s;%s\\r" % (h.USER, h.PASSWORD)]
-        if isinstance(where, int):
-            argv = [self.plain, "tcp", "127.0.0.1", str(where)] + answer
-        else:
-            argv = [self.plain, "tty", where] + answer
-        status, rusage, _ = h.run_command(argv, work, 300)
+    def socat_flood(self, work, port):
+        """socat reading the socket into /dev/null; the board closes after the flood."""
+        status, rusage, _ = h.run_command(["socat", "-u", "TCP:127.0.0.1:%d" % port,
+                                           "OPEN:/dev/null"], work, 300)
         if status != 0:
-            raise RuntimeError("flood: the plain reader failed; see " + work)
-        return {"cpu": rusage.ru_utime + rusage.ru_stime, "rss": rusage.ru_maxrss / 1024}
+            raise RuntimeError("flood: socat failed; see " + work)
+        return {"cpu": rusage.ru_utime + rusage.ru_stime}
+
+    def cat_flood(self, work, path):
+        """cat reading the pty into /dev/null; the hang-up after the flood ends it."""
+        status, rusage, _ = h.run_command(["sh", "-c", 'exec cat "$0" > /dev/null', path],
+                                          work, 300)
+        if status is None:
+            raise RuntimeError("flood: cat did not end; see " + work)
+        return {"cpu": rusage.ru_utime + rusage.ru_stime}
 
     @staticmethod
     def pty_flood_once(work, total, caller):
@@ -498,7 +560,7 @@ class Bench:
         master, slave = os.openpty()
         tty.setraw(slave)
         path = os.ttyname(slave)
-        dials = caller.__name__ != "plain_flood"
+        dials = caller.__name__ != "cat_flood"
         result = {}
 
         seen = [b""]  # what the caller sent, from after the last text waited for
@@ -529,13 +591,18 @@ class Bench:
                 while done < len(piece):
                     done += os.write(master, piece[done:])
                 sent += len(piece)
+            if not dials:
+                # cat answers nothing: its time runs until it has read it all,
+                # and the hang-up then ends it.
+                while waiting_on(slave) > 0:
+                    time.sleep(0.0005)
+                result["wall"] = time.monotonic() - started
+                os.close(master)
+                return
             os.write(master, b"\r\nWhat is your FIRST NAME? ")
             if read_until(("%s;%s\r" % (h.USER, h.PASSWORD)).encode(), 60):
                 result["wall"] = time.monotonic() - started
             os.write(master, b"\r\nNO CARRIER\r\n")
-            if not dials:
-                os.close(master)  # the plain reader ends on the hang-up
-                return
             read_until(b"ATH0\r", 30)
             read_until(b"ATH0\r", 30)
 
@@ -684,9 +751,24 @@ class Bench:
             done = sum(1 for n in names if "g;y" in boards.transcript(n))
             if done != many:
                 raise RuntimeError("many boards: %d of %d boards walked; see %s" % (done, many, work))
-        self.row("7", "Wall time of a session of %d boards over telnet (login, one bulletin, menus, "
-                 "log-off), real speed" % many, "%.2f s per board (%.1f s in all)" % (wall / many, wall),
-                 "<= 1.5 s per board", "CPU: %.3f s per board" % (cpu / many), wall / many <= 1.5)
+            # expect driving the same boards, one after the other, the same walk.
+            started, expect_cpu = time.monotonic(), 0.0
+            for n in names:
+                host, port = boards.address[n].split(":")
+                status, rusage, _ = h.run_command(["expect", self.walk_exp, host, port, h.USER,
+                                                   h.PASSWORD, "1"], work, 120)
+                if status != 0:
+                    raise RuntimeError("many boards: expect failed on %s; see %s" % (n, work))
+                expect_cpu += rusage.ru_utime + rusage.ru_stime
+            expect_wall = time.monotonic() - started
+        self.row("7", "Wall and CPU per board, session of %d boards over telnet (login, one bulletin, "
+                 "menus, log-off), real speed" % many,
+                 "%.2f s wall, %.1f ms CPU per board (%.1f s in all)"
+                 % (wall / many, cpu / many * 1000, wall),
+                 "<= 1.5 s per board",
+                 "expect+telnet: %.2f s wall, %.1f ms CPU per board"
+                 % (expect_wall / many, expect_cpu / many * 1000), wall / many <= 1.5,
+                 "wall %.2f, CPU %.2f of expect" % (wall / expect_wall, cpu / expect_cpu))
 
     # ---- 5: start-up and memory ----------------------------------------------
 
@@ -718,7 +800,8 @@ class Bench:
         median = statistics.median(times) * 1000
         self.row("5", "Start-up to the first status screen on a terminal, median of %d" % runs,
                  "%.1f ms (max %.1f)" % (median, max(times) * 1000), "< 20 ms",
-                 "clear(1): %.1f ms" % (statistics.median(anchor) * 1000), median < 20)
+                 "clear(1): %.1f ms" % (statistics.median(anchor) * 1000), median < 20,
+                 "%.1fx clear" % (median / (statistics.median(anchor) * 1000)))
 
     def memory_rows(self):
         many = 10 if self.quick else 50
@@ -750,7 +833,7 @@ class Bench:
         self.row("5", "Peak resident memory, session of %d boards" % many,
                  "%.1f MB" % all_, "< 16 MB, flat in boards",
                  "1-board session: %.1f MB (%.1f MB without faketime)" % (one, real),
-                 all_ < 16 and flat)
+                 all_ < 16 and flat, "%.2fx one board" % (all_ / one))
         self.notes.append("Memory: the peak resident size from getrusage() of the program itself "
                           "(forked from a small launcher, so that the Python driver's size does not "
                           "count). The many-board session runs under libfaketime (x20) so that the "
@@ -793,7 +876,7 @@ class Bench:
         self.row("5", "Per-board CPU with 0 and 5,000 files in the working directory, %d boards"
                  % boards_per_session, "%.1f ms with 5,000 files (%.2fx)" % (full * 1000, full / empty),
                  "<= 1.2x the empty directory", "empty directory: %.1f ms" % (empty * 1000),
-                 full <= empty * 1.2)
+                 full <= empty * 1.2, "%.2fx" % (full / empty))
         self.notes.append("Directory size: the CPU time of whole sessions (getrusage() of the "
                           "program) divided by the boards called, the median of three sessions, "
                           "under libfaketime (x20) so that the hang-up pauses do not take minutes.")
@@ -801,11 +884,16 @@ class Bench:
     # ---- the table -----------------------------------------------------------
 
     def table(self):
-        head = ("#", "Measurement", "Figure", "Target", "Anchor (same run)", "Met")
+        head = ("#", "Measurement", "Figure", "Anchor (same run)", "Ratio", "Target", "Met")
         lines = ["| " + " | ".join(head) + " |", "|" + "|".join("---" for _ in head) + "|"]
         for r in self.rows:
             lines.append("| " + " | ".join(r) + " |")
         return "\n".join(lines)
+
+
+def waiting_on(fd):
+    """Bytes waiting to be read on a tty."""
+    return struct.unpack("i", fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"))[0]
 
 
 def same_walk(a, b):
@@ -862,7 +950,7 @@ def main():
         "reaction": [lambda: bench.login_rows("one"), lambda: bench.login_rows("two"),
                      lambda: bench.walk_rows("one"), lambda: bench.walk_rows("two")],
         "micro": [bench.micro_rows],
-        "flood": [bench.flood_rows, bench.end_to_end_flood_rows],
+        "flood": [bench.flood_rows, bench.end_to_end_flood_rows, bench.first_prompt_rows],
         "startup": [bench.startup_rows],
         "memory": [bench.memory_rows],
         "wake": [bench.wake_rows],

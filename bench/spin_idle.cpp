@@ -6,6 +6,6 @@
 
 namespace nrover {
 
-void idle(Platform&, IdleWake) {}
+void idle(Platform&, IdleWake, IdleSources) {}
 
 } // namespace nrover

@@ -3,7 +3,7 @@
 // once the board "Alpha" has answered: session and record in place, the port
 // open, the capture log "LOG" open and the error trap armed.
 #include "modem/serial_link.h"
-#include "screen/status_screen.h"
+#include "screen/run_screen.h"
 #include "session/run.h"
 #include "support/fake_platform.h"
 
@@ -43,6 +43,8 @@ struct ConnectedCall {
         openPort(run);
         run.capture.open();
         run.errorTrapArmed = true;
+        run.call.stage = CallStage::connected; // answered, the login still to come
+        run.call.lastHeardMs = fake.clock.monotonicMs();
     }
 };
 

@@ -1,5 +1,5 @@
 // Every reader of the user's data files on arbitrary bytes: the value reader
-// itself, "nrover.cfg", "bbsinfo.nr" and a session file (both as a session of
+// itself, "nrover.cfg", "nrover.conf", "bbsinfo.nr" and a session file (both as a session of
 // the user's and as "ZOZEDED.SES"). A start-up error that names the file is a
 // fine outcome; a crash, undefined behaviour or a leak is not. What the
 // program writes back (the directory rewrite, "s-i-p.ses") must load back to
@@ -7,14 +7,18 @@
 #include "check.h"
 #include "platform/program_error.h"
 #include "session/bbs_directory.h"
+#include "session/conf_file.h"
 #include "session/session_table.h"
 #include "session/settings.h"
 #include "session/startup_error.h"
 #include "session/value_reader.h"
 #include "support/fake_files.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -61,6 +65,25 @@ void loadSettingsFrom(std::string_view bytes) {
     }
     require(files.all().size() == 1 && files.content(settingsFileName) == bytes,
             "loading the settings writes nothing");
+}
+
+// Every problem names the file and a line of it; a reading that finds none
+// took every setting, each within its bounds, and each board section once.
+void readConfFrom(std::string_view bytes) {
+    const ConfReading reading = readConf(bytes);
+    const long lines = static_cast<long>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
+    for (const std::string& problem : reading.problems) {
+        require(startsWith(problem, "nrover.conf: line "), "a problem names nrover.conf's line");
+        const long line = std::atol(problem.c_str() + std::strlen("nrover.conf: line "));
+        require(line >= 1 && line <= lines, "the line named is one of the file's");
+    }
+    const ProgramConf& conf = reading.conf;
+    require(conf.redialPause >= 0 && conf.redialPause <= 86400, "redial_pause within its bounds");
+    require(conf.idleLimit >= 0 && conf.idleLimit <= 86400, "idle_limit within its bounds");
+    for (const BoardSection& section : conf.boards) {
+        require(!section.name.empty(), "a board section has a name");
+        require(conf.board(section.name) == &section, "each board has one section");
+    }
 }
 
 void loadDirectoryFrom(std::string_view bytes) {
@@ -141,6 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     readValuesAndLines(bytes);
     loadSettingsFrom(bytes);
+    readConfFrom(bytes);
     loadDirectoryFrom(bytes);
     loadSessionFrom(bytes, "FUZZ.SES");
     loadSessionFrom(bytes, givenUpFileName);

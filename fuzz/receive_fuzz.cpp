@@ -162,7 +162,7 @@ void apply(fuzz::ConnectedCall& call, const Event& e, std::int64_t atMs) {
 }
 
 bool drained(fuzz::ConnectedCall& call) {
-    return call.fake.serial.incomingEmpty() && !serialLink(call.run).holding() &&
+    return call.fake.serial.incomingEmpty() && !call.run.input.holding() &&
            call.fake.keyboard.empty();
 }
 
@@ -226,18 +226,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     run.receive.noiseFilter = switches & 1;
     if (switches & 2) run.fullScreenMode = true;
     if (switches & 4) run.cmdEnd.clear();
-    if (switches & 8) serialLink(run).setBatching(wholeBatch);
+    if (switches & 8) run.input.setBatching(wholeBatch);
     run.captureOn = !(switches & 16);
     const Target& target = targets[(switches >> 5) % std::size(targets)];
     if (timerSeconds > 0) call.fake.clock.startTimer(timerSeconds);
 
     const bool goingOn = takeEachEvent(call, events) && waitThroughEvents(call, events, target);
     checkCapture(call.fake.files.content(captureFileName));
+    // Keys typed go to the board as they are; without them, the bytes sent
+    // hold the login line at most twice, however often the board asks.
+    const bool typed = std::any_of(events.begin(), events.end(),
+                                   [](const Event& e) { return e.kind == Event::key; });
+    const std::string sent = call.fake.serial.sentText();
+    std::size_t logins = 0;
+    for (std::size_t at = sent.find(run.loginLine); at != std::string::npos;
+         at = sent.find(run.loginLine, at + 1))
+        ++logins;
+    require(typed || logins <= 2, "the login line goes out at most twice in a call");
     if (goingOn) return 0;
 
+    // What the end means for the entry is the call's end's to say, not the receive step's.
     if (run.maxTimeExceeded)
-        require(run.currentEntry().done() && run.disconnectReason == reasonTimeLimit,
-                "the time limit ends the call with the entry done and the reason OK");
+        require(run.disconnectReason == reasonTimeLimit &&
+                    run.currentEntry().done() == run.call.loggedIn(),
+                "the time limit ends the call with its reason, the entry done only once the "
+                "login has worked");
     call.fake.clock.limitMs = call.fake.clock.monotonicMs() + 60'000;
     hangUpPath(run);
     require(!call.fake.serial.isOpen(), "the hang-up path closes the port");

@@ -64,6 +64,7 @@ void CallerLine::send(std::string_view data) {
     if (fd_ < 0 || out_.size() >= outCap) return;
     if (link_) {
         link_->send(data);
+        link_->idle(); // each send is whole: a CR at its end is a bare CR
         out_ += link_->takeOutgoing();
     } else {
         out_.append(data);

@@ -10,6 +10,7 @@
 #include "platform/posix_command_runner.h"
 #include "platform/posix_files.h"
 #include "platform/posix_serial.h"
+#include "platform/printable.h"
 #include "platform/program_error.h"
 #include "platform/screen_factory.h"
 #include "platform/screen_text.h"
@@ -30,7 +31,7 @@ namespace {
 // Errors that end the program are told on standard error once the terminal is back.
 int fail(const std::string& message) {
     nrover::restoreTerminal();
-    std::fprintf(stderr, "nrover: %s\n", message.c_str());
+    std::fprintf(stderr, "nrover: %s\n", nrover::printable(message).c_str());
     return nrover::exitStartupError;
 }
 
@@ -85,14 +86,16 @@ int main(int argc, char** argv) {
     // The report box stays in the terminal given back, above the summary.
     if (onTerminal && !run.summary.empty())
         std::fputs(screenLines(screen.model(), localeTakesUtf8()).c_str(), stdout);
-    if (!run.summary.empty()) std::printf("%s\n", run.summary.c_str());
-    if (!run.closingError.empty()) std::fprintf(stderr, "nrover: %s\n", run.closingError.c_str());
+    if (!run.summary.empty()) std::printf("%s\n", printable(run.summary).c_str());
+    if (!run.closingError.empty())
+        std::fprintf(stderr, "nrover: %s\n", printable(run.closingError).c_str());
     if (!run.inProgressFailure.empty())
         std::fprintf(stderr, "nrover: s-i-p.ses could not be written: %s\n",
-                     run.inProgressFailure.c_str());
-    if (!run.errorNote.empty()) std::fprintf(stderr, "nrover: %s\n", run.errorNote.c_str());
+                     printable(run.inProgressFailure).c_str());
+    if (!run.errorNote.empty())
+        std::fprintf(stderr, "nrover: %s\n", printable(run.errorNote).c_str());
     if (!run.report.failure().empty())
         std::fprintf(stderr, "nrover: the session report stopped early: %s\n",
-                     run.report.failure().c_str());
+                     printable(run.report.failure()).c_str());
     return status;
 }

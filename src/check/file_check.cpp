@@ -3,11 +3,14 @@
 #include "check/check_host.h"
 #include "check/check_scope.h"
 #include "check/dial_checks.h"
+#include "check/field_names.h"
 #include "check/port_checks.h"
 #include "check/read_only_files.h"
 #include "check/record_checks.h"
 #include "check/session_checks.h"
 #include "check/setting_checks.h"
+#include "check/value_texts.h"
+#include "platform/printable.h"
 #include "platform/program_error.h"
 #include "platform/text.h"
 #include "session/bbs_directory.h"
@@ -24,6 +27,38 @@ namespace {
 
 constexpr const char* warningMark = "warning: ";
 constexpr const char* sessionNotFound = ": file not found";
+constexpr const char* sessionNotRegular = ": not a regular file";
+constexpr const char* noBoardText = ": names no board, so a run calls nothing";
+constexpr const char* notWritableText =
+    "the current directory is not writable: a run writes bbsinfo.nr, the session report, the "
+    "capture logs and s-i-p.ses there";
+
+// The values of each file as a run reads them, named as the other findings name them.
+ValueTexts settingTexts() {
+    return {settingsFileName, settingCount, [](std::size_t i) {
+                return std::string(settingsFileName) + ": " + settingLabel(static_cast<int>(i) + 1);
+            }};
+}
+
+ValueTexts directoryTexts(const BbsDirectory* directory) {
+    return {directoryFileName, static_cast<std::size_t>(maxBoards) * boardFieldCount,
+            [directory](std::size_t i) {
+                const int number = static_cast<int>(i / boardFieldCount) + 1;
+                const int field = static_cast<int>(i % boardFieldCount) + 1;
+                const bool loaded =
+                    directory && number <= static_cast<int>(directory->records().size());
+                return (loaded ? recordLabel(number, directory->records()[number - 1])
+                               : std::string(directoryFileName) + ": record " +
+                                     std::to_string(number)) +
+                       " " + fieldLabel(field);
+            }};
+}
+
+ValueTexts sessionTexts(const std::string& sessionName) {
+    return {sessionName, static_cast<std::size_t>(maxEntries), [sessionName](std::size_t i) {
+                return sessionName + ": name " + std::to_string(i + 1);
+            }};
+}
 
 // Runs a loader; a file it refuses is one finding, in the run's own words.
 template <typename Load>
@@ -66,6 +101,9 @@ Findings checkFiles(Files& realFiles, CheckHost& host, std::string_view sessionT
         findings.error(problem);
     std::optional<BbsDirectory> directory =
         loaded(findings, [&] { return BbsDirectory::load(files); });
+    checkValueTexts(findings, files, settingTexts());
+    checkValueTexts(findings, files, directoryTexts(directory ? &*directory : nullptr));
+    if (!host.isWritableFolder(".")) findings.error(notWritableText);
 
     // The session's name as a run takes it: leading blanks dropped, upper case.
     // Its findings come after the records', which it decides the weight of.
@@ -75,10 +113,14 @@ Findings checkFiles(Files& realFiles, CheckHost& host, std::string_view sessionT
     if (const std::size_t start = sessionTail.find_first_not_of(' ');
         start != std::string_view::npos) {
         sessionName = upperCase(sessionTail.substr(start));
-        if (!files.exists(sessionName))
-            sessionFindings.error(sessionName + sessionNotFound);
-        else
+        if (!files.exists(sessionName)) {
+            sessionFindings.error(
+                sessionName + (files.kindOf(sessionName) ? sessionNotRegular : sessionNotFound));
+        } else {
             table = loaded(sessionFindings, [&] { return SessionTable::load(files, sessionName); });
+            checkValueTexts(sessionFindings, files, sessionTexts(sessionName));
+        }
+        if (table && table->numbersToCall() == 0) sessionFindings.error(sessionName + noBoardText);
     }
     const CheckScope scope =
         table && directory ? CheckScope(sessionName, *table, *directory) : CheckScope();
@@ -107,7 +149,7 @@ Findings checkFiles(Files& realFiles, CheckHost& host, std::string_view sessionT
 int reportFindings(const Findings& findings, std::FILE* out) {
     for (const Finding& f : findings.all())
         std::fprintf(out, "%s%s\n", f.severity == Severity::warning ? warningMark : "",
-                     f.text.c_str());
+                     printable(f.text).c_str());
     const int errors = findings.count(Severity::error);
     std::fprintf(out, "%s, %s\n", plural(errors, "error").c_str(),
                  plural(findings.count(Severity::warning), "warning").c_str());

@@ -137,9 +137,9 @@ void checkReportFile(Findings& findings, const std::string& report, Files& files
                        ", so the run stops when it starts the report");
     } else if (host.isFolder(files.resolve(report))) {
         findings.error(text + ": a folder, not a file for the report");
-    } else if (!host.isWritableFolder(folder)) {
-        findings.error(text + ": the folder " +
-                       (folderPart.empty() ? std::string("of the run") : std::string(folderPart)) +
+    } else if (!folderPart.empty() && !host.isWritableFolder(folder)) {
+        // The run's own folder not writable is a finding of its own.
+        findings.error(text + ": the folder " + std::string(folderPart) +
                        " is not writable, so the run stops when it starts the report");
     }
 }

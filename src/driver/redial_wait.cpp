@@ -1,9 +1,6 @@
 #include "driver/redial_wait.h"
 
-#include "screen/activity_line.h"
-#include "screen/live_fields.h"
-#include "screen/mode_switch.h"
-#include "screen/session_list.h"
+#include "screen/run_screen.h"
 #include "screen/status_screen.h"
 #include "session/run.h"
 

@@ -1,7 +1,6 @@
 #include "modem/call_timer.h"
 
-#include "screen/activity_line.h"
-#include "screen/live_fields.h"
+#include "screen/run_screen.h"
 #include "session/disconnect_reasons.h"
 #include "session/run.h"
 

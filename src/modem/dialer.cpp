@@ -1,6 +1,6 @@
 #include "modem/dialer.h"
 
-#include "screen/activity_line.h"
+#include "screen/run_screen.h"
 #include "session/call_ended.h"
 #include "session/prompt_registry.h"
 #include "session/run.h"

@@ -2,7 +2,7 @@
 
 #include "modem/serial_link.h"
 #include "platform/program_error.h"
-#include "screen/activity_line.h"
+#include "screen/run_screen.h"
 #include "session/disconnect_reasons.h"
 #include "session/run.h"
 

@@ -1,8 +1,7 @@
 #include "modem/serial_link.h"
 
 #include "modem/call_timer.h"
-#include "modem/silence_limit.h"
-#include "screen/live_fields.h"
+#include "screen/run_screen.h"
 #include "session/run.h"
 
 #include <algorithm>
@@ -13,62 +12,25 @@ namespace {
 constexpr const char* hangUpEscape = "+++";
 constexpr const char* hangUpCommand = "ATH0";
 constexpr const char* modemSetup = "ATE1 S11=55 S7=45 S0=0 V1 X4 M0";
-// How far ahead of the batches the link reads from the port: a fast line's
-// whole queue in one read, up to this.
-constexpr std::size_t readAhead = 64 * 1024;
 } // namespace
-
-void SerialLinkDeleter::operator()(SerialLink* link) const {
-    delete link;
-}
-
-SerialLink& serialLink(Run& run) {
-    if (!run.link) run.link.reset(new SerialLink);
-    return *run.link;
-}
-
-void SerialLink::clear() {
-    pending_.clear();
-    start_ = 0;
-}
-
-std::size_t SerialLink::nextBatch(SerialPort& port) {
-    if (pending().size() < maxBatch) {
-        if (start_ > 0) {
-            pending_.erase(0, start_);
-            start_ = 0;
-        }
-        std::size_t waiting = port.available();
-        if (waiting > 0) pending_ += port.read(std::min(waiting, readAhead));
-    }
-    return pending().empty() ? 0 : std::min(batch_(pending()), maxBatch);
-}
-
-std::string_view SerialLink::take(std::size_t n) {
-    const std::string_view batch = pending().substr(0, n);
-    start_ += batch.size();
-    return batch;
-}
 
 std::string portDescriptionFor(const Settings& settings, const BoardRecord& board) {
     return "COM" + settings.comPort + ":" + board.baud().substr(0, 4) + ",N,8,1";
 }
 
 void openPort(Run& run) {
-    serialLink(run).clear();
+    run.input.clear();
     run.platform.serial.open(run.portDescription);
 }
 
 void closePort(Run& run) {
     run.platform.serial.close();
-    serialLink(run).clear();
+    run.input.clear();
 }
 
 void reopenPort(Run& run) {
     closePort(run);
     openPort(run);
-    // A transfer held the line until now: the board's silence counts from here.
-    heardFromBoard(run);
 }
 
 void sendLine(Run& run, std::string_view text) {
@@ -81,26 +43,14 @@ void sendRaw(Run& run, std::string_view text) {
     if (!text.empty()) run.platform.serial.send(text);
 }
 
-std::size_t slowLineBatch(std::string_view pending) {
-    std::size_t limit = std::min(pending.size(), maxBatch);
-    if (limit == 0) return 0;
-    if (pending[0] == '\r') limit = std::min<std::size_t>(limit, 4);
-    const std::size_t cr = pending.substr(0, limit).find('\r', 1);
-    return cr == std::string_view::npos ? limit : cr;
-}
-
-std::size_t wholeBatch(std::string_view pending) {
-    return std::min(pending.size(), maxBatch);
-}
-
 std::size_t waitingCount(Run& run) {
     SerialPort& port = run.platform.serial;
     if (!port.isOpen()) return 0;
-    return serialLink(run).nextBatch(port);
+    return run.input.nextBatch(port);
 }
 
 std::string_view readChars(Run& run, std::size_t n) {
-    return serialLink(run).take(n);
+    return run.input.take(n);
 }
 
 void initModem(Run& run) {

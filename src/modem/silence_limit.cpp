@@ -1,6 +1,6 @@
 #include "modem/silence_limit.h"
 
-#include "screen/activity_line.h"
+#include "screen/run_screen.h"
 #include "session/call_ended.h"
 #include "session/disconnect_reasons.h"
 #include "session/run.h"

@@ -2,8 +2,8 @@
 // The idle limit: a connected board that sends nothing for idle_limit seconds
 // of nrover.conf has stopped answering, and its call ends with "No response
 // from the board". Silence counts from the board's last byte, or from when
-// the line last started afresh (the connection, a reopened port after a
-// transfer, which holds the line meanwhile).
+// the line last started afresh (the connection, the end of a transfer, whose
+// program held the line meanwhile).
 #include <cstdint>
 
 namespace nrover {

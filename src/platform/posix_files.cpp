@@ -243,6 +243,11 @@ public:
     void write(std::string_view bytes) override {
         if (fd_ < 0) throw ProgramError(errBadFileMode, siteFileWrite, name_ + ": " + textNotOpen);
         if (bytes.empty()) return;
+        if (buffer_.empty() && bytes.size() >= bufferSize) {
+            // A large piece goes out as it is, without a copy into the buffer.
+            if (const int err = writeAll(fd_, bytes); err != 0) fail(err, siteFileWrite, name_);
+            return;
+        }
         buffer_.append(bytes);
         if (buffer_.size() >= bufferSize) flush();
     }

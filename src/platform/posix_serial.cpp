@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -197,27 +198,38 @@ std::size_t PosixSerialPort::available() {
 
 std::string PosixSerialPort::read(std::size_t n) {
     if (fd_ < 0) notOpen();
+    std::string bytes(n, '\0');
+    bytes.resize(readInto(bytes.data(), n));
+    return bytes;
+}
+
+std::size_t PosixSerialPort::readSome(std::string& into, std::size_t max) {
+    if (fd_ < 0) return 0;
+    char buffer[64 * 1024];
+    const std::size_t got = readInto(buffer, std::min(max, sizeof buffer));
+    into.append(buffer, got);
+    return got;
+}
+
+// One read of up to n bytes; 0 when nothing waits.
+std::size_t PosixSerialPort::readInto(char* buffer, std::size_t n) {
     checkLine();
     if (errorHeld_) throw ProgramError(errorNumber_, siteSerialRead, errorText_);
-    std::string bytes(n, '\0');
     while (n > 0) {
-        ssize_t got = ::read(fd_, bytes.data(), n);
+        ssize_t got = ::read(fd_, buffer, n);
         if (got == 0) {
             // A raw terminal with nothing waiting says EAGAIN; end of file
             // means the line has hung up.
             holdError(errDeviceIo, textHungUp);
             throw ProgramError(errDeviceIo, siteSerialRead, errorText_);
         }
-        if (got > 0) {
-            bytes.resize(static_cast<std::size_t>(got));
-            return bytes;
-        }
+        if (got > 0) return static_cast<std::size_t>(got);
         if (errno == EINTR) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) break;
         holdError(errDeviceIo, std::strerror(errno));
         throw ProgramError(errDeviceIo, siteSerialRead, errorText_);
     }
-    return {};
+    return 0;
 }
 
 void PosixSerialPort::send(std::string_view bytes) {

@@ -65,6 +65,8 @@ public:
     void send(std::string_view bytes) override;
     std::size_t available() override;
     std::string read(std::size_t n) override;
+    // One read(2), without asking how much waits first.
+    std::size_t readSome(std::string& into, std::size_t max) override;
     // The device, but while a child has it: its input is the child's then.
     int readinessFd() const override { return lent_ ? -1 : fd_; }
 
@@ -73,6 +75,7 @@ public:
     void endChild() override;
 
 private:
+    std::size_t readInto(char* buffer, std::size_t n);
     // Looks for a receive error the driver counted or a line that hung up.
     void checkLine();
     void holdError(ErrorNumber number, const std::string& why);
@@ -106,6 +109,9 @@ public:
     void send(std::string_view bytes) override;
     std::size_t available() override;
     std::string read(std::size_t n) override;
+    std::size_t readSome(std::string& into, std::size_t max) override {
+        return backend_ ? backend_->readSome(into, max) : 0;
+    }
     int readinessFd() const override { return backend_ ? backend_->readinessFd() : -1; }
     std::int64_t pauseAfter(ModemStep step) const override {
         return backend_ ? backend_->pauseAfter(step) : SerialPort::pauseAfter(step);

@@ -38,6 +38,10 @@ public:
     // Removes and returns up to n waiting characters. Throws ProgramError 57
     // while a receive error is held, ProgramError 69 on a queue overflow.
     virtual std::string read(std::size_t n) = 0;
+    // Appends up to max waiting characters to into and says how many came:
+    // available() and read() in one, the same errors raised. A port whose
+    // read says how much came does without asking first.
+    virtual std::size_t readSome(std::string& into, std::size_t max);
     // A descriptor that becomes readable when characters arrive, or -1.
     virtual int readinessFd() const { return -1; }
     // The steps of the modem's own dialogue after which it may need time.

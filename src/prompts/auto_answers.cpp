@@ -1,7 +1,7 @@
 #include "prompts/auto_answers.h"
 
 #include "modem/serial_link.h"
-#include "screen/activity_line.h"
+#include "screen/run_screen.h"
 #include "session/call_ended.h"
 #include "session/disconnect_reasons.h"
 #include "session/run.h"

@@ -4,7 +4,7 @@
 #include "platform/program_error.h"
 #include "prompts/receive_step.h"
 #include "prompts/waits.h"
-#include "screen/activity_line.h"
+#include "screen/run_screen.h"
 #include "session/run.h"
 #include "session/value_reader.h"
 #include "session/yes_setting.h"

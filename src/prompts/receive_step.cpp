@@ -6,8 +6,7 @@
 #include "modem/silence_limit.h"
 #include "platform/program_error.h"
 #include "prompts/auto_answers.h"
-#include "screen/live_fields.h"
-#include "screen/mode_switch.h"
+#include "screen/run_screen.h"
 #include "session/call_ended.h"
 #include "session/disconnect_reasons.h"
 #include "session/run.h"
@@ -170,7 +169,7 @@ PassEnd pass(Run& run, bool& active) {
     // The terminal view is separate state too: the screen takes the batch first.
     if (run.fullScreenMode) run.platform.screen.teletype(batch.cleaned());
     takeBatch(run, batch);
-    run.capture.flush(); // a kill loses at most this pass's text
+    run.capture.flushIfDue();
     // The clock and the recent text change the screen only when it is next
     // shown: a frame that is due, or the idle wait after a pass with nothing.
     if (!active || run.platform.screen.frameDue()) drawLiveFields(run);

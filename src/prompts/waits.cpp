@@ -2,10 +2,21 @@
 
 #include "modem/silence_limit.h"
 #include "prompts/receive_step.h"
-#include "screen/live_fields.h"
+#include "screen/run_screen.h"
 #include "session/run.h"
 
 namespace nrover {
+
+namespace {
+// Sleeps until input, the waiter's own moment, the silence limit or the
+// capture log's deadline.
+void idleWait(Run& run, std::int64_t wakeAtMs) {
+    IdleWake wake{.eachSecond = clockShown(run), .atMs = wakeAtMs};
+    wake.wakeBy(silenceDeadlineMs(run)); // a silent board is woken for, to end its call
+    wake.wakeBy(run.capture.flushDeadline());
+    idle(run.platform, wake);
+}
+} // namespace
 
 void waitUntil(Run& run, const std::function<bool()>& found, std::int64_t wakeAtMs) {
     run.receive.lineBuffer.clear();
@@ -14,11 +25,8 @@ void waitUntil(Run& run, const std::function<bool()>& found, std::int64_t wakeAt
         if (found()) return; // the caller answers first; the screen is drawn after
         if (active)
             run.platform.screen.presentIfDue(); // a flooding board keeps the wait from idling
-        else {
-            IdleWake wake{.eachSecond = clockShown(run), .atMs = wakeAtMs};
-            wake.wakeBy(silenceDeadlineMs(run)); // a silent board is woken for, to end its call
-            idle(run.platform, wake);
-        }
+        else
+            idleWait(run, wakeAtMs);
     }
 }
 

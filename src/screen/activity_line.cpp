@@ -1,7 +1,7 @@
 #include "screen/activity_line.h"
 
+#include "platform/text_screen.h"
 #include "screen/field_format.h"
-#include "session/run.h"
 
 #include <string>
 
@@ -16,17 +16,14 @@ constexpr std::size_t activityWidth = 36;
 constexpr const char* ellipsis = "...";
 } // namespace
 
-void showActivity(Run& run, std::string_view text) {
-    TextScreen& screen = run.platform.screen;
+void writeActivityField(TextScreen& screen, bool fullScreen, std::string_view text) {
     CursorPos saved = screen.cursor();
     std::string shown = fitField(std::string(text) + ellipsis, activityWidth);
-    if (run.fullScreenMode)
+    if (fullScreen)
         screen.writeAt(fullScreenRow, fullScreenCol, shown);
     else
         screen.writeAt(statusRow, statusCol, shown);
     screen.moveTo(saved.row, saved.col);
-    run.report.writeActivity(run.platform.clock.timeOfDay(), text);
-    screen.note(text);
 }
 
 } // namespace nrover

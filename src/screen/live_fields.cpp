@@ -1,7 +1,7 @@
 #include "screen/live_fields.h"
 
+#include "platform/text_screen.h"
 #include "screen/clock_display.h"
-#include "session/run.h"
 
 namespace nrover {
 
@@ -10,24 +10,9 @@ constexpr int recentTextRow = 21;
 constexpr int recentTextCol = 3;
 } // namespace
 
-bool clockShown(Run& run) {
-    return !run.fullScreenMode && run.platform.screen.drawn();
-}
-
-void drawLiveFields(Run& run) {
-    if (run.fullScreenMode) return;
-    refreshClock(run.platform.screen, run.platform.clock);
-    run.platform.screen.writeAt(recentTextRow, recentTextCol, run.receive.recentText);
-}
-
-void pauseShowingClock(Run& run, std::int64_t ms, PauseKind kind) {
-    // What the last pass took in is shown through the pause as well.
-    drawLiveFields(run);
-    if (clockShown(run))
-        pause(
-            run.platform, ms, [&] { refreshClock(run.platform.screen, run.platform.clock); }, kind);
-    else
-        pause(run.platform, ms, {}, kind);
+void drawLiveFields(TextScreen& screen, Clock& clock, std::string_view recentText) {
+    refreshClock(screen, clock);
+    screen.writeAt(recentTextRow, recentTextCol, recentText);
 }
 
 } // namespace nrover

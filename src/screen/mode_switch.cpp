@@ -1,8 +1,6 @@
 #include "screen/mode_switch.h"
 
-#include "screen/session_list.h"
-#include "screen/status_screen.h"
-#include "session/run.h"
+#include "platform/text_screen.h"
 
 #include <string>
 
@@ -18,24 +16,19 @@ void blankRow(TextScreen& screen, int row, int width) {
 }
 } // namespace
 
-void switchDisplayMode(Run& run) {
-    TextScreen& screen = run.platform.screen;
-    if (!run.fullScreenMode) {
-        run.fullScreenMode = true;
-        // From the outside in: rows 1 and 23, 2 and 22, ... 12 (twice).
-        for (int k = 1; k <= 12; ++k) {
-            blankRow(screen, k, screenCols);
-            blankRow(screen, lastScrollRow - k, screenCols);
-        }
-        blankRow(screen, noticeRow, screenCols - 1);
-        screen.writeAt(noticeRow, 1, fullScreenNotice);
-        return;
+void clearForTerminalView(TextScreen& screen) {
+    // From the outside in: rows 1 and 23, 2 and 22, ... 12 (twice).
+    for (int k = 1; k <= 12; ++k) {
+        blankRow(screen, k, screenCols);
+        blankRow(screen, lastScrollRow - k, screenCols);
     }
-    run.fullScreenMode = false;
+    blankRow(screen, noticeRow, screenCols - 1);
+    screen.writeAt(noticeRow, 1, fullScreenNotice);
+}
+
+void clearForStatusScreen(TextScreen& screen) {
     for (int row = 1; row <= lastScrollRow; ++row)
         blankRow(screen, row, screenCols);
-    drawStatusScreen(run);
-    drawSessionList(run);
 }
 
 } // namespace nrover

@@ -1,14 +1,16 @@
 #pragma once
-// The switch between the status screen and the full-screen terminal view.
+// The two ways the screen is laid out: the status screen and the full-screen
+// terminal view.
 namespace nrover {
 
-struct Run;
+class TextScreen;
 
-// To the terminal view: sets fullScreenMode, blanks rows 1 to 23 (row 24,
-// where the board's text scrolls in, is kept) and row 25, and puts the
-// notice "Mode switched to full screen..." on row 25 with the cursor after
-// it. Back: clears fullScreenMode, blanks rows 1 to 24 and redraws the status
-// screen and the session list. Blanks in the colours in effect.
-void switchDisplayMode(Run& run);
+// Clears for the terminal view: blanks rows 1 to 23 (row 24, where the
+// board's text scrolls in, is kept) and row 25, and puts the notice "Mode
+// switched to full screen..." on row 25 with the cursor after it. Blanks in
+// the colours in effect.
+void clearForTerminalView(TextScreen& screen);
+// Clears for the status screen coming back: blanks rows 1 to 24.
+void clearForStatusScreen(TextScreen& screen);
 
 } // namespace nrover

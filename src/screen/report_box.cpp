@@ -1,8 +1,7 @@
 #include "screen/report_box.h"
 
 #include "platform/cp437.h"
-#include "screen/clock_display.h"
-#include "session/run.h"
+#include "platform/text_screen.h"
 
 #include <array>
 #include <string>
@@ -34,16 +33,19 @@ constexpr const char* completedAt = " Completed at ";
 constexpr const char* onDate = " on ";
 } // namespace
 
-void showReportBox(Run& run) {
-    TextScreen& screen = run.platform.screen;
+void showReportBox(TextScreen& screen, std::string_view sessionName, std::string_view time12,
+                   std::string_view date) {
     screen.clear();
     int row = boxTop; // below three empty lines
     for (const char* text : reportRows)
         screen.writeAt(row++, 1, utf8ToCp437(text));
 
-    Clock& clock = run.platform.clock;
-    std::string summary = sessionLabel + run.sessionName + completedAt +
-                          formatTime12(clock.timeOfDay()) + onDate + clock.date();
+    std::string summary = sessionLabel;
+    summary += sessionName;
+    summary += completedAt;
+    summary += time12;
+    summary += onDate;
+    summary += date;
     screen.writeAt(summaryRow, summaryCol, summary);
     screen.note(summary);
 }

@@ -1,8 +1,9 @@
 #include "screen/session_list.h"
 
+#include "platform/text_screen.h"
 #include "screen/field_format.h"
 #include "screen/screen_colors.h"
-#include "session/run.h"
+#include "session/session_table.h"
 
 #include <algorithm>
 #include <string>
@@ -42,10 +43,6 @@ void drawSessionList(TextScreen& screen, const SessionTable& table, int currentE
                                fitField(entry.attempts, attemptsWidth));
         screen.setColors(colorYellow, colorBlue);
     }
-}
-
-void drawSessionList(Run& run) {
-    if (!run.fullScreenMode) drawSessionList(run.platform.screen, run.table, run.entryIndex);
 }
 
 } // namespace nrover

@@ -5,7 +5,6 @@ namespace nrover {
 
 class SessionTable;
 class TextScreen;
-struct Run;
 
 // Writes entries 1 to numbersToCall at row 6 + entry number, column 51: name, status and
 // attempts filled or cut to 20, 5 and 3 characters, the current entry in
@@ -15,8 +14,5 @@ struct Run;
 // the frame below it.
 // Leaves yellow on blue in effect.
 void drawSessionList(TextScreen& screen, const SessionTable& table, int currentEntry);
-
-// The run's list with its current entry; nothing in the full-screen view.
-void drawSessionList(Run& run);
 
 } // namespace nrover

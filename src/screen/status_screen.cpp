@@ -2,10 +2,11 @@
 
 #include "platform/cp437.h"
 #include "platform/text.h"
+#include "platform/text_screen.h"
 #include "screen/clock_display.h"
 #include "screen/field_format.h"
 #include "screen/screen_colors.h"
-#include "session/run.h"
+#include "session/session_counters.h"
 
 #include <array>
 #include <string>
@@ -79,21 +80,20 @@ void writeField(TextScreen& screen, Field field, std::string_view text) {
 
 } // namespace
 
-void drawStatusScreen(Run& run) {
-    TextScreen& screen = run.platform.screen;
+void drawStatusScreen(TextScreen& screen, Clock& clock, const StatusValues& values) {
     screen.setColors(colorYellow, colorBlue);
     int row = frameTop;
     for (const std::string& text : frame())
         screen.writeAt(row++, 1, text);
 
     screen.setColors(colorLightCyan, colorBlue);
-    showSessionName(screen, run.sessionName);
-    refreshClock(screen, run.platform.clock);
-    writeSessionCounters(screen, run.counters);
-    writeField(screen, numbersToCallField, formatNumber(run.table.numbersToCall()));
-    writeField(screen, killRepField, run.settings.killRepFiles.text());
-    writeField(screen, redialLimitField, run.settings.redialLimit.text());
-    writeField(screen, sessionReportField, upperCase(run.settings.sessionReportFile));
+    showSessionName(screen, values.sessionName);
+    refreshClock(screen, clock);
+    writeSessionCounters(screen, values.counters);
+    writeField(screen, numbersToCallField, formatNumber(values.numbersToCall));
+    writeField(screen, killRepField, values.killRepFiles);
+    writeField(screen, redialLimitField, values.redialLimit);
+    writeField(screen, sessionReportField, upperCase(values.sessionReportFile));
     screen.setColors(colorYellow, colorBlue);
 }
 

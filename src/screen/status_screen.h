@@ -6,9 +6,19 @@
 
 namespace nrover {
 
+class Clock;
 class TextScreen;
-struct Run;
 struct SessionCounters;
+
+// The session's values the status screen shows besides the clock.
+struct StatusValues {
+    std::string_view sessionName;
+    const SessionCounters& counters;
+    int numbersToCall;
+    std::string_view killRepFiles; // the settings as stored
+    std::string_view redialLimit;
+    std::string_view sessionReportFile;
+};
 
 // Draws the frame and labels in yellow on blue, then the session's values
 // (session name, date and time, start time, the counters, numbers to call and
@@ -16,7 +26,7 @@ struct SessionCounters;
 // effect. Does not clear the screen and leaves the BBS and Function fields
 // and the session list panel blank. Every value is cut to the room its
 // field has before the next label or the frame.
-void drawStatusScreen(Run& run);
+void drawStatusScreen(TextScreen& screen, Clock& clock, const StatusValues& values);
 
 // Rewrites the start time and the four counters the calls change, in the
 // colours in effect (after a call).

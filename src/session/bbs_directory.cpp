@@ -70,6 +70,9 @@ void appendRecord(std::string& out, const BoardRecord& record,
     }
 }
 
+constexpr const char* rewriteTooLargeText =
+    ": rewritten with every value quoted, it would be larger than 16 MB, which no run reads; "
+    "make it smaller";
 constexpr const char* changedText = ": changed during the session; this session's version is in ";
 } // namespace
 
@@ -155,6 +158,11 @@ BbsDirectory BbsDirectory::load(Files& files) {
         if (readRecord(reader, record, number, firstCrossing, unused) == boardFieldCount)
             ++directory.overflowRecords_;
     }
+    // The rewrite quotes every value: a file close to the limit could come
+    // back larger than any run would read again. The session never makes a
+    // record longer, so what fits now fits at its end.
+    if (content.size() > maxReadSize / 2 && directory.serialize().size() > maxReadSize)
+        throw StartupError(std::string(directoryFileName) + rewriteTooLargeText);
     return directory;
 }
 

@@ -44,8 +44,9 @@ public:
     std::string serialize() const;
 
     // Reads "bbsinfo.nr". Throws StartupError naming the file when it is missing,
-    // not a regular file, too large or ends inside a record ("bbsinfo.nr: record
-    // 3 ends after field 17 of 55"). A packet ID that is not a plain file name
+    // not a regular file, too large, ends inside a record ("bbsinfo.nr: record
+    // 3 ends after field 17 of 55") or would be rewritten larger than the 16 MB
+    // a run reads. A packet ID that is not a plain file name
     // is refused by the run only for the boards it calls (see packetIdProblem).
     static BbsDirectory load(Files& files);
     // Replaces "bbsinfo.nr" atomically with serialize(). When the file is no

@@ -1,9 +1,11 @@
 #include "session/capture_log.h"
 
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/program_error.h"
 
 #include <string>
+#include <utility>
 
 namespace nrover {
 
@@ -28,9 +30,11 @@ std::string CaptureLog::cutLine() {
 void CaptureLog::open() {
     close();
     out_ = files_->openFresh(captureFileName);
+    buffer_.clear();
+    buffer_.reserve(captureBuffer);
+    deadline_ = -1;
     written_ = 0;
     lineOpen_ = false;
-    dirty_ = false;
     cut_ = false;
 }
 
@@ -61,27 +65,53 @@ void CaptureLog::put(std::string_view bytes) {
     const bool fits = bytes.size() <= room;
     if (!fits) bytes = bytes.substr(0, static_cast<std::size_t>(room));
     if (!bytes.empty()) {
-        out_->write(bytes);
+        buffer(bytes);
         written_ += bytes.size();
         lineOpen_ = bytes.back() != '\n';
-        dirty_ = true;
     }
     if (fits) return;
     cut_ = true;
-    out_->write((lineOpen_ ? std::string(lineEnd) : std::string()) + cutLine() +
-                std::string(lineEnd));
-    dirty_ = true;
+    buffer((lineOpen_ ? std::string(lineEnd) : std::string()) + cutLine() + std::string(lineEnd));
+}
+
+// What would overfill the buffer sends it to disk first; a piece as large as
+// the buffer goes straight after it.
+void CaptureLog::buffer(std::string_view bytes) {
+    if (buffer_.size() + bytes.size() >= captureBuffer) flush();
+    if (bytes.size() >= captureBuffer) {
+        out_->write(bytes);
+        out_->flush();
+        return;
+    }
+    if (buffer_.empty()) deadline_ = clock_->monotonicMs() + flushDelayMs;
+    buffer_.append(bytes);
+}
+
+void CaptureLog::flushIfDue() {
+    // The coarse clock is never behind the precise one: at worst it flushes a
+    // little early.
+    if (deadline_ >= 0 && clock_->monotonicCeilingMs() >= deadline_) flush();
 }
 
 void CaptureLog::flush() {
-    if (!out_ || !dirty_) return;
-    dirty_ = false;
-    out_->flush();
+    deadline_ = -1;
+    if (!out_ || buffer_.empty()) return;
+    try {
+        out_->write(buffer_);
+        out_->flush();
+    } catch (...) {
+        buffer_.clear(); // the error is the caller's; the same bytes are not tried again
+        throw;
+    }
+    buffer_.clear();
 }
 
 void CaptureLog::close() {
     if (!out_) return;
     auto out = std::move(out_);
+    const std::string pending = std::exchange(buffer_, {});
+    deadline_ = -1;
+    out->write(pending); // on failure out's destructor still closes the file
     out->close();
 }
 

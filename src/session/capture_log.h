@@ -5,6 +5,12 @@
 // One call's log holds at most captureLimit bytes: a board that floods the
 // line cannot fill the disk. The log then ends with one line that says it was
 // cut, and the call goes on unlogged.
+//
+// What is written waits in a buffer of captureBuffer bytes and goes to disk
+// in one write when the buffer is full, when its first byte has waited
+// flushDelayMs (the receive step asks on every pass, and the idle wait wakes
+// for flushDeadline()), before any pause or command, and at close. A kill
+// that nothing can catch loses at most the last flushDelayMs of board text.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -13,11 +19,14 @@
 
 namespace nrover {
 
+class Clock;
 class Files;
 class OutputFile;
 
 inline constexpr const char* captureFileName = "LOG";
 inline constexpr std::uint64_t captureLimit = std::uint64_t{64} << 20;
+inline constexpr std::size_t captureBuffer = 64 * 1024;
+inline constexpr std::int64_t flushDelayMs = 100;
 
 // Where a call's capture log ended up, and what stood in the way.
 struct SavedCapture {
@@ -27,7 +36,7 @@ struct SavedCapture {
 
 class CaptureLog {
 public:
-    explicit CaptureLog(Files& files) : files_(&files) {}
+    CaptureLog(Files& files, Clock& clock) : files_(&files), clock_(&clock) {}
 
     bool isOpen() const { return out_ != nullptr; }
     // Creates "LOG" afresh; an earlier one (or a link of that name) is removed.
@@ -39,7 +48,13 @@ public:
     void writeLine(std::string_view text);
     // Part of a line that has not ended yet: a long one is written as it comes.
     void writePart(std::string_view text);
-    // Puts what was written on disk; the receive step calls it once per pass.
+    // Puts what waits in the buffer on disk once its first byte has waited
+    // flushDelayMs; cheap when nothing is due.
+    void flushIfDue();
+    // When what waits is due on disk (in Clock::monotonicMs() terms), or -1
+    // when nothing waits.
+    std::int64_t flushDeadline() const { return deadline_; }
+    // Puts everything written on disk now.
     void flush();
     void close();
     // Moves generations 0-8 of packetId up by one (9 is dropped) and renames
@@ -61,14 +76,17 @@ public:
 
 private:
     void put(std::string_view bytes);
+    void buffer(std::string_view bytes);
     // Renames "LOG" to the first "LOG.n" that nothing has.
     std::string keepUnderFreeName();
 
     Files* files_;
+    Clock* clock_;
     std::unique_ptr<OutputFile> out_;
+    std::string buffer_;         // written, not yet on disk
+    std::int64_t deadline_ = -1; // when buffer_ is due on disk
     std::uint64_t written_ = 0;
     bool lineOpen_ = false; // the last byte written did not end a line
-    bool dirty_ = false;    // written since the last flush
     bool cut_ = false;
 };
 

@@ -74,6 +74,19 @@ PromptAutomaton::PromptAutomaton(std::span<const std::string_view> texts) {
             cells_[node * classes_ + k] = {cells_.data() + to * classes_, ends[to]};
         }
     endsAt_ = std::move(ends);
+
+    // Where a text can begin: its first byte, and its second or, for a text of
+    // one byte, any byte after it.
+    for (std::size_t t = 0; t < texts.size() && t < 64; ++t) {
+        const std::string_view text = texts[t];
+        const auto first = static_cast<unsigned char>(text[0]);
+        begins_[first] = true;
+        for (unsigned second = 0; second < 256; ++second)
+            if (text.size() == 1 || static_cast<unsigned char>(text[1]) == second) {
+                const unsigned pair = unsigned{first} << 8 | second;
+                pairs_[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+            }
+    }
 }
 
 const PromptAutomaton& PromptAutomaton::program() {

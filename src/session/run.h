@@ -6,6 +6,7 @@
 #include "session/board_results.h"
 #include "session/call_state.h"
 #include "session/capture_log.h"
+#include "session/port_input.h"
 #include "session/program_conf.h"
 #include "session/receive_state.h"
 #include "session/session_counters.h"
@@ -14,19 +15,12 @@
 #include "session/settings.h"
 
 #include <atomic>
-#include <memory>
 #include <string>
 
 namespace nrover {
 
-// The serial link keeps its own state (modem/serial_link.h); a run only holds it.
-class SerialLink;
-struct SerialLinkDeleter {
-    void operator()(SerialLink* link) const;
-};
-
 struct Run {
-    explicit Run(Platform& p) : platform(p), capture(p.files) {}
+    explicit Run(Platform& p) : platform(p), capture(p.files, p.clock) {}
 
     Platform& platform;
 
@@ -70,8 +64,8 @@ struct Run {
 
     // What the receive step keeps between passes.
     ReceiveState receive;
-    // The serial link's own state (modem/serial_link.h), made at its first use.
-    std::unique_ptr<SerialLink, SerialLinkDeleter> link;
+    // What the serial link (modem/serial_link.h) has read ahead of its batches.
+    PortInput input;
 
     SessionEntry& currentEntry() { return table.entry(entryIndex); }
     BoardResult& currentResult() { return results.entry(entryIndex); }

@@ -1,6 +1,7 @@
 #include "session/session_report.h"
 
 #include "platform/files.h"
+#include "platform/printable.h"
 #include "platform/program_error.h"
 #include "platform/text.h"
 
@@ -19,7 +20,7 @@ void SessionReport::start(std::string_view sessionName, std::string_view time12,
     // An earlier report is emptied and keeps its mode; a new one is private,
     // for the activities tell what the user sent and received.
     auto out = files_->openOutput(fileName_, NewFileAccess::ownerOnly);
-    const std::string upper = upperCase(sessionName);
+    const std::string upper = printable(upperCase(sessionName));
     out->write(std::string(reportRule) + lineEnd);
     out->write("Session: " + upper + " started at " + std::string(time12) + " on " +
                std::string(date) + lineEnd);
@@ -52,7 +53,7 @@ void SessionReport::writeActivity(std::string_view hhmmss, std::string_view text
     // On disk as soon as it is shown: a run killed outright still leaves its
     // report whole up to that moment.
     keepGoing([&] {
-        out_->write(" " + std::string(hhmmss) + "  " + std::string(text) + lineEnd);
+        out_->write(" " + std::string(hhmmss) + "  " + printable(text) + lineEnd);
         out_->flush();
         markerOpen_ = false;
     });
@@ -76,7 +77,7 @@ void SessionReport::writeLines(const std::vector<std::string>& lines) {
         if (markerOpen_) out_->write(lineEnd);
         markerOpen_ = false;
         for (const std::string& line : lines)
-            out_->write(line + lineEnd);
+            out_->write(printable(line) + lineEnd);
         out_->flush();
     });
     if (!wasOpen) close();

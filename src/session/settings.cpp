@@ -10,10 +10,6 @@
 
 namespace nrover {
 
-namespace {
-constexpr int settingCount = 16;
-} // namespace
-
 Settings loadSettings(Files& files) {
     std::string content;
     try {

@@ -10,6 +10,7 @@ namespace nrover {
 class Files;
 
 inline constexpr const char* settingsFileName = "nrover.cfg";
+inline constexpr int settingCount = 16; // the values read; the rest of the file is not
 
 struct Settings {
     std::string userName;

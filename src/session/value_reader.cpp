@@ -34,6 +34,7 @@ std::string ValueReader::readValue() {
     std::string value;
     quoteUnclosed_ = false;
     quoteCrossedLine_ = false;
+    afterLength_ = 0;
     auto keep = [&value](char c) {
         if (value.size() < maxValueLength) value.push_back(c);
     };
@@ -49,8 +50,10 @@ std::string ValueReader::readValue() {
         quoteUnclosed_ = atEnd();
         if (!atEnd()) ++pos_; // the closing quote
         // Whatever stands between the closing quote and the separator is dropped.
+        afterStart_ = pos_;
         while (!atEnd() && text_[pos_] != comma && !isLineEnd(text_[pos_]))
             ++pos_;
+        afterLength_ = pos_ - afterStart_;
     } else {
         fullStart_ = pos_;
         while (!atEnd() && text_[pos_] != comma && !isLineEnd(text_[pos_]))

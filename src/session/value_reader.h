@@ -28,6 +28,9 @@ public:
     // The whole text of the last value read, however long (without its quotes
     // and anything dropped after the closing one); readValue keeps 255 of it.
     std::string_view fullValue() const { return text_.substr(fullStart_, fullLength_); }
+    // What stood between the last value's closing quote and its separator,
+    // which the value leaves out ("" when it was not quoted).
+    std::string_view afterQuote() const { return text_.substr(afterStart_, afterLength_); }
     // True when the last value read opened a double quote that the text never
     // closed, so that it ran to the end of the text.
     bool quoteUnclosed() const { return quoteUnclosed_; }
@@ -43,6 +46,8 @@ private:
     std::size_t valueEnd_ = 0;
     std::size_t fullStart_ = 0;
     std::size_t fullLength_ = 0;
+    std::size_t afterStart_ = 0;
+    std::size_t afterLength_ = 0;
     bool quoteUnclosed_ = false;
     bool quoteCrossedLine_ = false;
 };

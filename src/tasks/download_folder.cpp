@@ -2,7 +2,7 @@
 
 #include "platform/program_error.h"
 #include "prompts/receive_step.h"
-#include "screen/activity_line.h"
+#include "screen/run_screen.h"
 #include "session/run.h"
 #include "tasks/download_filter.h"
 

@@ -3,7 +3,7 @@
 #include "modem/call_outcome.h"
 #include "modem/serial_link.h"
 #include "prompts/waits.h"
-#include "screen/activity_line.h"
+#include "screen/run_screen.h"
 #include "session/call_ended.h"
 #include "session/disconnect_reasons.h"
 #include "session/run.h"

@@ -6,7 +6,7 @@
 #include "platform/shell_word.h"
 #include "platform/text.h"
 #include "prompts/waits.h"
-#include "screen/activity_line.h"
+#include "screen/run_screen.h"
 #include "session/run.h"
 #include "tasks/download_folder.h"
 #include "tasks/transfer.h"

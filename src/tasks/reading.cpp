@@ -2,7 +2,7 @@
 
 #include "modem/serial_link.h"
 #include "prompts/waits.h"
-#include "screen/activity_line.h"
+#include "screen/run_screen.h"
 #include "session/run.h"
 
 #include <string>

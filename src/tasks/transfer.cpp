@@ -1,11 +1,11 @@
 #include "tasks/transfer.h"
 
 #include "modem/call_timer.h"
+#include "modem/silence_limit.h"
 #include "prompts/receive_step.h"
-#include "screen/activity_line.h"
 #include "screen/clock_display.h"
-#include "screen/live_fields.h"
 #include "screen/popup.h"
+#include "screen/run_screen.h"
 #include "session/run.h"
 #include "tasks/program_path.h"
 
@@ -51,6 +51,7 @@ int waitForCommand(Run& run, RunningCommand& command) {
 void transferPause(Run& run, std::int64_t ms) {
     Platform& platform = run.platform;
     const std::int64_t end = platform.clock.monotonicMs() + ms;
+    run.capture.flush(); // the line is not read meanwhile: what came is on disk through it
     drawLiveFields(run);
     for (;;) {
         endCallIfStopped(run);
@@ -70,9 +71,12 @@ bool runTransfer(Run& run, const std::string& commandLine, const std::string& fo
     run.platform.screen.present();
     CommandOptions options;
     options.directory = folder;
+    run.capture.flush(); // the command may run long, and a kill should lose nothing before it
     const std::unique_ptr<RunningCommand> command = run.platform.commands.start(
         commandFromFolder(commandLine, folder), &run.platform.serial, options);
     const int status = waitForCommand(run, *command);
+    // The transfer program held the line: the board's silence counts from now.
+    heardFromBoard(run);
     if (status == 0) return true;
     // Why it failed, in its own words, before the failure itself.
     for (const std::string& line : command->errorLines())

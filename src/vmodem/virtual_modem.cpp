@@ -45,7 +45,10 @@ constexpr std::size_t networkPiece = 16 * 1024;
 // that floods commands must not keep it from its keys and its clock.
 constexpr std::size_t networkBudget = 64 * 1024;
 // How long CONNECT waits for the board to answer our binary offers, so that the
-// program's first bytes go out in the mode both ends agreed.
+// program's first bytes go out in the mode both ends agreed: while the board
+// sends telnet commands and nothing else, each within settleQuietMs of the
+// one before, up to settleLimitMs in all. Its first data byte ends the wait.
+constexpr std::int64_t settleQuietMs = 200;
 constexpr std::int64_t settleLimitMs = 2000;
 
 const char* const notOpenText = "serial port not open";
@@ -267,7 +270,20 @@ std::string VirtualModem::read(std::size_t n) {
     if (receivedHead_ == received_.size()) pump();
     std::size_t take = std::min(n, received_.size() - receivedHead_);
     std::string out = received_.substr(receivedHead_, take);
-    receivedHead_ += take;
+    consume(take);
+    return out;
+}
+
+std::size_t VirtualModem::readSome(std::string& into, std::size_t max) {
+    const std::size_t take = std::min(available(), max);
+    into.append(received_, receivedHead_, take);
+    consume(take);
+    return take;
+}
+
+// The program has taken n bytes from the head of the receive queue.
+void VirtualModem::consume(std::size_t n) {
+    receivedHead_ += n;
     if (receivedHead_ == received_.size()) {
         received_.clear();
         receivedHead_ = 0;
@@ -275,7 +291,6 @@ std::string VirtualModem::read(std::size_t n) {
         received_.erase(0, receivedHead_);
         receivedHead_ = 0;
     }
-    return out;
 }
 
 std::int64_t VirtualModem::pauseAfter(ModemStep step) const {
@@ -408,7 +423,8 @@ void VirtualModem::connected(int sock) {
         link_ = std::make_unique<TelnetLink>();
         link_->start();
         toNetwork_ += link_->takeOutgoing();
-        settleDeadline_ = now() + settleLimitMs;
+        settleLimit_ = now() + settleLimitMs;
+        settleDeadline_ = std::min(now() + settleQuietMs, settleLimit_);
         flushNetwork();
         return;
     }
@@ -417,7 +433,7 @@ void VirtualModem::connected(int sock) {
 }
 
 void VirtualModem::settle() {
-    if (link_ && !link_->settled() && now() < settleDeadline_) return;
+    if (link_ && !link_->settled() && held_.empty() && now() < settleDeadline_) return;
     goOnline();
 }
 
@@ -470,10 +486,12 @@ void VirtualModem::receiveNetwork(bool toChild) {
             }
             std::string data;
             decode(network, data);
-            if (toChild)
+            if (toChild) {
                 relay_.fromLine(data);
-            else if (settling())
+            } else if (settling()) {
                 held_ += data;
+                settleDeadline_ = std::min(now() + settleQuietMs, settleLimit_);
+            }
             // In command mode the remote's text has nowhere to go.
             continue;
         }

@@ -7,8 +7,10 @@
 //
 // What the computer gets, framed as a modem frames it: "CONNECT" and the
 // port's speed once the connection is up and, over telnet, the board has
-// answered our binary offers either way (or two seconds have passed), so that
-// the first bytes sent go out in the agreed mode; "BUSY" when the host refuses it;
+// answered our binary offers either way, so that the first bytes sent go out
+// in the agreed mode. That wait lasts only while the board sends telnet
+// commands and nothing else: its first data byte ends it, and so do 200 ms
+// without a byte, or two seconds in all; "BUSY" when the host refuses it;
 // "NO CARRIER" when it is not reached within S7 seconds, when the name does not
 // resolve, and whenever the remote closes the connection; "ERROR" at once for
 // an empty or malformed dial string. A failed dial also leaves its reason, in
@@ -144,6 +146,7 @@ public:
     void send(std::string_view bytes) override;
     std::size_t available() override;
     std::string read(std::size_t n) override;
+    std::size_t readSome(std::string& into, std::size_t max) override;
     int readinessFd() const override;
     // Kept for the dials that follow, also over ATZ: a line that logs in
     // itself (SSH) offers it; it is never shown.
@@ -192,6 +195,7 @@ private:
     void encode(std::string_view data);
     void decode(std::string_view network, std::string& data);
     void releaseHeldCr();
+    void consume(std::size_t n);
     void toComputer(const std::string& text);
     void updateWatch();
     void watchRelay();
@@ -218,7 +222,8 @@ private:
     PortReason reason_;
     UniqueFd sock_;
     std::unique_ptr<TelnetLink> link_;
-    std::int64_t settleDeadline_ = 0;
+    std::int64_t settleDeadline_ = 0; // settleQuietMs after the last byte, within the limit
+    std::int64_t settleLimit_ = 0;
     std::string held_; // what the board sent before CONNECT
     std::unique_ptr<LineChannel> channel_;
     bool lossPending_ = false;

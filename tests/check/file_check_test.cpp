@@ -45,6 +45,18 @@ public:
     std::set<std::string> sharedFiles;
 };
 
+// What reportFindings prints, and the status it returns.
+std::pair<std::string, int> printed(const Findings& findings) {
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = ::open_memstream(&buffer, &size);
+    const int status = reportFindings(findings, out);
+    std::fclose(out);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return {text, status};
+}
+
 // A small directory that passes: two telnet boards, one with a mail door,
 // one with an upload, and a session that calls both.
 struct Fixture {
@@ -79,23 +91,20 @@ struct Fixture {
     std::string& setting(int n) { return settings.at(n - 1); }
 
     // The check's output and exit status for the session file "mail.ses".
-    std::pair<std::string, int> check(const std::string& sessionTail = "mail.ses") {
+    std::string cfgText() const {
         std::string cfg;
         for (const auto& v : settings)
             cfg += "\"" + v + "\"\r\n";
-        if (!files.has(settingsFileName)) files.put(settingsFileName, cfg);
+        return cfg;
+    }
+
+    std::pair<std::string, int> check(const std::string& sessionTail = "mail.ses") {
+        if (!files.has(settingsFileName)) files.put(settingsFileName, cfgText());
         BbsDirectory directory;
         directory.records() = records;
         if (!files.has(directoryFileName)) files.put(directoryFileName, directory.serialize());
         if (!session.empty()) files.put("mail.ses", session);
-        char* buffer = nullptr;
-        std::size_t size = 0;
-        std::FILE* out = ::open_memstream(&buffer, &size);
-        const int status = reportFindings(checkFiles(files, host, sessionTail), out);
-        std::fclose(out);
-        std::string text(buffer, size);
-        std::free(buffer);
-        return {text, status};
+        return printed(checkFiles(files, host, sessionTail));
     }
 };
 
@@ -107,6 +116,31 @@ struct Row {
 };
 
 const Row rows[] = {
+    // What the value reader does without a word.
+    {"a byte-order mark before value 1",
+     [](Fixture& f) { f.files.put(settingsFileName, "\xEF\xBB\xBF" + f.cfgText()); },
+     "nrover.cfg: value 1 (userName) begins with a UTF-8 byte-order mark, which becomes part of "
+     "it; save the file without one",
+     1},
+    {"text after a closing quote", [](Fixture& f) { f.setting(16) = "mail\" (the packets)"; },
+     "warning: nrover.cfg: value 16 (packetDirectory): the text after its closing quote is "
+     "dropped:  (the packets)\"",
+     0},
+    {"a setting over 255 characters", [](Fixture& f) { f.setting(1) = std::string(300, 'J'); },
+     "nrover.cfg: value 1 (userName) is 300 characters long: a run uses only the first 255", 1},
+    {"a field over 255 characters",
+     [](Fixture& f) { f.records[0].field(6) = std::string(256, 'R'); },
+     "bbsinfo.nr: record 1 (Alpha) field 6 (readArguments) is 256 characters long: a run uses "
+     "only the first 255",
+     1},
+    {"a session that names no board", [](Fixture& f) { f.session = "\r\n"; },
+     "MAIL.SES: names no board, so a run calls nothing", 1},
+    {"a session file that is not a regular file",
+     [](Fixture& f) {
+         f.session.clear();
+         f.files.makeDirectory("mail.ses");
+     },
+     "MAIL.SES: not a regular file", 1},
     {"comPort not 1 or 2", [](Fixture& f) { f.setting(13) = "3"; },
      "nrover.cfg: value 13 (comPort) is 3: must be 1 or 2", 1},
     {"redialLimit not a number", [](Fixture& f) { f.setting(5) = "three"; },
@@ -299,9 +333,9 @@ const Row rows[] = {
      "nrover.cfg: value 12 (sessionReportFile) is logs/report.txt: the folder logs is not "
      "writable, so the run stops when it starts the report",
      1},
-    {"report in the run's folder not writable", [](Fixture& f) { f.host.readOnly.insert("."); },
-     "nrover.cfg: value 12 (sessionReportFile) is REPORT.TXT: the folder of the run is not "
-     "writable, so the run stops when it starts the report",
+    {"the run's folder not writable", [](Fixture& f) { f.host.readOnly.insert("."); },
+     "the current directory is not writable: a run writes bbsinfo.nr, the session report, the "
+     "capture logs and s-i-p.ses there",
      1},
     {"report named like a folder", [](Fixture& f) { f.setting(12) = "mail"; },
      "nrover.cfg: value 12 (sessionReportFile) is mail: a folder, not a file for the report", 1},
@@ -399,6 +433,23 @@ TEST(FileCheck, WhatTheSettingsMustGiveFollowsTheSession) {
                                                     "a board's transfers need it\n"
                                                     "1 error, 0 warnings\n"),
                                         1));
+}
+
+// Whatever the files hold, no control sequence of it reaches the terminal:
+// an OSC title, a clear screen, a NUL (which would cut the line short) and a
+// right-to-left override are shown as "?".
+TEST(FileCheck, ControlCharactersOfTheFilesArePrintedAsQuestionMarks) {
+    Findings findings;
+    findings.error("nrover.cfg: value 3 (birthDate) is \x1b]0;PWN\a\x1b[2J: not MMDDYY");
+    findings.warning(std::string(
+        "bbsinfo.nr: record 1 (A\0B) field 7 (messageFile) is x\xe2\x80\xaetxt.exe", 63));
+    EXPECT_EQ(
+        printed(findings),
+        std::make_pair(std::string("nrover.cfg: value 3 (birthDate) is ?]0;PWN??[2J: not MMDDYY\n"
+                                   "warning: bbsinfo.nr: record 1 (A?B) field 7 (messageFile) is "
+                                   "x?txt.exe\n"
+                                   "1 error, 1 warning\n"),
+                       1));
 }
 
 } // namespace

@@ -214,7 +214,7 @@ TEST_F(CallEntryTest, SilentBoardEndsByTheIdleLimit) {
 TEST_F(CallEntryTest, NoCarrierInsideABatch) {
     // Without the CR in the batch the carrier-lost answer ends the call and
     // counts nothing; with it the line is empty and the recent text decides.
-    serialLink(run).setBatching(wholeBatch);
+    run.input.setBatching(wholeBatch);
     fake.serial.deliver("\r\nNO CARRIER", 2500);
     call();
     EXPECT_EQ(run.table.entry(1).status, "Pend");

@@ -85,7 +85,7 @@ TEST_F(CallOutcomeTest, ABoardSilentAfterTheLoginEndsByTheIdleLimit) {
     EXPECT_TRUE(reported("No response from the board"));
     EXPECT_TRUE(reported("Disconnecting No response from the board"));
     EXPECT_EQ(run.summary, "nrover: TEST.SES completed: 1 board, 1 connected, 1 cut short");
-    EXPECT_EQ(transcript("Alpha").back(), "M"); // the message menu never came
+    EXPECT_EQ(transcript("Alpha").back(), "M");                   // the message menu never came
     EXPECT_EQ(run.results.entry(1).ending, CallEnding::cutShort); // as the results table tells it
 }
 

@@ -8,8 +8,9 @@ flood. It never reads what the caller sends unless told to.
 KIND: negotiate (IAC DO x / IAC WILL x over every option, without end),
 text (letters without CR), nul, ff (raw 0xFF bytes), sub (subnegotiations
 without end, each left open and ended by the next IAC SB, the last by a NOP), lines (CR-terminated lines), quiet (the greeting
-only), late (agrees to binary only after LATE_SECONDS, then records what the
-caller sends to --record for RECORD_SECONDS). With --bytes the flood stops after N bytes, then the board writes
+only), late (sends only telnet NOPs for LATE_SECONDS, then agrees to binary and
+records what the caller sends to --record for RECORD_SECONDS), stamped and
+stamped-flood (see stamped()). With --bytes the flood stops after N bytes, then the board writes
 --done once the caller has taken everything from the socket, sends the
 closing text of the kind and stays on the line, silent.
 """
@@ -28,6 +29,7 @@ GREETING = b"\r\nHostile board\r\nWELCOME-MARK\r\n"
 SB_BODY = b"SBJUNK"
 LATE_SECONDS = 0.5  # well within the two seconds the caller waits for the answer
 RECORD_SECONDS = 1.0
+STAMPED_LINES = 3000  # about 39 KB, less than the capture log's buffer
 
 
 def block(kind):
@@ -51,6 +53,33 @@ def queued(conn):
     return struct.unpack("i", fcntl.ioctl(conn, termios.TIOCOUTQ, b"\0\0\0\0"))[0]
 
 
+def stamped(conn, a):
+    """Numbered lines and a first-name prompt; --record gets the moment its
+    answer came, in nanoseconds of the time of day. Then silence, or for
+    stamped-flood numbered lines at about 1.6 MB/s until the caller goes."""
+    conn.sendall(b"".join(b"LINE %06d\r\n" % i for i in range(STAMPED_LINES)) + b"FIRST NAME? ")
+    got = b""
+    while b"\r" not in got:
+        piece = conn.recv(4096)
+        if not piece:
+            return 1
+        got += piece
+    with open(a.record + ".tmp", "w") as f:
+        f.write(str(time.time_ns()))
+    os.rename(a.record + ".tmp", a.record)
+    sent = 0
+    try:
+        while True:
+            if a.kind == "stamped-flood":
+                conn.sendall(b"".join(b"\r\nAFTER %08d" % (sent + k) for k in range(1000)))
+                sent += 1000
+                time.sleep(0.01)
+            else:
+                time.sleep(1)
+    except (BrokenPipeError, ConnectionResetError):
+        return 0
+
+
 def main():
     p = argparse.ArgumentParser()
     p.add_argument("--port-file", required=True)
@@ -69,7 +98,11 @@ def main():
     os.rename(a.port_file + ".tmp", a.port_file)
     conn, _ = server.accept()
     if a.kind == "late":
-        time.sleep(LATE_SECONDS)
+        # Only telnet commands meanwhile, often enough to keep the caller waiting.
+        end = time.monotonic() + LATE_SECONDS
+        while time.monotonic() < end:
+            conn.sendall(bytes([IAC, NOP]))
+            time.sleep(0.05)
     conn.sendall(bytes([IAC, DO, BINARY, IAC, WILL, BINARY]) + GREETING)
     if a.kind == "late":
         got, end = b"", time.monotonic() + RECORD_SECONDS
@@ -81,6 +114,8 @@ def main():
                 pass
         with open(a.record, "wb") as f:
             f.write(got)
+    if a.kind.startswith("stamped"):
+        return stamped(conn, a)
     if a.kind == "sub":
         conn.sendall(bytes([IAC, SB, TTYPE]))
     piece = block(a.kind)

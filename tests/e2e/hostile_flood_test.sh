@@ -8,7 +8,9 @@
 # within 2 s; on a terminal Esc must be too, during the negotiation flood. A
 # board that agrees to binary late must get the first CR as binary. A last
 # row kills the program with SIGKILL: the capture log, made
-# afresh beside a planted link, already holds what the board sent.
+# afresh beside a planted link, already holds what the board sent; and killed
+# 500 ms after a prompt was answered, on a silent line and during a flood, it
+# holds every line that came before the prompt.
 set -euo pipefail
 source "$NROVER_SRC/tests/e2e/lib.sh"
 
@@ -150,4 +152,27 @@ program_exit 10
 [ ! -L "$dir/LOG" ] || fail "kill: LOG is still a link"
 grep -q WELCOME-MARK "$dir/LOG" || fail "kill: LOG lost the greeting"
 [ "$(cat "$dir/victim")" = "not the log" ] || fail "kill: the link's target was written"
+echo "SIGKILL 500 ms after the prompt's answer, on a silent line and in a flood:"
+echo "the capture log holds every line that came before the answer"
+for kind in stamped stamped-flood; do
+    call_board "$kind" "$kind"
+    wait_until 20 test -s "$dir/record" || fail "$kind: the prompt was not answered"
+    answered_ms=$(($(cat "$dir/record") / 1000000))
+    until [ $(($(now_ms) - answered_ms)) -ge 500 ]; do sleep 0.02; done
+    kill -KILL "$PROGRAM_PID"
+    program_exit 10
+    python3 - "$dir/LOG" "$kind" <<'PY' || fail "$kind: the capture log lost what came before the kill"
+import sys
+log = open(sys.argv[1], "rb").read()
+lines = log.split(b"\r\n")
+numbered = [l for l in lines if l.startswith(b"LINE ")]
+want = [b"LINE %06d" % i for i in range(3000)]
+assert numbered == want, f"{len(numbered)} of 3000 lines, the last {numbered[-1:]!r}"
+if sys.argv[2] == "stamped-flood":
+    after = [int(l[6:]) for l in lines if l.startswith(b"AFTER ")]
+    assert after == list(range(len(after))), "the flood's lines are not all there in order"
+    assert log.endswith(b"\r\n"), f"the log ends inside a line: {log[-40:]!r}"
+    print(f"stamped-flood: {len(after)} lines of the flood on disk")
+PY
+done
 echo "hostile boards: all rows passed"

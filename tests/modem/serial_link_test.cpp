@@ -62,7 +62,7 @@ TEST_F(SerialLinkTest, PortDescriptionTakesFourCharactersOfTheSpeed) {
 }
 
 TEST_F(SerialLinkTest, CountIsCappedAndTheRestComesLater) {
-    serialLink(run).setBatching(wholeBatch);
+    run.input.setBatching(wholeBatch);
     fake.serial.deliver(std::string(300, 'x'));
     ASSERT_EQ(waitingCount(run), 255u);
     EXPECT_EQ(readChars(run, 255), std::string(255, 'x'));

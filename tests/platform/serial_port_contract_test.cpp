@@ -217,6 +217,16 @@ TYPED_TEST(SerialPortContract, BytesPassBothWaysInTheAmountsAskedFor) {
     const std::string toBoard = "ALPHA\r\x00\xB3"s;
     port.send(toBoard);
     EXPECT_EQ(this->backend.peerReads(toBoard.size()), toBoard);
+
+    // readSome appends what waits, up to what is asked for, in one call.
+    std::string into = "kept";
+    EXPECT_EQ(port.readSome(into, 100), 0u);
+    this->backend.arrive(fromBoard);
+    ASSERT_TRUE(waitForPort(port, fromBoard.size()));
+    EXPECT_EQ(port.readSome(into, 4), 4u);
+    EXPECT_EQ(port.readSome(into, 100), fromBoard.size() - 4);
+    EXPECT_EQ(into, "kept" + fromBoard);
+    EXPECT_EQ(port.readSome(into, 100), 0u);
 }
 
 TYPED_TEST(SerialPortContract, ClosingDiscardsWhatWaits) {
@@ -257,6 +267,8 @@ TYPED_TEST(SerialPortReceiveError, HeldUntilReopened) {
     EXPECT_EQ(errorNumberOf([&] { port.read(10); }), errDeviceIo);
     EXPECT_GE(port.available(), 1u);
     EXPECT_EQ(errorNumberOf([&] { port.read(1); }), errDeviceIo);
+    std::string into;
+    EXPECT_EQ(errorNumberOf([&] { port.readSome(into, 10); }), errDeviceIo);
 
     this->backend.mendLine();
     port.open(description);

@@ -16,7 +16,7 @@ protected:
         addBoard("Alpha");
         run.board = &run.directory.records()[0];
         run.portDescription = "COM1:2400,N,8,1";
-        serialLink(run).setBatching(wholeBatch);
+        run.input.setBatching(wholeBatch);
         run.loginLine = "JOHN DOE;SECRET";
         openPort(run);
         fake.files.put("LOG", "");
@@ -34,6 +34,7 @@ TEST_F(ReceiveStepTest, LineFeedBecomesTheLinesFirstCharacter) {
     EXPECT_EQ(run.receive.rawLine, " MAIN MENU");
     pass("\r");
     EXPECT_TRUE(run.receive.lineBuffer.empty());
+    run.capture.flush();
     EXPECT_EQ(fake.files.content("LOG"), "\r\nMAIN MENU\r\n"); // the first CR ended an empty line
 }
 
@@ -212,6 +213,7 @@ TEST_F(ReceiveStepTest, LongLineGoesToTheCaptureLogAsItComes) {
     EXPECT_LT(fake.files.content("LOG").size(), sent.size());
     EXPECT_GT(fake.files.content("LOG").size(), 0u); // written while the line runs
     pass("\r");
+    run.capture.flush();
     EXPECT_EQ(fake.files.content("LOG"), sent.substr(1) + "\r\n");
 }
 

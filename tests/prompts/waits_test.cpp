@@ -13,7 +13,7 @@ protected:
         addBoard("Alpha");
         run.board = &run.directory.records()[0];
         run.portDescription = "COM1:2400,N,8,1";
-        serialLink(run).setBatching(wholeBatch); // each piece delivered is one batch
+        run.input.setBatching(wholeBatch); // each piece delivered is one batch
         openPort(run);
     }
 };
@@ -72,6 +72,22 @@ TEST_F(WaitTest, WaitWakesAtTheMomentItIsGiven) {
     waitUntil(
         run, [&] { return fake.clock.monotonicMs() >= deadline; }, deadline);
     EXPECT_EQ(fake.clock.monotonicMs(), deadline);
+}
+
+// What the board sent is on disk within flushDelayMs of its arrival, also
+// while the wait sleeps on a silent line: the wait wakes for the log.
+TEST_F(WaitTest, CaptureLogReachesTheDiskWhileTheWaitSleeps) {
+    run.capture.open();
+    fake.serial.deliver("\nWELCOME\r", 0);
+    fake.serial.deliver("\nMAIN MENU [B F M G]: ", 5000);
+    std::int64_t onDiskAt = -1;
+    waitUntil(run, [&] {
+        if (onDiskAt < 0 && fake.files.content("LOG") == "WELCOME\r\n")
+            onDiskAt = fake.clock.monotonicMs();
+        return run.receive.lineBuffer.startsAtSecond(PromptId::mainMenu);
+    });
+    EXPECT_GT(onDiskAt, 0); // not written on the pass that took it in
+    EXPECT_LE(onDiskAt, flushDelayMs);
 }
 
 } // namespace

@@ -1,6 +1,4 @@
-#include "screen/activity_line.h"
-
-#include "screen/mode_switch.h"
+#include "screen/run_screen.h"
 #include "screen_fixture.h"
 
 namespace nrover::test {

@@ -1,5 +1,4 @@
-#include "screen/live_fields.h"
-
+#include "screen/run_screen.h"
 #include "screen_fixture.h"
 
 namespace nrover::test {

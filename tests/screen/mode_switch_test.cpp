@@ -1,7 +1,4 @@
-#include "screen/mode_switch.h"
-
-#include "screen/activity_line.h"
-#include "screen/session_list.h"
+#include "screen/run_screen.h"
 #include "screen/status_screen.h"
 #include "screen_fixture.h"
 

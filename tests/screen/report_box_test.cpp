@@ -1,5 +1,4 @@
-#include "screen/report_box.h"
-
+#include "screen/run_screen.h"
 #include "screen_fixture.h"
 
 namespace nrover::test {

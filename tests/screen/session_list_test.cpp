@@ -1,6 +1,4 @@
-#include "screen/session_list.h"
-
-#include "screen/status_screen.h"
+#include "screen/run_screen.h"
 #include "screen_fixture.h"
 
 namespace nrover::test {

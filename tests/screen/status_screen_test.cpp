@@ -1,3 +1,4 @@
+#include "screen/run_screen.h"
 #include "screen/status_screen.h"
 
 #include "screen/clock_display.h"

@@ -298,6 +298,26 @@ TEST(BbsDirectory, PacketIdMustBeAPlainFileName) {
     }
 }
 
+// The rewrite quotes every value, so a file that is nearly at the reader's
+// limit can come back over it; one whose rewrite no run could read again is
+// refused before anything is dialled, and one whose rewrite fits loads.
+TEST(BbsDirectory, RewriteThatCouldNotBeReadBackIsRefusedAtLoad) {
+    FakeFiles files;
+    files.put("bbsinfo.nr", std::string(maxReadSize, ','));
+    try {
+        BbsDirectory::load(files);
+        ADD_FAILURE() << "loaded";
+    } catch (const StartupError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "bbsinfo.nr: rewritten with every value quoted, it would be larger than 16 MB, "
+                  "which no run reads; make it smaller");
+    }
+
+    files.put("bbsinfo.nr", std::string(maxReadSize - 20000, ','));
+    const BbsDirectory fits = BbsDirectory::load(files);
+    EXPECT_LE(fits.serialize().size(), maxReadSize);
+}
+
 TEST(BbsDirectory, ValuesLongerThan255AreUsedCutAndRewrittenWhole) {
     const std::string longPlain(300, 'p');
     const std::string longQuoted = std::string(250, 'q') + ", and more after the comma";

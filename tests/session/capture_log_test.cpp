@@ -2,6 +2,7 @@
 
 #include "platform/posix_files.h"
 #include "platform/scratch_dir.h"
+#include "support/fake_clock.h"
 #include "support/fake_files.h"
 #include "support/faulty_files.h"
 
@@ -18,12 +19,14 @@
 namespace nrover {
 namespace {
 
+using test::FakeClock;
 using test::FakeFiles;
 
 TEST(CaptureLog, HeaderFramesTheConnectTimeInDoubleRules) {
     FakeFiles files;
     files.put("log", "previous board");
-    CaptureLog log(files);
+    FakeClock clock;
+    CaptureLog log(files, clock);
     log.open();
     log.writeHeader(" 2:05:09 pm", "12-22-2026");
     log.writeLine("WELCOME TO ALPHA");
@@ -53,7 +56,8 @@ TEST(CaptureLog, RenumberingShiftsGenerationsAndDropsTheOldest) {
             files.put("ALPHA." + std::to_string(g), "call " + std::to_string(g));
         files.put(captureFileName, "this call");
 
-        CaptureLog(files).renumberAs("ALPHA");
+        FakeClock clock;
+        CaptureLog(files, clock).renumberAs("ALPHA");
 
         std::map<std::string, std::string> expected{{"OTHER.0", "another board"},
                                                     {"ALPHA.0", "this call"}};
@@ -71,7 +75,8 @@ TEST(CaptureLog, EmptyPacketIdKeepsTenDotGenerationsOnTheRealFileService) {
     // dot must be found, or the second call's rename fails on ".0".
     test::ScratchDir dir;
     PosixFiles files;
-    CaptureLog log(files);
+    FakeClock clock;
+    CaptureLog log(files, clock);
     for (int call = 1; call <= 11; ++call) {
         SCOPED_TRACE(call);
         log.open();
@@ -101,7 +106,8 @@ TEST(CaptureLog, CutAtItsLimitWithOneLastLine) {
     for (const Case c : {Case{"inside a line", false}, Case{"after a line end", true}}) {
         SCOPED_TRACE(c.what);
         FakeFiles files;
-        CaptureLog log(files);
+        FakeClock clock;
+        CaptureLog log(files, clock);
         log.open();
         const std::string part(1 << 20, 'x');
         if (c.endLineAtLimit) {
@@ -127,7 +133,8 @@ TEST(CaptureLog, NeverWritesThroughALink) {
     PosixFiles files;
     std::ofstream("victim") << "keep me";
     std::filesystem::create_symlink("victim", "LOG");
-    CaptureLog log(files);
+    FakeClock clock;
+    CaptureLog log(files, clock);
     log.open();
     log.writeLine("board text");
     log.close();
@@ -141,6 +148,52 @@ TEST(CaptureLog, NeverWritesThroughALink) {
     log.close();
     EXPECT_FALSE(std::filesystem::exists("planted"));
     EXPECT_TRUE(std::filesystem::is_regular_file("LOG"));
+}
+
+// What is written waits in the buffer until the first byte not on disk has
+// waited flushDelayMs, the buffer is full, or the log is flushed or closed.
+TEST(CaptureLog, BufferGoesToDiskByItsDeadline) {
+    FakeFiles files;
+    FakeClock clock;
+    CaptureLog log(files, clock);
+    log.open();
+    EXPECT_EQ(log.flushDeadline(), -1);
+    clock.advance(1000);
+    log.writeLine("one");
+    clock.advance(60);
+    log.writeLine("two"); // the deadline stays that of the first byte
+    EXPECT_EQ(log.flushDeadline(), 1000 + flushDelayMs);
+    clock.advance(flushDelayMs - 61);
+    log.flushIfDue();
+    EXPECT_EQ(files.content(captureFileName), "");
+    clock.advance(1);
+    log.flushIfDue();
+    EXPECT_EQ(files.content(captureFileName), "one\r\ntwo\r\n");
+    EXPECT_EQ(log.flushDeadline(), -1);
+
+    log.writePart("three");
+    EXPECT_EQ(log.flushDeadline(), clock.monotonicMs() + flushDelayMs);
+    log.flush();
+    EXPECT_EQ(files.content(captureFileName), "one\r\ntwo\r\nthree");
+    EXPECT_EQ(log.flushDeadline(), -1);
+
+    // Filled, it goes at once, with the clock standing still: never more than
+    // the buffer waits, and nothing is lost or doubled.
+    const std::string line(1000, 'x');
+    std::string want = files.content(captureFileName);
+    for (int i = 0; i < 200; ++i) {
+        log.writeLine(line);
+        want += line + "\r\n";
+        ASSERT_LT(want.size() - files.content(captureFileName).size(), captureBuffer);
+    }
+    EXPECT_EQ(
+        want.compare(0, files.content(captureFileName).size(), files.content(captureFileName)), 0);
+    log.writePart(std::string(captureBuffer + 5, 'y'));
+    want += std::string(captureBuffer + 5, 'y');
+    log.writeLine("last");
+    want += "last\r\n";
+    log.close();
+    EXPECT_EQ(files.content(captureFileName), want);
 }
 
 // Anything but a regular file among the generations is passed over, never
@@ -230,8 +283,9 @@ TEST(CaptureLog, RenumberingPassesOverWhatIsNotARegularFile) {
         }
         std::ofstream(captureFileName) << "this call";
         PosixFiles files;
+        FakeClock clock;
 
-        const SavedCapture saved = CaptureLog(files).renumberAs("ALPHA");
+        const SavedCapture saved = CaptureLog(files, clock).renumberAs("ALPHA");
 
         EXPECT_EQ(saved.name, c.savedAs);
         EXPECT_EQ(saved.problems.size(), obstacles);
@@ -261,8 +315,9 @@ TEST(CaptureLog, RenumberingThatFailsKeepsEveryGenerationAndTheLog) {
     fake.put(captureFileName, "this call");
     files.failNext(test::FileCall::rename, 1,
                    ProgramError(errPathAccess, siteFileRename, "ALPHA.1: permission denied"));
+    FakeClock clock;
 
-    const SavedCapture saved = CaptureLog(files).renumberAs("ALPHA");
+    const SavedCapture saved = CaptureLog(files, clock).renumberAs("ALPHA");
 
     EXPECT_EQ(saved.name, "LOG.2");
     EXPECT_EQ(saved.problems, std::vector<std::string>{"ALPHA.1: permission denied"});
@@ -276,20 +331,21 @@ TEST(CaptureLog, RenumberingThatFailsKeepsEveryGenerationAndTheLog) {
 // a link there counts as taken. An empty one (a call that never answered)
 // and one that is not a regular file are left alone.
 TEST(CaptureLog, LeftOverLogIsKeptUnderTheFirstFreeName) {
+    FakeClock clock;
     FakeFiles files;
     files.put(captureFileName, "the killed call");
     files.put("LOG.1", "kept earlier");
     files.putLink("LOG.2");
-    EXPECT_EQ(CaptureLog(files).keepLeftOver(), "LOG.3");
+    EXPECT_EQ(CaptureLog(files, clock).keepLeftOver(), "LOG.3");
     EXPECT_EQ(files.content("LOG.3"), "the killed call");
     EXPECT_FALSE(files.exists(captureFileName));
 
     files.put(captureFileName, "");
-    EXPECT_EQ(CaptureLog(files).keepLeftOver(), "");
+    EXPECT_EQ(CaptureLog(files, clock).keepLeftOver(), "");
     EXPECT_TRUE(files.exists(captureFileName));
 
     FakeFiles none;
-    EXPECT_EQ(CaptureLog(none).keepLeftOver(), "");
+    EXPECT_EQ(CaptureLog(none, clock).keepLeftOver(), "");
 }
 
 } // namespace

@@ -54,6 +54,24 @@ TEST_F(SessionReportTest, ActivitiesFollowTheEntryMarker) {
     EXPECT_EQ(files.openFiles(), 0);
 }
 
+// What a board or a file put into an activity (an ssh server's version
+// string, a download's name) reaches the report with its control
+// characters shown as "?", whichever way the line is written.
+TEST_F(SessionReportTest, ControlCharactersOfWhatIsWrittenAreShownAsQuestionMarks) {
+    report.start("mail\x1b[2J.ses", time12, clock.date());
+    report.markEntry();
+    report.writeActivity(clock.timeOfDay(), "ssh: SSH-2.0-\x1b]0;PWN\a\x1b[2J");
+    report.writeNote(clock.timeOfDay(), "x\x9b"
+                                        "31m photo\xe2\x80\xae"
+                                        "gpj.exe");
+    report.writeLines({"Files \x07 here"});
+    report.close();
+    EXPECT_EQ(files.content("report.txt"), header("MAIL?[2J.SES") +
+                                               "*RECYCLE: 14:05:09  ssh: SSH-2.0-?]0;PWN??[2J\r\n"
+                                               " 14:05:09  x?31m photo?gpj.exe\r\n"
+                                               "Files ? here\r\n");
+}
+
 TEST_F(SessionReportTest, EveryLineIsOnDiskOnceWritten) {
     // A run killed outright keeps what its report showed: nothing may wait in
     // a buffer until the report is closed.

@@ -653,9 +653,9 @@ std::string readFor(SerialPort& modem, int ms) {
     return got;
 }
 
-// A board that answers our binary offers late: CONNECT (and what the board
-// sent meanwhile) waits for both answers, so the first CR goes out binary,
-// without the NUL that a board in binary would take as data.
+// A board that answers our binary offers late: CONNECT waits for both
+// answers while the board sends nothing else, so the first CR goes out
+// binary, without the NUL that a board in binary would take as data.
 TEST(VirtualModem, ConnectWaitsForTheBinaryAnswers) {
     std::int64_t nowMs = 0; // held still: only the answers can settle it
     Listener board;
@@ -666,42 +666,94 @@ TEST(VirtualModem, ConnectWaitsForTheBinaryAnswers) {
     int peer = board.accept();
     ASSERT_GE(peer, 0);
     EXPECT_NE(peerReadUntil(peer, binaryOffers).find(binaryOffers), std::string::npos);
-    peerSend(peer, "Welcome" + agreeBinary.substr(0, 3));
+    peerSend(peer, agreeBinary.substr(0, 3));
     EXPECT_EQ(readFor(modem, 200), "");
-    peerSend(peer, agreeBinary.substr(3));
+    peerSend(peer, agreeBinary.substr(3) + "Welcome");
     EXPECT_EQ(readUntil(modem, "Welcome"), "\r\nCONNECT 2400\r\nWelcome");
     modem.send("JOHN\r|");
     EXPECT_NE(peerReadUntil(peer, "JOHN\r|").find("JOHN\r|"), std::string::npos);
     ::close(peer);
 }
 
-// A board that never answers gets CONNECT after two seconds, and the rules for
-// a line that is not binary.
-TEST(VirtualModem, ConnectAfterTwoSecondsWithoutAnswers) {
+// A connected modem whose board has not answered its offers, on a clock the
+// test moves.
+struct SettlingCall {
     std::int64_t nowMs = 0;
     Listener board;
-    VirtualModem modem(true, connectTcp, [&] { return nowMs; });
-    modem.open(portCom1);
-    modem.send("ATE0DT" + loopback(board.port()) + "\r");
-    modem.read(modem.available());
-    int peer = board.accept();
-    ASSERT_GE(peer, 0);
-    peerReadUntil(peer, binaryOffers);
-    nowMs = 1999;
-    EXPECT_EQ(modem.available(), 0u);
-    nowMs = 2000;
-    EXPECT_EQ(modem.read(modem.available()), "\r\nCONNECT 2400\r\n");
-    modem.send("\r|");
-    EXPECT_NE(peerReadUntil(peer, "\r\0|"s).find("\r\0|"s), std::string::npos);
-    // A CR LF split over two sends stays CR LF; a CR that ends the last send
-    // goes out with its NUL once the program waits, which it wakes for.
-    modem.send("AB\r");
-    modem.send("\nC\r");
-    pollfd p{modem.readinessFd(), POLLIN, 0};
+    VirtualModem modem{true, connectTcp, [this] { return nowMs; }};
+    int peer = -1;
+
+    SettlingCall() {
+        modem.open(portCom1);
+        modem.send("ATE0DT" + loopback(board.port()) + "\r");
+        modem.read(modem.available());
+        peer = board.accept();
+        EXPECT_GE(peer, 0);
+        peerReadUntil(peer, binaryOffers);
+    }
+    ~SettlingCall() {
+        if (peer >= 0) ::close(peer);
+    }
+    // The board sends bytes, and the modem takes them in: what the program
+    // can read then.
+    std::string boardSends(const std::string& bytes) {
+        peerSend(peer, bytes);
+        pollfd p{modem.readinessFd(), POLLIN, 0};
+        EXPECT_EQ(::poll(&p, 1, patienceMs), 1);
+        return modem.read(modem.available());
+    }
+    std::string at(std::int64_t ms) {
+        nowMs = ms;
+        return modem.read(modem.available());
+    }
+};
+
+const std::string connect2400 = "\r\nCONNECT 2400\r\n";
+const std::string telnetNop = "\xFF\xF1"s;
+
+// The wait for the answers lasts only while the board sends nothing but
+// telnet commands: its first data byte ends it, and so does a pause of 200 ms
+// without a byte, or two seconds of commands.
+TEST(VirtualModem, ConnectAtTheBoardsFirstDataOrItsSilence) {
+    {
+        SCOPED_TRACE("the first data byte");
+        SettlingCall call;
+        EXPECT_EQ(call.boardSends(telnetNop + "FIRST NAME? "), connect2400 + "FIRST NAME? ");
+    }
+    {
+        SCOPED_TRACE("200 ms of silence, then 200 ms after each command");
+        SettlingCall call;
+        EXPECT_EQ(call.at(150), "");
+        EXPECT_EQ(call.boardSends(telnetNop), "");
+        EXPECT_EQ(call.at(349), "");
+        EXPECT_EQ(call.at(350), connect2400);
+    }
+    {
+        SCOPED_TRACE("commands without end, for two seconds");
+        SettlingCall call;
+        for (std::int64_t ms = 150; ms < 2000; ms += 150) {
+            EXPECT_EQ(call.at(ms), "");
+            EXPECT_EQ(call.boardSends(telnetNop), "");
+        }
+        EXPECT_EQ(call.at(1999), "");
+        EXPECT_EQ(call.at(2000), connect2400);
+    }
+}
+
+// The rules for a line that is not binary: a bare CR goes out as CR NUL, a
+// CR LF split over two sends stays CR LF, and a CR that ends the last send
+// goes out with its NUL once the program waits, which it wakes for.
+TEST(VirtualModem, CarriageReturnsOnALineThatIsNotBinary) {
+    SettlingCall call;
+    EXPECT_EQ(call.at(200), connect2400);
+    call.modem.send("\r|");
+    EXPECT_NE(peerReadUntil(call.peer, "\r\0|"s).find("\r\0|"s), std::string::npos);
+    call.modem.send("AB\r");
+    call.modem.send("\nC\r");
+    pollfd p{call.modem.readinessFd(), POLLIN, 0};
     EXPECT_EQ(::poll(&p, 1, patienceMs), 1);
-    EXPECT_EQ(modem.available(), 0u);
-    EXPECT_EQ(peerReadUntil(peer, "C\r\0"s), "AB\r\nC\r\0"s);
-    ::close(peer);
+    EXPECT_EQ(call.modem.available(), 0u);
+    EXPECT_EQ(peerReadUntil(call.peer, "C\r\0"s), "AB\r\nC\r\0"s);
 }
 
 // A board that sends telnet commands without end: every look at the line is
