@@ -303,7 +303,7 @@ int VirtualModem::readinessFd() const {
     return portOpen_ || childActive_ ? epoll_.get() : -1;
 }
 
-void VirtualModem::pump() {
+void VirtualModem::pump(bool reportLossNow) {
     if (!portOpen_ || childActive_) return;
     if (timerDeadline_ >= 0) {
         std::uint64_t expirations = 0;
@@ -314,7 +314,7 @@ void VirtualModem::pump() {
     if (mode_ == Mode::dialing) progressDial();
     if (sock_.isOpen() && flushNetwork()) receiveNetwork(false);
     if (settling()) settle();
-    if (lossPending_) reportLoss();
+    if (lossPending_ && reportLossNow) reportLoss();
     updateWatch();
 }
 
@@ -625,7 +625,9 @@ void VirtualModem::updateWatch() {
 int VirtualModem::beginChild() {
     if (!portOpen_ || childActive_) return -1;
     releaseHeldCr();
-    pump();
+    // A loss seen now is the program's to hear after the child, not the
+    // child's to read as text.
+    pump(false);
     // What the program has not read yet is the start of what the child reads,
     // as it would be on a tty.
     int fd = relay_.open(received_.substr(receivedHead_));

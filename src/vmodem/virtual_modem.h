@@ -173,7 +173,9 @@ private:
     enum class Mode { command, dialing, online };
 
     std::int64_t now() const;
-    void pump();
+    // reportLossNow false: a lost connection stays pending, to be reported
+    // at a later read (the queue is about to go to a child).
+    void pump(bool reportLossNow = true);
     void checkEscape();
     void progressDial();
     void abandonDial();

@@ -518,6 +518,18 @@ TEST(VirtualModem, RemoteCloseEndsTheChildsInput) {
     EXPECT_EQ(readUntil(call.modem, "NO CARRIER"), "\r\nNO CARRIER\r\n");
 }
 
+// A close that comes just before the child starts: the child sees its input
+// end, and the loss is the program's to hear afterwards, not the child's text.
+TEST(VirtualModem, RemoteCloseJustBeforeTheChildIsHeardAfterIt) {
+    Call call;
+    ::close(call.peer);
+    call.peer = -1;
+    pollfd closed{call.modem.readinessFd(), POLLIN, 0};
+    ASSERT_EQ(::poll(&closed, 1, patienceMs), 1);
+    EXPECT_EQ(runOnLine(call.modem, "test \"$(cat)\" = ''"), 0) << "the child read something";
+    EXPECT_EQ(readUntil(call.modem, "NO CARRIER"), "\r\nNO CARRIER\r\n");
+}
+
 TEST(VirtualModem, ChildWithoutALineSeesItsInputEnd) {
     VirtualModem modem(true);
     modem.open(portCom1);
