@@ -4,7 +4,7 @@
 set -euo pipefail
 packages=(g++ cmake make pkg-config libgtest-dev libgmock-dev libncurses-dev
           python3 lrzsz faketime tmux expect strace clang libclang-rt-dev telnet libbenchmark-dev mandoc groff-base lintian systemd
-          libssh-dev openssh-server inetutils-telnetd socat ser2net iproute2)
+          libssh-dev libvterm-dev openssh-server inetutils-telnetd socat ser2net iproute2)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

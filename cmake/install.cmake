@@ -46,6 +46,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packag
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
         USE_SOURCE_PERMISSIONS)
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The shipped dialects, found by the program beside its bin/ folder.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/dialects/ DESTINATION ${CMAKE_INSTALL_DATADIR}/nrover/dialects)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME nrover)

@@ -188,6 +188,14 @@ const std::map<std::string, Setter>& setters() {
          [](BoardBeingRead& b, const std::string& v) { b.config.bulletinMenuPrompt = v; }},
         {"max_login_tries",
          [](BoardBeingRead& b, const std::string& v) { b.config.maxLoginTries = parseInt(v); }},
+        {"screens",
+         [](BoardBeingRead& b, const std::string& v) {
+             if (lowerCase(v) != "ansi" && lowerCase(v) != "lines")
+                 throw std::invalid_argument("screens must be ansi or lines");
+             b.config.ansiScreens = lowerCase(v) == "ansi";
+         }},
+        {"random_packet_name",
+         [](BoardBeingRead& b, const std::string& v) { b.config.randomPacketName = parseYes(v); }},
         {"hot_keys",
          [](BoardBeingRead& b, const std::string& v) { b.config.hotKeys = parseYes(v); }},
         {"bulletin_command",

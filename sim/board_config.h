@@ -119,6 +119,12 @@ struct BoardConfig {
     std::string doorLetter;            // message-menu letter of the mail door; empty: none
     std::string doorNumber = "1";      // its number in the main menu's door list; empty: no list
     bool fullEditorHeader = false;     // the editor also asks receipt, carbon copies, private
+    // Full-screen ANSI screens (screen_style.cpp) in place of the line menus:
+    // a lightbar, a login form, pauses, menus "MAIN MENU", "MESSAGE AREA",
+    // "FILE BASE" with a "cmd:" prompt, and offline mail ("O": E exports the
+    // packet, D A downloads it).
+    bool ansiScreens = false;
+    bool randomPacketName = false; // the mail packet comes as XXXXXXXX.QWK
 
     // What it offers.
     std::vector<Bulletin> bulletins = sampleBulletins();
@@ -167,6 +173,7 @@ struct BoardConfig {
 //   hot_keys = yes                 bulletin_command = B    file_menu_command = F
 //   message_menu_command = M       main_menu_command = Q
 //   door_letter = T                door_number = 7         full_editor_header = yes
+//   screens = ansi                 random_packet_name = yes
 //   bulletin = <id> | <title> | <line> | <line> ...
 //   message = <from> | <to> | <subject> | <line> | <line> ...
 //   packet_id = ALPHA              qwk = <packet content>  file = <name> | <content>

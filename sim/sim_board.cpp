@@ -156,6 +156,8 @@ void SimBoard::connect(std::int64_t atMs) {
         say(allNodesBusy);
         return hangUp();
     }
+    packetQueued_ = false;
+    if (config_.ansiScreens) return screenConnect();
     if (config_.welcomeLines.empty()) say(cat({greeting, config_.name, "!", newLine}));
     for (const auto& line : config_.welcomeLines)
         say(cat({line, newLine}));
@@ -173,6 +175,7 @@ void SimBoard::receive(std::string_view bytes, std::int64_t nowMs) {
     if (!inCall_ || silent_ || nowMs < deafUntilMs_) return;
     clockMs_ = std::max(clockMs_, nowMs);
     input_ += bytes;
+    if (config_.ansiScreens) dropTerminalReports();
     pump();
 }
 
@@ -188,7 +191,9 @@ void SimBoard::transferDone(std::int64_t nowMs) {
         break;
     case TransferKind::qwkPacket:
         say(qwkDone);
-        if (goodbyeAfterPacket_)
+        if (config_.ansiScreens)
+            showOfflineMail();
+        else if (goodbyeAfterPacket_)
             sayGoodbye();
         else
             showDoorMenu();
@@ -268,8 +273,21 @@ const SimBoard::StepRule& SimBoard::ruleOf(Step step) {
         {Step::doorMenu, false, &SimBoard::onDoorMenu},
         {Step::doorScan, false, &SimBoard::onDoorScan},
         {Step::doorDownload, false, &SimBoard::onDoorDownload},
+        // a full-screen board: its choices by a key, its fields by a line
+        {Step::lightbar, true, &SimBoard::onLightbar},
+        {Step::formName, false, &SimBoard::onFormName},
+        {Step::formPassword, false, &SimBoard::onFormPassword},
+        {Step::screenPause, true, &SimBoard::onScreenPause},
+        {Step::oneliner, true, &SimBoard::onOneliner},
+        {Step::newscan, true, &SimBoard::onNewscan},
+        {Step::screenMain, false, &SimBoard::onScreenMenu},
+        {Step::screenMessage, false, &SimBoard::onScreenMenu},
+        {Step::screenFile, false, &SimBoard::onScreenMenu},
+        {Step::screenLogoff, true, &SimBoard::onScreenLogoff},
+        {Step::offlineMail, false, &SimBoard::onOfflineMail},
+        {Step::downloadManager, true, &SimBoard::onDownloadManager},
     };
-    static_assert(std::size(rules) == static_cast<std::size_t>(Step::doorDownload) + 1,
+    static_assert(std::size(rules) == static_cast<std::size_t>(Step::downloadManager) + 1,
                   "one row for every step");
     static_assert(
         [] {
@@ -281,12 +299,33 @@ const SimBoard::StepRule& SimBoard::ruleOf(Step step) {
     return rules[static_cast<std::size_t>(step)];
 }
 
+// A full-screen board reads the answers to its cursor position requests
+// (ESC [ row ; col R) itself; they are never the caller's typing.
+void SimBoard::dropTerminalReports() {
+    for (std::size_t at = input_.find('\x1b'); at != std::string::npos;
+         at = input_.find('\x1b', at)) {
+        std::size_t end = at + 1;
+        if (end < input_.size() && input_[end] == '[') ++end;
+        while (end < input_.size() &&
+               (std::isdigit(static_cast<unsigned char>(input_[end])) || input_[end] == ';'))
+            ++end;
+        if (end >= input_.size()) return; // the rest comes with the next bytes
+        if (input_[end] == 'R')
+            input_.erase(at, end + 1 - at);
+        else
+            ++at;
+    }
+}
+
 bool SimBoard::readsKey() const {
-    return config_.hotKeys && ruleOf(step_).takesKey;
+    return (config_.hotKeys || config_.ansiScreens) && ruleOf(step_).takesKey;
 }
 
 bool SimBoard::takeUnit(std::string& unit) {
-    while (!input_.empty() && (input_[0] == '\n' || (afterKey_ && input_[0] == '\r'))) {
+    // A CR typed after a key is the key's, not a unit of its own; a
+    // full-screen board takes its keys alone.
+    while (!input_.empty() &&
+           (input_[0] == '\n' || (afterKey_ && !config_.ansiScreens && input_[0] == '\r'))) {
         if (input_[0] == '\r') afterKey_ = false;
         input_.erase(0, 1);
     }
@@ -306,7 +345,11 @@ bool SimBoard::takeUnit(std::string& unit) {
         input_.erase(0, cr + 1);
     }
     transcript_.push_back(unit);
-    say(cat({unit, newLine})); // the echo
+    // The echo: a full-screen board echoes into its field, a password as stars.
+    if (!config_.ansiScreens)
+        say(cat({unit, newLine}));
+    else
+        say(step_ == Step::formPassword ? std::string(unit.size(), '*') : unit);
     return true;
 }
 
@@ -442,6 +485,7 @@ void SimBoard::failedTry() {
         say(tooManyTries);
         return hangUp();
     }
+    if (config_.ansiScreens) return onLightbar("");
     askFirstName();
 }
 

@@ -140,7 +140,20 @@ private:
         newFilesSince,
         doorMenu,
         doorScan,
-        doorDownload, // the last; ruleOf() has a row for each step, in this order
+        doorDownload,
+        // a full-screen board (screen_style.cpp)
+        lightbar,
+        formName,
+        formPassword,
+        screenPause,
+        oneliner,
+        newscan,
+        screenMain,
+        screenMessage,
+        screenFile,
+        screenLogoff,
+        offlineMail,
+        downloadManager, // the last; ruleOf() has a row for each step, in this order
     };
     enum class LoginPhase {
         lastName,
@@ -171,6 +184,7 @@ private:
 
     // Input.
     bool readsKey() const;
+    void dropTerminalReports();
     bool takeUnit(std::string& unit);
     void pump();
     void handle(const std::string& unit);
@@ -251,6 +265,22 @@ private:
     void onDoorScan(const std::string& unit);
     void onDoorDownload(const std::string& unit);
 
+    // A full-screen board.
+    void screenConnect();
+    void onLightbar(const std::string& unit);
+    void onFormName(const std::string& unit);
+    void onFormPassword(const std::string& unit);
+    void screenPause(Step next);
+    void onScreenPause(const std::string& unit);
+    void onOneliner(const std::string& unit);
+    void onNewscan(const std::string& unit);
+    void showScreenMenu(Menu menu);
+    void onScreenMenu(const std::string& unit);
+    void onScreenLogoff(const std::string& unit);
+    void showOfflineMail();
+    void onOfflineMail(const std::string& unit);
+    void onDownloadManager(const std::string& unit);
+
     BoardConfig config_;
     std::mt19937 noise_;
     std::vector<std::string> transcript_;
@@ -286,6 +316,10 @@ private:
     PostedMessage draft_;
     std::vector<OfferedFile> selected_;
     std::string uploadName_;
+    Step afterPause_ = Step::none;
+    Menu screenMenu_ = Menu::main;
+    int menusShown_ = 0;
+    bool packetQueued_ = false;
 };
 
 } // namespace nrover::sim

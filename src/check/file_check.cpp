@@ -15,6 +15,7 @@
 #include "platform/text.h"
 #include "session/bbs_directory.h"
 #include "session/conf_file.h"
+#include "session/dialect_file.h"
 #include "session/session_table.h"
 #include "session/settings.h"
 #include "session/startup_error.h"
@@ -87,6 +88,16 @@ void checkSshPasswords(Findings& findings, const BbsDirectory& directory, const 
     }
 }
 
+// A section for a board the directory does not have is a misspelt name, or
+// one left over: either way it changes no call.
+void checkBoardSections(Findings& findings, const ProgramConf& conf, const BbsDirectory& directory) {
+    for (const BoardSection& section : conf.boards)
+        if (!directory.find(section.name))
+            findings.warning(std::string(confFileName) + ": line " + std::to_string(section.line) +
+                             ": [board " + section.name + "]: no such board in " +
+                             directoryFileName);
+}
+
 std::string plural(int n, const char* word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
@@ -97,7 +108,12 @@ Findings checkFiles(Files& realFiles, CheckHost& host, std::string_view sessionT
     ReadOnlyFiles files(realFiles);
     Findings findings;
     const std::optional<Settings> settings = loaded(findings, [&] { return loadSettings(files); });
-    for (const std::string& problem : readConfFile(files).problems)
+    const ConfReading conf = readConfFile(files);
+    for (const std::string& problem : conf.problems)
+        findings.error(problem);
+    std::vector<std::string> dialectProblems;
+    loadBoardDialects(files, conf.conf, dialectProblems);
+    for (const std::string& problem : dialectProblems)
         findings.error(problem);
     std::optional<BbsDirectory> directory =
         loaded(findings, [&] { return BbsDirectory::load(files); });
@@ -139,6 +155,7 @@ Findings checkFiles(Files& realFiles, CheckHost& host, std::string_view sessionT
         const Settings& used = settings ? *settings : Settings{};
         checkRecords(findings, *directory, used, known ? &*kind : nullptr, files, scope);
         checkSshPasswords(findings, *directory, used, host);
+        checkBoardSections(findings, conf.conf, *directory);
     }
     if (table && directory) checkSession(sessionFindings, sessionName, *table, *directory);
     for (const Finding& f : sessionFindings.all())

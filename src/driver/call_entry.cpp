@@ -90,6 +90,18 @@ void waitForResult(Run& run) {
                     portReason.permanent);
 }
 
+namespace {
+// The dialect nrover.conf chooses for the board, or the built-in one; the
+// current line and the screen then look for its texts.
+void useBoardDialect(Run& run) {
+    const BoardSection* section = run.conf.board(run.board->name());
+    const auto found = section ? run.dialects.find(section->dialect) : run.dialects.end();
+    run.dialect = found == run.dialects.end() ? &builtInDialect() : &found->second;
+    run.receive.lineBuffer.use(run.dialect->promptSet());
+    run.receive.screenMatch.clear();
+}
+} // namespace
+
 void callEntry(Run& run) {
     SessionEntry& entry = run.currentEntry();
     drawSessionList(run);
@@ -104,6 +116,7 @@ void callEntry(Run& run) {
     }
     run.portDescription = portDescriptionFor(run.settings, *run.board);
     run.loginLine = run.settings.userName + ";" + run.board->password();
+    useBoardDialect(run);
     if (!run.fullScreenMode) refreshClock(run.platform.screen, run.platform.clock);
     // Off before the log is opened: a log that cannot be opened must not have
     // the previous call's log renumbered in its name.
@@ -113,6 +126,7 @@ void callEntry(Run& run) {
     refuseUrlOnDevice(run);
     showActivity(run, initializingText);
     run.receive.recentText.clear();
+    run.receive.boardScreen.reset();
     initModem(run);
     endCallIfStopped(run); // the set-up's pause ended at a termination request: no dial
     showNoiseIndicator(run, false);

@@ -14,6 +14,7 @@
 #include "session/abort_cause.h"
 #include "session/call_ended.h"
 #include "session/conf_file.h"
+#include "session/dialect_file.h"
 #include "session/disconnect_reasons.h"
 #include "session/results_table.h"
 #include "session/run.h"
@@ -110,6 +111,7 @@ void startUp(Run& run) {
     p.screen.clear();
     run.settings = loadSettings(p.files);
     run.conf = loadProgramConf(p.files);
+    run.dialects = loadBoardDialects(p.files, run.conf);
     drawStatusScreen(run);
     run.directory = BbsDirectory::load(p.files);
     run.report = SessionReport(p.files, run.settings.sessionReportFile);

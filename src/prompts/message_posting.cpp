@@ -3,6 +3,7 @@
 #include "modem/serial_link.h"
 #include "platform/program_error.h"
 #include "prompts/receive_step.h"
+#include "prompts/typing.h"
 #include "prompts/waits.h"
 #include "screen/run_screen.h"
 #include "session/run.h"
@@ -32,7 +33,7 @@ std::vector<std::string> readMessageFile(Run& run, const std::string& name) {
 }
 
 void startMessage(Run& run, bool& yesPending) {
-    sendLine(run, "E");
+    typeStep(run, Step::postStart);
     yesPending = true;
 }
 
@@ -70,8 +71,7 @@ void postMessages(Run& run) {
             sendLine(run, "Y");
         }
         if (marker) {
-            sendLine(run, "");
-            sendLine(run, "S");
+            typeStep(run, Step::postSave);
             waitForPrompt(run, PromptId::saveFolder);
             sendLine(run, line.substr(line.size() - 1));
             ++run.counters.messagesSent;

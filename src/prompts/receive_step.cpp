@@ -152,12 +152,27 @@ PassEnd takeKey(Run& run, const std::string& key, bool& active) {
     return PassEnd::done;
 }
 
+// What the board asked of its terminal (where the cursor is, what the
+// terminal is) is answered once the board is online; while the modem is
+// dialling the questions are the modem's text and go unanswered.
+void answerBoardQuestions(Run& run) {
+    const std::string answers = run.receive.boardScreen.takeAnswers();
+    if (!answers.empty() && run.call.online()) sendRaw(run, answers);
+}
+
 PassEnd pass(Run& run, bool& active) {
     serviceCallTimer(run);
     if (run.maxTimeExceeded) throw CallEnded{}; // what it means for the entry is the call's end's
     endCallIfStopped(run);
     CleanBatch batch;
-    cleanBatch(readChars(run, waitingCount(run)), run.receive.noiseFilter, batch);
+    const std::string_view arrived = readChars(run, waitingCount(run));
+    // The board's screen takes every byte, those of a pass that "+" cuts short too.
+    run.receive.boardScreen.feed(arrived);
+    const BoardScreen::RowMask changed = run.receive.boardScreen.takeChanged();
+    if (run.dialect->looksAtScreen())
+        run.receive.screenMatch.update(run.receive.boardScreen, changed, run.dialect->promptSet());
+    cleanBatch(arrived, run.receive.noiseFilter, batch);
+    answerBoardQuestions(run);
     if (batch.size > 0) {
         active = true;
         if (run.call.online()) heardFromBoard(run);
@@ -167,7 +182,7 @@ PassEnd pass(Run& run, bool& active) {
     if (takeKey(run, run.platform.keyboard.poll(), active) == PassEnd::restart)
         return PassEnd::restart;
     // The terminal view is separate state too: the screen takes the batch first.
-    if (run.fullScreenMode) run.platform.screen.teletype(batch.cleaned());
+    showBoardChanges(run, changed);
     takeBatch(run, batch);
     run.capture.flushIfDue();
     // The clock and the recent text change the screen only when it is next

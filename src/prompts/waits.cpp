@@ -8,6 +8,17 @@
 namespace nrover {
 
 namespace {
+// The wait for the target as the call's dialect has it: in the current line
+// or on the board's screen, or none at all.
+void waitAsSpoken(Run& run, PromptId target) {
+    const Wait& wait = run.dialect->wait(target);
+    if (wait.skipped) return;
+    const PromptQuestion question{wait.test, target};
+    waitUntil(run, [&] {
+        return run.receive.lineBuffer.holds(question) || run.receive.screenMatch.holds(question);
+    });
+}
+
 // Sleeps until input, the waiter's own moment, the silence limit or the
 // capture log's deadline.
 void idleWait(Run& run, std::int64_t wakeAtMs) {
@@ -20,6 +31,7 @@ void idleWait(Run& run, std::int64_t wakeAtMs) {
 
 void waitUntil(Run& run, const std::function<bool()>& found, std::int64_t wakeAtMs) {
     run.receive.lineBuffer.clear();
+    run.receive.screenMatch.clear();
     for (;;) {
         bool active = receiveStep(run);
         if (found()) return; // the caller answers first; the screen is drawn after
@@ -31,11 +43,11 @@ void waitUntil(Run& run, const std::function<bool()>& found, std::int64_t wakeAt
 }
 
 void waitForPrompt(Run& run, PromptId target) {
-    waitUntil(run, [&] { return run.receive.lineBuffer.contains(target); });
+    waitAsSpoken(run, target);
 }
 
 void waitForMenu(Run& run, PromptId title) {
-    waitUntil(run, [&] { return run.receive.lineBuffer.startsAtSecond(title); });
+    waitAsSpoken(run, title);
 }
 
 } // namespace nrover

@@ -17,9 +17,12 @@ struct Run;
 // wakeAtMs (monotonicMs(), -1 for none) is one more moment to wake at, for a
 // found() that looks at the clock.
 void waitUntil(Run& run, const std::function<bool()>& found, std::int64_t wakeAtMs = -1);
-// Returns when the current line contains the target anywhere.
+// The waits of the task sequence, as the call's dialect has them: by default
+// a prompt wait returns when the current line contains the target anywhere,
+// a menu wait when the current line, from its second character on, begins
+// with the title. A dialect may look on the board's screen instead, or not
+// wait at all.
 void waitForPrompt(Run& run, PromptId target);
-// Returns when the current line, from its second character on, begins with the title.
 void waitForMenu(Run& run, PromptId title);
 
 } // namespace nrover

@@ -1,6 +1,8 @@
 #include "screen/run_screen.h"
+#include "screen/board_view.h"
 
 #include "screen/activity_line.h"
+#include "screen/board_view.h"
 #include "screen/clock_display.h"
 #include "screen/live_fields.h"
 #include "screen/mode_switch.h"
@@ -8,6 +10,8 @@
 #include "screen/session_list.h"
 #include "screen/status_screen.h"
 #include "session/run.h"
+
+#include <utility>
 
 namespace nrover {
 
@@ -57,11 +61,25 @@ void pauseShowingClock(Run& run, std::int64_t ms, PauseKind kind) {
         pause(run.platform, ms, {}, kind);
 }
 
+void showBoardChanges(Run& run, BoardScreen::RowMask changed) {
+    const BoardScreen::RowMask rows = std::exchange(run.receive.viewPending, 0) | changed;
+    if (run.fullScreenMode && rows != 0)
+        paintBoardRows(run.platform.screen, run.receive.boardScreen, rows);
+}
+
+void redrawBoardView(Run& run) {
+    if (!run.fullScreenMode) return;
+    run.receive.viewPending = 0;
+    paintBoardRows(run.platform.screen, run.receive.boardScreen, BoardScreen::allRows);
+}
+
 void switchDisplayMode(Run& run) {
     TextScreen& screen = run.platform.screen;
     run.fullScreenMode = !run.fullScreenMode;
     if (run.fullScreenMode) {
         clearForTerminalView(screen);
+        // The board's screen comes up at the next pass, all but the notice's row.
+        run.receive.viewPending = BoardScreen::allRows & ~(BoardScreen::RowMask{1} << 24);
         return;
     }
     clearForStatusScreen(screen);

@@ -4,6 +4,7 @@
 // switch's flag, the clock through a pause). The one file of screen/ that
 // reads a Run; every widget takes the values it shows.
 #include "platform/clock.h"
+#include "session/board_screen.h"
 
 #include <cstdint>
 #include <string_view>
@@ -33,8 +34,16 @@ void drawLiveFields(Run& run);
 // termination request.
 void pauseShowingClock(Run& run, std::int64_t ms, PauseKind kind = PauseKind::stoppable);
 
-// To the terminal view: sets fullScreenMode and clears for it. Back: clears
-// fullScreenMode and draws the status screen and the session list again.
+// To the terminal view: sets fullScreenMode and clears for it; the next pass
+// of the receive step shows the board's screen on rows 1 to 24, and on row 25
+// once the board writes there. Back: clears fullScreenMode and draws the
+// status screen and the session list again.
 void switchDisplayMode(Run& run);
+// In the terminal view, paints the rows the board changed in this pass and
+// those the view has yet to show; otherwise only forgets them.
+void showBoardChanges(Run& run, BoardScreen::RowMask changed);
+// In the terminal view, paints the whole board screen again (after a pop-up);
+// otherwise does nothing.
+void redrawBoardView(Run& run);
 
 } // namespace nrover

@@ -4,6 +4,7 @@
 #include "platform/program_error.h"
 #include "platform/text.h"
 #include "session/conf_keys.h"
+#include "session/conf_lines.h"
 #include "session/startup_error.h"
 
 #include <algorithm>
@@ -36,15 +37,11 @@ public:
 
     void line(int number, std::string_view text) {
         number_ = number;
-        text = trimmed(withoutComment(text), blanks);
-        if (text.empty()) return;
-        if (text.front() == '[') return header(text);
-        const std::size_t equals = text.find('=');
-        if (equals == std::string_view::npos)
-            return problem("expected \"key = value\", not " + quoted(text));
-        const std::string_view key = trimmed(text.substr(0, equals), blanks);
-        const std::string_view value = trimmed(text.substr(equals + 1), blanks);
-        if (key.empty()) return problem("a value without a key");
+        const ConfLine parsed = confLine(withoutComment(text));
+        if (parsed.kind == ConfLine::Kind::empty) return;
+        if (parsed.kind == ConfLine::Kind::header) return header(parsed.text);
+        if (parsed.kind == ConfLine::Kind::fault) return problem(parsed.fault);
+        const std::string_view key = parsed.key, value = parsed.value;
         if (inSection()) return boardSetting(key, value);
         runSetting(key, value);
     }
@@ -66,7 +63,7 @@ private:
         if (const BoardSection* earlier = out_.conf.board(name))
             return problem("board " + quoted(name) + " has a section already, at line " +
                            std::to_string(earlier->line));
-        out_.conf.boards.push_back(BoardSection{std::string(name), number_});
+        out_.conf.boards.push_back(BoardSection{std::string(name), number_, {}});
         section_ = out_.conf.boards.size() - 1;
     }
 
@@ -128,15 +125,7 @@ private:
 ConfReading readConf(std::string_view text) {
     ConfReading reading;
     Reader reader(reading);
-    int number = 0;
-    while (!text.empty()) {
-        const std::size_t end = text.find('\n');
-        std::string_view line = text.substr(0, end);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        reader.line(++number, line);
-        if (end == std::string_view::npos) break;
-        text.remove_prefix(end + 1);
-    }
+    forEachLine(text, [&](int number, std::string_view line) { reader.line(number, line); });
     return reading;
 }
 

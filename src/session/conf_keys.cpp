@@ -2,6 +2,7 @@
 
 #include "session/program_conf.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -21,8 +22,21 @@ const std::array runKeyTable{
            }},
 };
 
-// No board key yet: a section may stand empty, and any key in it is unknown.
-const std::array<BoardKey, 0> boardKeyTable{};
+// A dialect's name becomes part of a file name: nothing in it may lead elsewhere.
+std::string takeDialectName(BoardSection& section, std::string_view value) {
+    const bool plain = !value.empty() && value.front() != '.' &&
+                       std::all_of(value.begin(), value.end(), [](char c) {
+                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                  (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
+                       });
+    if (!plain) return "must be a name of letters, digits, \"-\", \"_\" and \".\"";
+    section.dialect = std::string(value);
+    return {};
+}
+
+const std::array boardKeyTable{
+    BoardKey{"dialect", takeDialectName},
+};
 } // namespace
 
 std::span<const RunKey> runKeys() {

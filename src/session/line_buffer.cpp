@@ -24,8 +24,14 @@ void LineBuffer::clear() {
     seen_ = 0;
 }
 
+void LineBuffer::use(const PromptSet& set) {
+    set_ = &set;
+    automaton_ = &set.automaton();
+    clear();
+}
+
 bool LineBuffer::startsAtSecond(PromptId id) const {
-    const std::string_view title = promptText(id);
+    const std::string_view title = set_->text(promptIndex(id));
     return text_.size() > title.size() && std::string_view(text_).substr(1, title.size()) == title;
 }
 
@@ -34,7 +40,7 @@ bool LineBuffer::startsAfterBlanks(PromptId id) const {
     const std::size_t start = text_.find_first_not_of(' ');
     // Blanks all through the kept head: what followed them was dropped unseen.
     if (start == std::string::npos || (dropped_ > 0 && start >= keptHead)) return false;
-    return std::string_view(text_).substr(start).starts_with(promptText(id));
+    return std::string_view(text_).substr(start).starts_with(set_->text(promptIndex(id)));
 }
 
 bool LineBuffer::holds(PromptQuestion question) const {
@@ -47,6 +53,9 @@ bool LineBuffer::holds(PromptQuestion question) const {
         return startsAtSecond(question.id);
     case PromptTest::startsAfterBlanks:
         return startsAfterBlanks(question.id);
+    case PromptTest::cursorRow:
+    case PromptTest::onScreen:
+        return false; // the screen's questions, not the line's
     }
     return false;
 }

@@ -14,6 +14,7 @@
 // automaton too, whose state after the last byte knows which texts end there.
 #include "session/prompt_automaton.h"
 #include "session/prompt_registry.h"
+#include "session/prompt_set.h"
 
 #include <cstddef>
 #include <span>
@@ -22,17 +23,31 @@
 
 namespace nrover {
 
-// One question about the line: where in it the text must stand.
-enum class PromptTest { contains, endsWith, startsAtSecond, startsAfterBlanks };
+// One question about the line: where in it the text must stand. The last two
+// are asked of the board's screen instead (screen_match.h): the text stands
+// in the cursor's row, or anywhere on the screen.
+enum class PromptTest {
+    contains,
+    endsWith,
+    startsAtSecond,
+    startsAfterBlanks,
+    cursorRow,
+    onScreen
+};
 
 struct PromptQuestion {
     PromptTest test;
     PromptId id;
+    bool operator==(const PromptQuestion&) const = default;
 };
 
 class LineBuffer {
 public:
     LineBuffer() = default;
+    // Looks for the texts of set from now on (and empties the line); the
+    // program's set until told otherwise. The set outlives its use here.
+    void use(const PromptSet& set);
+    const PromptSet& texts() const { return *set_; }
 
     void append(char c) { append(std::string_view(&c, 1)); }
     void append(std::string_view text);
@@ -68,7 +83,8 @@ public:
 private:
     void dropMiddle();
 
-    const PromptAutomaton* automaton_ = &PromptAutomaton::program();
+    const PromptSet* set_ = &PromptSet::program();
+    const PromptAutomaton* automaton_ = &set_->automaton();
     std::string text_;
     std::size_t dropped_ = 0; // characters dropped after the first keptHead
     PromptAutomaton::State state_ = PromptAutomaton::start;

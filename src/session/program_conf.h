@@ -13,8 +13,9 @@ inline constexpr const char* confFileName = "nrover.conf";
 
 // The settings of one "[board NAME]" section.
 struct BoardSection {
-    std::string name; // as written in the header, matched without regard to case
-    int line = 0;     // the header's line in the file
+    std::string name;    // as written in the header, matched without regard to case
+    int line = 0;        // the header's line in the file
+    std::string dialect; // the dialect file's name (dialect_file.h); empty: the built-in
 };
 
 struct ProgramConf {

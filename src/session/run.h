@@ -6,6 +6,7 @@
 #include "session/board_results.h"
 #include "session/call_state.h"
 #include "session/capture_log.h"
+#include "session/dialect.h"
 #include "session/port_input.h"
 #include "session/program_conf.h"
 #include "session/receive_state.h"
@@ -15,6 +16,7 @@
 #include "session/settings.h"
 
 #include <atomic>
+#include <map>
 #include <string>
 
 namespace nrover {
@@ -27,6 +29,8 @@ struct Run {
     // Session data.
     Settings settings;
     ProgramConf conf; // nrover.conf
+    // The dialects the board sections of nrover.conf name, read at start-up.
+    std::map<std::string, Dialect> dialects;
     BbsDirectory directory;
     BoardRecord* board = nullptr; // the record selected for the current entry
     SessionTable table;
@@ -61,6 +65,7 @@ struct Run {
     std::string portDescription;
     std::string loginLine;
     std::string cmdEnd;
+    const Dialect* dialect = &builtInDialect(); // how the board of the call speaks
 
     // What the receive step keeps between passes.
     ReceiveState receive;

@@ -3,6 +3,7 @@
 #include "modem/call_outcome.h"
 #include "modem/serial_link.h"
 #include "prompts/message_posting.h"
+#include "prompts/typing.h"
 #include "prompts/waits.h"
 #include "session/run.h"
 #include "session/yes_setting.h"
@@ -14,22 +15,13 @@
 
 namespace nrover {
 
-namespace {
-// Sends a command of the board's menus: its text and the call's command end.
-void sendKey(Run& run, const char* key) {
-    sendRaw(run, std::string(key) + run.cmdEnd);
-}
-} // namespace
-
 void runBoardTasks(Run& run) {
     BoardRecord& board = *run.board;
-    sendLine(run, "");
+    typeStep(run, Step::login);
     waitForMenu(run, PromptId::mainMenu);
     loginWorked(run);
 
-    sendKey(run, "H");
-    sendKey(run, "E");
-    sendRaw(run, run.cmdEnd);
+    typeStep(run, Step::setUp);
     waitForMenu(run, PromptId::mainMenu);
 
     if (upgradeRunDue(run)) runUserUpgrade(run);

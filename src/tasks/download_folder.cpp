@@ -1,5 +1,6 @@
 #include "tasks/download_folder.h"
 
+#include "platform/name_match.h"
 #include "platform/program_error.h"
 #include "prompts/receive_step.h"
 #include "screen/run_screen.h"
@@ -99,6 +100,21 @@ std::string DownloadFolder::findPacket(const std::string& packetName) {
             ignored(entry.name);
     });
     return packet;
+}
+
+std::string DownloadFolder::findOnePacket(const std::string& pattern) {
+    std::vector<std::string> packets;
+    for (const FolderEntry& entry : run_.platform.files.listPrivateFolder(name_)) {
+        if (entry.kind == FolderEntry::Kind::regularFile && isPlainName(entry.name) &&
+            nameMatches(entry.name, pattern))
+            packets.push_back(entry.name);
+        else
+            ignored(entry.name);
+    }
+    if (packets.size() == 1) return packets.front();
+    for (const std::string& packet : packets)
+        ignored(packet);
+    return {};
 }
 
 } // namespace nrover

@@ -49,6 +49,9 @@ public:
     // sent it twice in different cases), or "" when none arrived; everything
     // else is shown as left out.
     std::string findPacket(const std::string& packetName);
+    // The same for a board that names its packet as it likes: the one entry
+    // that matches pattern ("*.QWK"), or "" when none or several arrived.
+    std::string findOnePacket(const std::string& pattern);
     // Takes one entry into the current directory as the batch would; returns
     // the name it now has there, or "" when it could not be placed.
     std::string keep(const std::string& entry);

@@ -5,6 +5,7 @@
 #include "platform/name_match.h"
 #include "platform/shell_word.h"
 #include "platform/text.h"
+#include "prompts/typing.h"
 #include "prompts/waits.h"
 #include "screen/run_screen.h"
 #include "session/run.h"
@@ -75,10 +76,14 @@ void uploadSlot(Run& run, const UploadSlot& slot) {
     const std::string second =
         slot.description.size() > descriptionLine ? slot.description.substr(descriptionLine) : "";
     showActivity(run, uploadingText);
-    sendLine(run, "U");
+    typeStep(run, Step::upload);
     waitForPrompt(run, PromptId::select);
-    for (const std::string& line : {std::string("Z"), file, reply, std::string("N"), first, second})
-        sendLine(run, line);
+    StepValues values;
+    values.file = file;
+    values.reply = reply;
+    values.description1 = first;
+    values.description2 = second;
+    typeStep(run, Step::uploadDetails, values);
     waitForPrompt(run, PromptId::readyToReceive);
     // The board is told the name in capitals; the command names the file as it
     // stands on this (case-sensitive) file system.
@@ -87,8 +92,7 @@ void uploadSlot(Run& run, const UploadSlot& slot) {
     transferPause(run, beforeTransferMs);
     const bool sent = runTransfer(run, command);
     transferPause(run, afterTransferMs);
-    sendLine(run, "");
-    sendLine(run, "");
+    typeStep(run, Step::uploadDone);
     if (sent) {
         showActivity(run, uploadOfText + file + completeText);
         ++run.counters.filesUploaded;
@@ -112,17 +116,18 @@ void downloadBatch(Run& run) {
     BoardRecord& board = *run.board;
     const std::string first = upperCase(board.download(1));
     showActivity(run, downloadingText + first);
-    sendLine(run, "D");
+    typeStep(run, Step::download);
     waitForPrompt(run, PromptId::select);
-    sendLine(run, "Z");
+    typeStep(run, Step::downloadStart);
     RequestedNames requested(board);
     for (int i = 1; i <= downloadCount; ++i) {
         if (board.download(i).empty()) continue;
-        sendLine(run, upperCase(board.download(i)));
+        StepValues values;
+        values.name = upperCase(board.download(i));
+        typeStep(run, Step::downloadName, values);
         requested.sent(i);
     }
-    sendLine(run, "");
-    sendLine(run, "Y");
+    typeStep(run, Step::downloadEnd);
     pauseFor(run, beforeReadyToSendMs);
     waitForPrompt(run, PromptId::readyToSend);
     {
@@ -132,6 +137,7 @@ void downloadBatch(Run& run) {
         run.platform.screen.clear();
         drawStatusScreen(run);
         drawSessionList(run);
+        redrawBoardView(run);
         if (received) {
             int placed = 0;
             folder.takeBatch(requested.names(), [&](const TakenFile& file) {
@@ -147,15 +153,13 @@ void downloadBatch(Run& run) {
             transferFailed(run, downloadOfText, first);
         }
     }
-    sendLine(run, "");
-    sendLine(run, "");
+    typeStep(run, Step::downloadDone);
     waitForMenu(run, PromptId::fileMenu);
 }
 
 void newFileSearch(Run& run) {
     showActivity(run, newFileSearchText);
-    sendLine(run, "N");
-    sendLine(run, "");
+    typeStep(run, Step::newFiles);
     waitForMenu(run, PromptId::fileMenu);
 }
 

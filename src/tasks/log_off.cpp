@@ -2,6 +2,7 @@
 
 #include "modem/call_outcome.h"
 #include "modem/serial_link.h"
+#include "prompts/typing.h"
 #include "prompts/waits.h"
 #include "screen/run_screen.h"
 #include "session/call_ended.h"
@@ -13,7 +14,6 @@ namespace nrover {
 
 namespace {
 constexpr const char* loggingOffText = "Logging off";
-constexpr const char* goodbyeCommand = "g;y";
 } // namespace
 
 void logOff(Run& run) {
@@ -29,7 +29,7 @@ void logOff(Run& run) {
         sendLine(run, "Y");
         sendRaw(run, "Q");
     }
-    sendLine(run, goodbyeCommand);
+    typeStep(run, Step::logOff);
     run.disconnectReason = reasonLoggedOff;
     waitForPrompt(run, PromptId::carrierDrop);
     throw CallEnded{};

@@ -5,6 +5,7 @@
 #include "platform/program_error.h"
 #include "platform/shell_word.h"
 #include "platform/text.h"
+#include "prompts/typing.h"
 #include "prompts/waits.h"
 #include "screen/run_screen.h"
 #include "session/run.h"
@@ -40,13 +41,15 @@ void enterDoor(Run& run) {
     BoardRecord& board = *run.board;
     const std::string select = upperCase(board.doorSelect());
     if (select >= "A" && select <= "Z") {
-        sendLine(run, "M");
+        typeStep(run, Step::doorByLetter);
         waitForMenu(run, PromptId::messageMenu);
     } else {
-        sendLine(run, "D");
+        typeStep(run, Step::doorByNumber);
         waitForPrompt(run, PromptId::enterDoor);
     }
-    sendLine(run, board.doorSelect());
+    StepValues values;
+    values.door = board.doorSelect();
+    typeStep(run, Step::doorSelect, values);
     board.setDoorTasks(upperCase(board.doorTasks()));
     waitForPrompt(run, PromptId::doorMenu);
 }
@@ -107,7 +110,7 @@ void sendReplyPacket(Run& run) {
     const std::string packet = files.resolve(run.settings.packetDirectory + "/" + name);
     const std::optional<FileStamp> before = files.stamp(packet);
     if (!before) return;
-    sendLine(run, "UZ");
+    typeStep(run, Step::doorUpload);
     const std::string command = run.settings.uploadCommand + " " + fileArgument(packet);
     transferPause(run, beforeTransferMs);
     const bool sent = runTransfer(run, command);
@@ -138,19 +141,23 @@ std::string fileBeside(Files& files, const std::string& source, const std::strin
 
 // The packet goes from the download folder straight into the packet folder.
 // Only when it cannot be filed there is it kept in the current directory, so
-// that no mail is lost.
+// that no mail is lost. A board whose dialect names its packet as it likes
+// sends one *.QWK, which is filed as the packet ID's.
 void fileMailPacket(Run& run, DownloadFolder& folder) {
     Files& files = run.platform.files;
     const std::string packet = run.board->packetId() + mailExtension;
-    const std::string arrived = folder.findPacket(packet);
+    const bool anyName = run.dialect->packet == PacketName::any;
+    const std::string arrived = anyName ? folder.findOnePacket(std::string("*") + mailExtension)
+                                        : folder.findPacket(packet);
     if (arrived.empty())
         throw ProgramError(errFileNotFound, siteMailPacket, packet + ": no mail packet arrived");
     const std::string source = folder.path(arrived);
+    const std::string wanted = anyName ? packet : arrived; // the name to file it under
     const std::uint64_t bytes = files.size(source).value_or(0);
     std::string filed;
     const char* problem = nullptr;
     try {
-        filed = fileBeside(files, source, run.settings.packetDirectory, arrived);
+        filed = fileBeside(files, source, run.settings.packetDirectory, wanted);
         if (filed.empty()) problem = noFreeNameText;
     } catch (const ProgramError&) {
         problem = copyFailedText;
@@ -161,15 +168,14 @@ void fileMailPacket(Run& run, DownloadFolder& folder) {
         return;
     }
     showActivity(run, mailPacketText + arrived + receivedText + sizeText(bytes));
-    if (filed != arrived) showActivity(run, keptBesideText + filed);
+    if (filed != wanted) showActivity(run, keptBesideText + filed);
     run.currentResult().packet = {filed, bytes};
 }
 
 void fetchMailPacket(Run& run) {
-    sendLine(run, "DZ");
-    sendLine(run, "");
+    typeStep(run, Step::doorDownload);
     waitForPrompt(run, PromptId::packetConfirm);
-    sendLine(run, "Y");
+    typeStep(run, Step::doorConfirm);
     transferPause(run, beforeTransferMs);
     DownloadFolder folder(run);
     const bool received = runTransfer(run, run.settings.downloadCommand, folder.name());
@@ -187,7 +193,7 @@ void runMailDoor(Run& run) {
     const std::string& tasks = run.board->doorTasks();
     if (tasks.find('U') != std::string::npos) sendReplyPacket(run);
     if (tasks.find('D') != std::string::npos) fetchMailPacket(run);
-    sendLine(run, "Q");
+    typeStep(run, Step::doorLeave);
     waitForMenu(run, PromptId::mainMenu);
 }
 

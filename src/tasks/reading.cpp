@@ -1,6 +1,7 @@
 #include "tasks/reading.h"
 
 #include "modem/serial_link.h"
+#include "prompts/typing.h"
 #include "prompts/waits.h"
 #include "screen/run_screen.h"
 #include "session/run.h"
@@ -22,22 +23,23 @@ void readBulletins(Run& run) {
     const std::string scan = run.board->bulletins() + " ";
     std::size_t position = 0;
     do {
-        sendLine(run, run.board->bulletinCommand());
-        sendRaw(run, " ");
         const std::size_t blank = scan.find(' ', position);
-        sendLine(run, scan.substr(position, blank - position));
+        StepValues values;
+        values.command = run.board->bulletinCommand();
+        values.request = scan.substr(position, blank - position);
+        typeStep(run, Step::bulletin, values);
         position = blank + 1;
         waitForPrompt(run, PromptId::enterBulletin);
-        sendLine(run, "");
+        typeStep(run, Step::bulletinLeave);
         waitForMenu(run, PromptId::mainMenu);
     } while (position + 1 < scan.size());
 }
 
 void readMessages(Run& run) {
     showActivity(run, readingMessagesText);
-    sendLine(run, "R");
-    sendLine(run, run.board->readArguments());
-    sendLine(run, "");
+    StepValues values;
+    values.arguments = run.board->readArguments();
+    typeStep(run, Step::read, values);
     waitForMenu(run, PromptId::messageMenu);
 }
 

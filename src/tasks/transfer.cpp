@@ -75,6 +75,7 @@ bool runTransfer(Run& run, const std::string& commandLine, const std::string& fo
     const std::unique_ptr<RunningCommand> command = run.platform.commands.start(
         commandFromFolder(commandLine, folder), &run.platform.serial, options);
     const int status = waitForCommand(run, *command);
+    redrawBoardView(run); // the terminal view comes back over the pop-up
     // The transfer program held the line: the board's silence counts from now.
     heardFromBoard(run);
     if (status == 0) return true;

@@ -9,11 +9,19 @@ namespace {
 
 constexpr unsigned char iac = 255, dont = 254, doVerb = 253, wont = 252, will = 251, sb = 250,
                         se = 240;
-constexpr unsigned char optBinary = 0, optSga = 3;
+constexpr unsigned char optBinary = 0, optEcho = 1, optSga = 3, optTtype = 24, optNaws = 31;
+constexpr unsigned char ttypeIs = 0, ttypeSend = 1;
+constexpr std::string_view terminalType = "ANSI";
+// The window size we tell: 80 columns, 25 rows, each as two bytes.
+constexpr unsigned char windowSize[] = {0, 80, 0, 25};
 
-// What we agree to, both ways; every other option is refused.
-bool supported(unsigned char option) {
-    return option == optBinary || option == optSga;
+// What we agree to do ourselves, and what we let the peer do; every other
+// option is refused.
+bool weDo(unsigned char option) {
+    return option == optBinary || option == optSga || option == optTtype || option == optNaws;
+}
+bool peerDoes(unsigned char option) {
+    return option == optBinary || option == optSga || option == optEcho;
 }
 
 } // namespace
@@ -57,9 +65,11 @@ void TelnetLink::receive(std::string_view network, std::string& data) {
         case Parse::subIac:
             if (byte == se) {
                 parse_ = Parse::data;
+                subnegotiationEnded();
             } else if (byte == iac || byte < se) {
                 // IAC IAC, or IAC and a byte that is no command: one byte of
                 // content, still inside.
+                if (subLength_ < subHead_.size()) subHead_[subLength_] = byte;
                 parse_ = ++subLength_ < subnegotiationLimit ? Parse::sub : Parse::data;
             } else {
                 afterIac(byte, data); // another command ends it, and acts
@@ -81,6 +91,7 @@ void TelnetLink::afterIac(unsigned char byte, std::string& data) {
         parse_ = Parse::verb;
     } else if (byte == sb) {
         subLength_ = 0;
+        subHead_ = {};
         parse_ = Parse::sub;
     } else {
         parse_ = Parse::data; // NOP, GA, a stray SE and the rest mean nothing to us
@@ -92,6 +103,10 @@ void TelnetLink::afterIac(unsigned char byte, std::string& data) {
 void TelnetLink::takeSubnegotiation(std::string_view& network) {
     const std::size_t look = std::min(subnegotiationLimit - subLength_, network.size());
     const void* found = std::memchr(network.data(), iac, look);
+    // Its first bytes (the option and its command) are kept for the end.
+    for (std::size_t i = 0; subLength_ + i < subHead_.size() && i < look && network[i] != '\xFF';
+         ++i)
+        subHead_[subLength_ + i] = static_cast<unsigned char>(network[i]);
     if (!found) {
         network.remove_prefix(look);
         subLength_ += look;
@@ -121,18 +136,48 @@ void TelnetLink::takeData(std::string_view bytes, std::string& data) {
     afterCr_ = endsInCr;
 }
 
+// A whole subnegotiation, ended by IAC SE. The one we answer is the
+// question for our terminal type, once we agreed to tell it, a few times a
+// call at most.
+void TelnetLink::subnegotiationEnded() {
+    if (subLength_ != 2 || subHead_[0] != optTtype || subHead_[1] != ttypeSend) return;
+    if (options_[optTtype].us.state != Q::yes || typeAnswers_ == maxTypeAnswers) return;
+    ++typeAnswers_;
+    outgoing_ += static_cast<char>(iac);
+    outgoing_ += static_cast<char>(sb);
+    outgoing_ += static_cast<char>(optTtype);
+    outgoing_ += static_cast<char>(ttypeIs);
+    outgoing_ += terminalType;
+    outgoing_ += static_cast<char>(iac);
+    outgoing_ += static_cast<char>(se);
+}
+
+// Told as soon as we agree to tell it.
+void TelnetLink::sendWindowSize() {
+    outgoing_ += static_cast<char>(iac);
+    outgoing_ += static_cast<char>(sb);
+    outgoing_ += static_cast<char>(optNaws);
+    for (unsigned char b : windowSize)
+        outgoing_ += static_cast<char>(b);
+    outgoing_ += static_cast<char>(iac);
+    outgoing_ += static_cast<char>(se);
+}
+
 void TelnetLink::command(unsigned char verb, unsigned char option) {
     Option& o = options_[option];
     switch (verb) {
     case will:
-        onEnable(o.him, supported(option), doVerb, dont, option);
+        onEnable(o.him, peerDoes(option), doVerb, dont, option);
         break;
     case wont:
         onDisable(o.him, doVerb, dont, option);
         break;
-    case doVerb:
-        onEnable(o.us, supported(option), will, wont, option);
+    case doVerb: {
+        const bool wasOn = o.us.state == Q::yes;
+        onEnable(o.us, weDo(option), will, wont, option);
+        if (option == optNaws && !wasOn && o.us.state == Q::yes) sendWindowSize();
         break;
+    }
     case dont:
         onDisable(o.us, will, wont, option);
         break;

@@ -5,7 +5,9 @@
 // escaped (IAC doubled) and queued the same way.
 //
 // It asks for and agrees to BINARY in both directions and SUPPRESS-GO-AHEAD,
-// and refuses every other option. Negotiation follows the Q method (RFC 1143),
+// lets the peer ECHO, and agrees, as a BBS terminal does, to tell its
+// terminal type ("ANSI", RFC 1091) when asked and its window size (80x25,
+// RFC 1073) at once; it refuses every other option. Negotiation follows the Q method (RFC 1143),
 // so two sides can never loop on an option, and an option is answered at most
 // once per change of its state: a peer that repeats a request we refused gets
 // one refusal, not one per request, so a flood of requests costs us no output.
@@ -54,6 +56,8 @@ public:
 
     // The most content a subnegotiation has before it is taken as ended.
     static constexpr std::size_t subnegotiationLimit = 4096;
+    // The most times a call tells its terminal type, however often it is asked.
+    static constexpr int maxTypeAnswers = 8;
 
 private:
     // One direction of one option, RFC 1143's "us" or "him".
@@ -72,6 +76,8 @@ private:
     void takeData(std::string_view bytes, std::string& data);
     void afterIac(unsigned char byte, std::string& data);
     void takeSubnegotiation(std::string_view& network);
+    void subnegotiationEnded();
+    void sendWindowSize();
     void sendCr(bool lineFeedNext);
     void command(unsigned char verb, unsigned char option);
     void askEnable(Side& side, unsigned char verb, unsigned char option);
@@ -83,9 +89,11 @@ private:
     std::array<Option, 256> options_{};
     Parse parse_ = Parse::data;
     unsigned char verb_ = 0;
-    std::size_t subLength_ = 0; // content of the subnegotiation under way
-    bool heldCr_ = false;       // a CR sent last, its NUL not decided yet
-    bool afterCr_ = false;      // the last data byte received was a CR
+    std::size_t subLength_ = 0;              // content of the subnegotiation under way
+    std::array<unsigned char, 2> subHead_{}; // its first two bytes: option and command
+    int typeAnswers_ = 0;
+    bool heldCr_ = false;  // a CR sent last, its NUL not decided yet
+    bool afterCr_ = false; // the last data byte received was a CR
     std::string outgoing_;
 };
 

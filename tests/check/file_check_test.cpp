@@ -344,6 +344,20 @@ const Row rows[] = {
     {"nrover.conf with an unknown key",
      [](Fixture& f) { f.files.put("nrover.conf", "redial_pause = 60\nredial_pace = 60\n"); },
      "nrover.conf: line 2: unknown key \"redial_pace\"", 1},
+    {"a board's dialect file missing",
+     [](Fixture& f) { f.files.put("nrover.conf", "[board Alpha]\ndialect = odd\n"); },
+     "nrover.conf: line 1: [board Alpha]: dialect \"odd\" not found (no dialects/odd.dialect, "
+     "nor one installed)",
+     1},
+    {"a dialect file with an unknown step",
+     [](Fixture& f) {
+         f.files.put("nrover.conf", "[board Alpha]\ndialect = odd\n");
+         f.files.put("dialects/odd.dialect", "[keys]\nlogout = \"G\" CR\n");
+     },
+     "dialects/odd.dialect: line 2: unknown step \"logout\"", 1},
+    {"a board section for no board",
+     [](Fixture& f) { f.files.put("nrover.conf", "\n[board Alpah]\n"); },
+     "warning: nrover.conf: line 2: [board Alpah]: no such board in bbsinfo.nr", 0},
     {"directory cut short", [](Fixture& f) { f.files.put(directoryFileName, "\"Alpha\"\r\n"); },
      "bbsinfo.nr: record 1 ends after field 1 of 55", 1},
 };

@@ -3,6 +3,7 @@
 // its examples are files the program reads as the page says.
 #include "check/field_names.h"
 #include "session/bbs_directory.h"
+#include "session/dialect_file.h"
 #include "session/session_table.h"
 #include "session/settings.h"
 #include "support/fake_files.h"
@@ -95,6 +96,27 @@ TEST(Manual, ExamplesReadBackAsThePageSays) {
     const SessionTable table = SessionTable::load(files, "MAIL.SES");
     EXPECT_EQ(table.numbersToCall(), 2);
     EXPECT_EQ(table.entry(2).boardName, "Second, with a comma");
+}
+
+} // namespace
+} // namespace nrover
+
+namespace nrover {
+namespace {
+
+// nrover(5) shows the built-in dialect as the program writes it out, so that
+// a user who starts from the page starts from what the program does.
+TEST(Manual, ShowsTheBuiltInDialectAsWrittenOut) {
+    const std::string page = manualPage();
+    const std::size_t section = page.find(".Ss The built-in dialect\n");
+    ASSERT_NE(section, std::string::npos);
+    const std::string open = ".Bd -literal -offset indent\n";
+    const std::size_t start = page.find(open, section);
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t end = page.find(".Ed\n", start);
+    ASSERT_NE(end, std::string::npos);
+    EXPECT_EQ(page.substr(start + open.size(), end - start - open.size()),
+              writeDialect(builtInDialect()));
 }
 
 } // namespace

@@ -488,6 +488,33 @@ TEST_F(DriverTest, AFaultOfNroverConfStopsStartUpNamingItsLine) {
     EXPECT_FALSE(fake.files.exists("LOG"));
 }
 
+// A dialect that a board section names is read at start-up: a missing file
+// or a bad line stops the run before anything is dialled, naming where.
+TEST_F(DriverTest, AFaultOfABoardsDialectStopsStartUp) {
+    const struct {
+        const char* dialect;
+        const char* error;
+    } cases[] = {
+        {nullptr, "nrover.conf: line 2: [board Alpha]: dialect \"odd\" not found (no "
+                  "dialects/odd.dialect, nor one installed)"},
+        {"[waits]\nmain_menu = \"MAIN MENU\n", "dialects/odd.dialect: line 2: a text without its "
+                                                "closing quote"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        fake.files.put("TEST.SES", "Alpha\r\n");
+        fake.files.put("nrover.conf", "\n[board Alpha]\ndialect = odd\n");
+        if (c.dialect) fake.files.put("dialects/odd.dialect", c.dialect);
+        try {
+            runSession(run, "test.ses", [](nrover::Run&) { FAIL(); });
+            FAIL() << "started";
+        } catch (const StartupError& e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+        EXPECT_FALSE(fake.files.exists("LOG"));
+    }
+}
+
 TEST_F(DriverTest, UnwritableDirectoryKeepsTheOldFile) {
     fake.faults.refuseWrites("bbsinfo.nr");
     EXPECT_EQ(runWith("Alpha\r\n", {{"Alpha", "c"}}), exitStartupError);

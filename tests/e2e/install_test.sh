@@ -13,7 +13,7 @@ make -s -C "$NROVER_SRC" install-built BUILD="$NROVER_BUILD" DESTDIR="$root" PRE
 for path in bin/nrover bin/nrover-board share/man/man1/nrover.1.gz share/man/man1/nrover-board.1.gz \
             share/man/man5/nrover.5.gz share/doc/nrover/copyright \
             share/doc/nrover/examples/start/nrover.cfg share/doc/nrover/examples/start/README.md \
-            share/doc/nrover/examples/demo/run.sh; do
+            share/doc/nrover/examples/demo/run.sh share/nrover/dialects/enigma.dialect; do
     [ -f "$root$prefix/$path" ] || fail "not installed: $prefix/$path"
 done
 [ -x "$root$prefix/bin/nrover" ] || fail "nrover is not executable"
@@ -31,6 +31,13 @@ cd "$E2E_WORK/start"
 out=$(NROVER_COM1=telnet "$root$prefix/bin/nrover" --check mail.ses) ||
     fail "the installed nrover --check failed: $out"
 [ "$(tail -1 <<< "$out")" = "0 errors, 6 warnings" ] || fail "installed --check: $out"
+# A board section naming the shipped dialect: found in the installed share
+# folder, and no finding more.
+printf '[board Example]\ndialect = enigma\n' > nrover.conf
+out2=$(NROVER_COM1=telnet "$root$prefix/bin/nrover" --check mail.ses) ||
+    fail "the installed dialect was not found: $out2"
+[ "$out2" = "$out" ] || fail "installed --check with the dialect: $out2"
+rm nrover.conf
 "$root$prefix/bin/nrover" --version | grep -q '^nrover [0-9]' || fail "installed --version"
 
 # The installed demo, run without an argument from elsewhere, takes the

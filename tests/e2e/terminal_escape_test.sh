@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # A hostile board cannot reach the user's terminal: CSI, OSC, DCS, a status
 # request, 8-bit CSI and a reset, sent in both screen modes, change no title,
-# colour or screen of the tmux pane; the terminal view shows their bytes as
-# code-page-437 glyphs (ESC as ←), and the program's output holds none of
-# them. And the password of bbsinfo.nr goes to the board only: never to the
+# colour or screen of the tmux pane; the terminal view shows the board's
+# screen with the sequences carried out (none of them as text), and the
+# program's output holds none of them. The one question a terminal answers,
+# where its cursor is, is answered to the board, never by the user's terminal. And the password of bbsinfo.nr goes to the board only: never to the
 # screen, the capture log, the session report or standard output.
 set -euo pipefail
 source "$NROVER_SRC/tests/e2e/lib.sh"
@@ -28,9 +29,7 @@ hostile = ("X\x1b[2J\x1b[31mRED\x1b]0;PWNED\x07\x1bPq#0;DCS\x1b\\\x1b[6n"
 json.dump({"greeting": hostile + "FIRST NAME? ", "again": hostile, "repeat": 1},
           open(sys.argv[1], "w"))
 PY
-# The same line as the terminal view shows it: ESC as ←, BEL as a space,
-# byte 0x9B as ¢; the prompt of the time before may stand in front.
-glyphs=' ?(FIRST NAME\? )?X←\[2J←\[31mRED←\]0;PWNED ←Pq#0;DCS←\\←\[6n¢31mC1←c←\[\?1049lZ'
+# The terminal view after the board's reset (ESC c): its last line and the prompt.
 start_modem "$modem" --results CONNECT --online inf --board "$modem/board.json"
 
 tmux_start escape "$run"
@@ -67,14 +66,17 @@ EOF
 
 tmux_do send-keys -t e2e +
 tmux_wait_for "^Mode switched to full screen"
-tmux_wait_for "^$glyphs"
-sleep 1
-tmux_capture "$run/terminal.cap"
-{
-    echo "anyrow 1-24: $glyphs"
-    echo "colour 25 1-31: yellow on blue"
-    echo "never red"
-} | check_screen "$run/terminal.cap"
+# After the board's reset its screen holds its last line at the top (and the
+# prompt under it the first time); nothing of the sequences stands there as text.
+view_after_reset() {
+    tmux_screen > "$run/terminal.txt"
+    head -1 "$run/terminal.txt" | grep -qx 'Z *' &&
+        ! grep -q '←\|\[2J\|PWNED\|1049\|RED' "$run/terminal.txt"
+}
+wait_until 10 view_after_reset || {
+    cat "$run/terminal.txt" >&2
+    fail "the terminal view does not show the board's screen as a terminal would"
+}
 tmux_do send-keys -t e2e +
 tmux_wait_for "Session In Progress"
 tmux_do send-keys -t e2e Escape
@@ -89,22 +91,26 @@ check_pane_sane "$run"
 python3 - "$run/pane.raw" <<'PY'
 import sys
 raw = open(sys.argv[1], "rb").read()
-for seq in [b"\x1b[2J", b"\x1b[31m", b"\x1b]", b"\x1bP", b"\x1b[6n", b"\x1bc"]:
+# (The view may show the board's red itself, so the board's colour code is
+# not a sign here.)
+for seq in [b"\x1b[2J", b"\x1b]", b"\x1bP", b"\x1b[6n", b"\x1bc"]:
     assert seq not in raw, f"the board's {seq!r} reached the terminal"
 assert raw.count(b"\x1b[?1049l") <= 1, "the board's \\e[?1049l reached the terminal"
 text = raw.decode("utf-8")  # the glyphs are UTF-8 and nothing else
 assert "\x9b" not in text, "an 8-bit CSI reached the terminal"
-assert "←[2J" in text, "the ESC glyphs were not drawn"
+assert "←[2J" not in text, "the board's sequences were drawn as text"
 PY
-# The terminal never answered the status request: all the program typed to
-# the board while online were CRs and the login line.
+# The user's terminal never answered the status request: all the program
+# typed to the board while online were CRs, the login line and the board
+# screen's cursor reports.
 online=$(modem_received "$modem" | python3 -c 'import sys
 t = sys.stdin.buffer.read().decode("latin-1")
 print(repr(t[t.index("ATDT"):].split("\r", 1)[1].split("+++", 1)[0]))')
 python3 -c 'import re, sys
 sent = eval(sys.argv[1])
-assert re.fullmatch(r"(\r|JOHN DOE;" + re.escape(sys.argv[2]) + r"\r)*", sent), sent' "$online" "$password" ||
-    fail "the program sent the board more than CRs and the login: $online"
+assert re.fullmatch(r"(\r|\x1b\[[0-9]+;[0-9]+R|JOHN DOE;" + re.escape(sys.argv[2]) + r"\r)*", sent), sent
+assert re.search(r"\x1b\[[0-9]+;[0-9]+R", sent), "no cursor report: " + repr(sent)' "$online" "$password" ||
+    fail "the program sent the board more than CRs, cursor reports and the login: $online"
 grep -q "JOHN DOE;$password" <<<"$online" || fail "the login line was never sent"
 if grep -rlF "$password" "$run" | grep -vx "$run/bbsinfo.nr"; then
     fail "the password was shown or written (files above)"

@@ -64,21 +64,24 @@ colour 11 14-24: yellow on blue
 colour 25 60-77: yellow on blue
 EOF
 
-# "+": the frame goes, the board's text runs as on a teletype under the
-# notice; only the frame's bottom row (never blanked) may scroll up with it.
+# "+": the frame goes and the board's screen is shown as a terminal shows
+# it: the modem's words of the dial, then the board's lines, from the top,
+# scrolling at its last row, in the program's
+# colours as it sends none; the notice stays on row 25 until the board's text
+# reaches it. Only the frame's bottom row may stand until the board writes there.
 tmux_do send-keys -t e2e +
 tmux_wait_for "^Mode switched to full screen\.\.\."
-greeting_rows() { [ "$(tmux_screen | grep -c "^ $greeting")" -ge "$1" ]; }
+greeting_rows() { [ "$(tmux_screen | grep -c "^$greeting")" -ge "$1" ]; }
 wait_until 10 greeting_rows 2 || {
     tmux_screen >&2
     fail "the board's text does not run in the terminal view"
 }
 tmux_capture "$run/terminal.cap"
 {
-    for r in $(seq 1 24); do echo "rowmatch $r: ( ?($greeting)?| └─{76}┘)"; done
-    echo "rowmatch 25: Mode switched to full screen\.\.\.($greeting)?"
-    echo "anyrow 1-24:  $greeting"
-    echo "colour 25 1-31: yellow on blue"
+    for r in $(seq 1 24); do echo "rowmatch $r: (($greeting)?| └─{76}┘|OK|CONNECT 2400)"; done
+    echo "rowmatch 25: (Mode switched to full screen\.\.\.|$greeting)?"
+    echo "anyrow 1-24: $greeting"
+    echo "colour 25 1-25: yellow on blue"
 } | check_screen "$run/terminal.cap"
 tmux_screen | grep -q "Session In Progress" && fail "the frame is still shown in the terminal view"
 

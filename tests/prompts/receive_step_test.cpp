@@ -175,21 +175,41 @@ TEST_F(ReceiveStepTest, KeysDuringAPass) {
     EXPECT_EQ(run.currentEntry().status, "Pend");
 }
 
+// "+" drops the pass's batch from the line and the log, but the board's
+// screen took it: the terminal view shows that screen from the next pass on,
+// as a terminal would, with the notice on row 25 until the board writes there.
 TEST_F(ReceiveStepTest, PlusSwitchesModesAndDropsTheBatch) {
     fake.keyboard.press("+");
     pass("lost");
     EXPECT_TRUE(run.fullScreenMode);
     EXPECT_EQ(run.receive.rawLine, "");
     EXPECT_EQ(fake.screen.rowText(25).substr(0, 31), "Mode switched to full screen...");
-    pass("AB\rC");
-    EXPECT_EQ(fake.screen.rowText(25).substr(31, 2), "AB");
-    EXPECT_EQ(fake.screen.rowText(24).substr(0, 1), "C");
+    pass("AB\r\n\x1b[1;33mC\x1b[0m");
+    EXPECT_EQ(fake.screen.rowText(1).substr(0, 7), "lostAB ");
+    EXPECT_EQ(fake.screen.rowText(2).substr(0, 2), "C ");
+    EXPECT_EQ(fake.screen.cell(2, 1).fg, 14);
+    EXPECT_EQ(fake.screen.rowText(25).substr(0, 31), "Mode switched to full screen...");
+    EXPECT_EQ(fake.screen.cursor(), (CursorPos{2, 2}));
     fake.keyboard.press("+");
     pass("lost too");
     EXPECT_FALSE(run.fullScreenMode);
-    EXPECT_EQ(run.receive.rawLine, "C");
+    EXPECT_EQ(run.receive.rawLine, " \x1b[1;33mC\x1b[0m");
     EXPECT_NE(fake.screen.rowText(3).find("Nightrover! 1.4 Session In Progress"),
               std::string::npos);
+}
+
+// The board's "where is the cursor?" is answered from its screen once it is
+// online; while the modem dials, the same bytes are the modem's and go unanswered.
+TEST_F(ReceiveStepTest, CursorQuestionIsAnsweredOnceOnline) {
+    run.call.stage = CallStage::dialling;
+    pass("\x1b[6n");
+    EXPECT_EQ(sent(), "");
+    run.call.stage = CallStage::connected;
+    pass("\x1b[2J\x1b[10;20HLOGIN: \x1b[6n");
+    EXPECT_EQ(sent(), "\x1b[10;27R");
+    clearSent();
+    pass("\x1b[c");
+    EXPECT_EQ(sent(), "\x1b[?1;0c");
 }
 
 TEST_F(ReceiveStepTest, TimeLimitEndsTheCallBeforeReading) {

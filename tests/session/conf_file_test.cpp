@@ -30,7 +30,7 @@ TEST(ConfFile, KeysCommentsBlanksAndLineEndsAsWritten) {
                                    "  redial_pause=45   # between attempts\r\n"
                                    "\tidle_limit =  0\n"
                                    "[board Alpha BBS]\n"
-                                   "  # nothing of its own yet\n"
+                                   "  dialect = enigma-0.5  # how it speaks\n"
                                    "[ board   beta ]");
     EXPECT_EQ(r.problems, std::vector<std::string>{});
     EXPECT_EQ(r.conf.redialPause, 45);
@@ -38,7 +38,9 @@ TEST(ConfFile, KeysCommentsBlanksAndLineEndsAsWritten) {
     ASSERT_EQ(r.conf.boards.size(), 2u);
     EXPECT_EQ(r.conf.boards[0].name, "Alpha BBS");
     EXPECT_EQ(r.conf.boards[0].line, 5);
+    EXPECT_EQ(r.conf.boards[0].dialect, "enigma-0.5");
     EXPECT_EQ(r.conf.boards[1].name, "beta");
+    EXPECT_EQ(r.conf.boards[1].dialect, "");
     EXPECT_EQ(r.conf.board("ALPHA bbs"), &r.conf.boards[0]);
     EXPECT_EQ(r.conf.board("Gamma"), nullptr);
 }
@@ -67,7 +69,12 @@ const Fault faults[] = {
      "line 1: idle_limit must be a whole number of seconds from 0 to 86400, not "
      "\"99999999999999999999\""},
     {"idle_limit = 60\nidle_limit = 90", "line 2: \"idle_limit\" is set already, at line 1"},
-    {"[board Alpha]\ndialect = enigma", "line 2: unknown key \"dialect\" in [board Alpha]"},
+    {"[board Alpha]\nspeed = 2400", "line 2: unknown key \"speed\" in [board Alpha]"},
+    {"dialect = enigma", "line 1: \"dialect\" belongs in a [board NAME] section"},
+    {"[board Alpha]\ndialect = ../secret", "line 2: dialect must be a name of letters, digits, "
+                                           "\"-\", \"_\" and \".\", not \"../secret\""},
+    {"[board Alpha]\ndialect = .hidden",
+     "line 2: dialect must be a name of letters, digits, \"-\", \"_\" and \".\", not \".hidden\""},
     {"[board Alpha]\nredial_pause = 10",
      "line 2: \"redial_pause\" is a setting of the whole run: put it before the first section"},
     {"[board]", "line 1: [board] without the board's name"},

@@ -133,6 +133,9 @@ TEST(LineBuffer, AgreesWithTheWholeLineOverRandomAppends) {
             return start != std::string::npos &&
                    std::string_view(whole).substr(start).starts_with(text);
         }
+        case PromptTest::cursorRow:
+        case PromptTest::onScreen:
+            break; // the screen's tests
         }
         return false;
     };

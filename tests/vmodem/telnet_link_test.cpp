@@ -17,7 +17,8 @@ std::string bytes(std::initializer_list<int> codes) {
 
 constexpr int iac = 255, dont = 254, doCmd = 253, wont = 252, will = 251, sb = 250, se = 240,
               nop = 241;
-constexpr int optBinary = 0, optEcho = 1, optSga = 3, optTtype = 24, optNaws = 31;
+constexpr int optBinary = 0, optEcho = 1, optSga = 3, optStatus = 5, optTtype = 24, optNaws = 31,
+              optLinemode = 34;
 
 // A link whose peer has agreed to everything we offered.
 void agreeAll(TelnetLink& link) {
@@ -46,23 +47,83 @@ TEST(TelnetLink, OffersBinaryAndSgaAndDoesNotLoop) {
     EXPECT_TRUE(link.binaryOut());
 }
 
-TEST(TelnetLink, RefusesOtherOptions) {
+// A BBS terminal's options: the board may echo and suppress go-ahead, we tell
+// our terminal type and window size when asked; everything else is refused.
+TEST(TelnetLink, AgreesToATerminalsOptionsAndRefusesTheRest) {
     TelnetLink link;
     std::string data;
-    link.receive(bytes({iac, will, optEcho, iac, doCmd, optTtype, iac, doCmd, optNaws}), data);
+    link.receive(bytes({iac, will, optEcho, iac, will, optSga, iac, doCmd, optEcho, iac, will,
+                        optStatus, iac, doCmd, optLinemode}),
+                 data);
     EXPECT_EQ(data, "");
-    EXPECT_EQ(link.takeOutgoing(),
-              bytes({iac, dont, optEcho, iac, wont, optTtype, iac, wont, optNaws}));
+    EXPECT_EQ(link.takeOutgoing(), bytes({iac, doCmd, optEcho, iac, doCmd, optSga, iac, wont,
+                                          optEcho, iac, dont, optStatus, iac, wont, optLinemode}));
+    // The board's terminal type and window size are ours, not its.
+    link.receive(bytes({iac, will, optTtype, iac, will, optNaws}), data);
+    EXPECT_EQ(link.takeOutgoing(), bytes({iac, dont, optTtype, iac, dont, optNaws}));
+}
+
+// The exchanges a board starts on connect, byte for byte: DO TTYPE and the
+// question for the type (RFC 1091), DO NAWS and the size, sent at once (RFC 1073).
+TEST(TelnetLink, TellsItsTerminalTypeAndWindowSize) {
+    TelnetLink link;
+    std::string data;
+    link.receive(bytes({iac, doCmd, optTtype, iac, doCmd, optNaws}), data);
+    EXPECT_EQ(link.takeOutgoing(), bytes({iac, will, optTtype, iac, will, optNaws, iac, sb, optNaws,
+                                          0, 80, 0, 25, iac, se}));
+    link.receive(bytes({iac, sb, optTtype, 1, iac, se}), data);
+    EXPECT_EQ(link.takeOutgoing(), bytes({iac, sb, optTtype, 0}) + "ANSI" + bytes({iac, se}));
+    // Asked again (a board cycling through types), the answer is the same.
+    link.receive("x" + bytes({iac, sb, optTtype, 1, iac, se}) + "y", data);
+    EXPECT_EQ(data, "xy");
+    EXPECT_EQ(link.takeOutgoing(), bytes({iac, sb, optTtype, 0}) + "ANSI" + bytes({iac, se}));
+    // A repeated DO changes nothing and costs nothing.
+    link.receive(bytes({iac, doCmd, optTtype, iac, doCmd, optNaws}), data);
+    EXPECT_EQ(link.takeOutgoing(), "");
+    // DONT NAWS, then DO again: the size is sent again.
+    link.receive(bytes({iac, dont, optNaws, iac, doCmd, optNaws}), data);
+    EXPECT_EQ(link.takeOutgoing(), bytes({iac, wont, optNaws, iac, will, optNaws, iac, sb, optNaws,
+                                          0, 80, 0, 25, iac, se}));
+}
+
+// The type is told only once agreed, only for a whole SEND, and a few times
+// per call at most, however often a board asks.
+TEST(TelnetLink, TerminalTypeIsToldOnlyWhenAskedProperly) {
+    const std::string ask = bytes({iac, sb, optTtype, 1, iac, se});
+    const std::string is = bytes({iac, sb, optTtype, 0}) + "ANSI" + bytes({iac, se});
+    {
+        TelnetLink link; // not agreed
+        std::string data;
+        link.receive(ask, data);
+        EXPECT_EQ(link.takeOutgoing(), "");
+    }
+    TelnetLink link;
+    std::string data;
+    link.receive(bytes({iac, doCmd, optTtype}), data);
+    link.takeOutgoing();
+    for (const std::string& odd :
+         {bytes({iac, sb, optTtype, 0, 'X', iac, se}), bytes({iac, sb, optTtype, 1, iac, nop}),
+          bytes({iac, sb, optNaws, 1, iac, se}), bytes({iac, sb, optTtype, iac, se})}) {
+        link.receive(odd, data);
+        EXPECT_EQ(link.takeOutgoing(), "");
+    }
+    std::string flood;
+    for (int i = 0; i < 1000; ++i)
+        flood += ask;
+    link.receive(flood, data);
+    const std::string answers = link.takeOutgoing();
+    EXPECT_EQ(answers.size(), TelnetLink::maxTypeAnswers * is.size());
+    EXPECT_EQ(answers.substr(0, is.size()), is);
 }
 
 // Whatever way the network cuts the stream, the data and the answers are the same.
 TEST(TelnetLink, CommandsSplitAcrossReads) {
-    const std::string stream = "ab" + bytes({iac, iac}) + "c" + bytes({iac, will, optEcho}) + "d" +
-                               bytes({iac, sb, optTtype, 1, iac, se}) + "e" + bytes({iac, nop}) +
-                               "f";
+    const std::string stream = "ab" + bytes({iac, iac}) + "c" + bytes({iac, will, optStatus}) +
+                               "d" + bytes({iac, sb, optTtype, 1, iac, se}) + "e" +
+                               bytes({iac, nop}) + "f";
     const std::string wantData = "ab\xFF"
                                  "cdef";
-    const std::string wantReply = bytes({iac, dont, optEcho});
+    const std::string wantReply = bytes({iac, dont, optStatus});
     for (std::size_t cut = 0; cut <= stream.size(); ++cut) {
         SCOPED_TRACE("cut at " + std::to_string(cut));
         TelnetLink link;
@@ -160,8 +221,9 @@ TEST(TelnetLink, AnswersEachChangeOfStateOnce) {
     };
     const Case cases[] = {
         {"a refused request repeated", false,
-         bytes({iac, doCmd, optEcho, iac, doCmd, optEcho, iac, will, optEcho, iac, will, optEcho}),
-         bytes({iac, wont, optEcho, iac, dont, optEcho}), false, false, true},
+         bytes({iac, doCmd, optStatus, iac, doCmd, optStatus, iac, will, optStatus, iac, will,
+                optStatus}),
+         bytes({iac, wont, optStatus, iac, dont, optStatus}), false, false, true},
         {"binary asked for by the peer", false,
          bytes({iac, will, optBinary, iac, will, optBinary, iac, doCmd, optBinary}),
          bytes({iac, doCmd, optBinary, iac, will, optBinary}), true, true, true},
@@ -173,17 +235,21 @@ TEST(TelnetLink, AnswersEachChangeOfStateOnce) {
                 optBinary, iac, will, optBinary}),
          bytes({iac, dont, optBinary, iac, doCmd, optBinary}), true, true, true},
         {"a refused offer taken back and made again", false,
-         bytes({iac, will, optEcho, iac, will, optEcho, iac, wont, optEcho, iac, will, optEcho,
-                iac, will, optEcho, iac, wont, optEcho, iac, wont, optEcho, iac, will, optEcho}),
-         bytes({iac, dont, optEcho, iac, dont, optEcho, iac, dont, optEcho}), false, false, true},
+         bytes({iac, will, optStatus, iac, will, optStatus, iac, wont, optStatus,
+                iac, will, optStatus, iac, will, optStatus, iac, wont, optStatus,
+                iac, wont, optStatus, iac, will, optStatus}),
+         bytes({iac, dont, optStatus, iac, dont, optStatus, iac, dont, optStatus}), false, false,
+         true},
         {"a refused request taken back and made again", false,
-         bytes({iac, doCmd, optNaws, iac, dont, optNaws, iac, doCmd, optNaws, iac, doCmd, optNaws}),
-         bytes({iac, wont, optNaws, iac, wont, optNaws}), false, false, true},
+         bytes({iac, doCmd, optLinemode, iac, dont, optLinemode, iac, doCmd, optLinemode, iac,
+                doCmd, optLinemode}),
+         bytes({iac, wont, optLinemode, iac, wont, optLinemode}), false, false, true},
         {"a take-back for one side leaves the other refused", false,
-         bytes({iac, will, optEcho, iac, doCmd, optEcho, iac, dont, optEcho, iac, will, optEcho,
-                iac, doCmd, optEcho}),
-         bytes({iac, dont, optEcho, iac, wont, optEcho, iac, wont, optEcho}), false, false, true},
-        {"a stop for an option never on", false, bytes({iac, wont, optEcho, iac, dont, optNaws}),
+         bytes({iac, will, optStatus, iac, doCmd, optStatus, iac, dont, optStatus, iac, will,
+                optStatus, iac, doCmd, optStatus}),
+         bytes({iac, dont, optStatus, iac, wont, optStatus, iac, wont, optStatus}), false, false,
+         true},
+        {"a stop for an option never on", false, bytes({iac, wont, optStatus, iac, dont, optNaws}),
          "", false, false, true},
     };
     for (const auto& c : cases) {
@@ -202,7 +268,9 @@ TEST(TelnetLink, AnswersEachChangeOfStateOnce) {
     }
 }
 
-// A board that floods requests for every option gets one refusal for each.
+// A board that floods requests for every option gets one answer for each: a
+// refusal, or the agreement to what a terminal does (ECHO, TTYPE, NAWS), and
+// the window size once.
 TEST(TelnetLink, NegotiationFloodCostsNoOutput) {
     TelnetLink link;
     agreeAll(link);
@@ -213,8 +281,8 @@ TEST(TelnetLink, NegotiationFloodCostsNoOutput) {
     std::string data;
     link.receive(flood, data);
     EXPECT_EQ(data, "");
-    // two refusals for each option but the two agreed, which need no answer
-    EXPECT_EQ(link.outgoingSize(), 254u * 2 * 3);
+    // two answers for each option but the two agreed already, and the size
+    EXPECT_EQ(link.outgoingSize(), 254u * 2 * 3 + 9);
 }
 
 // Nothing of a subnegotiation is ever data, and however it ends the peer's
@@ -234,8 +302,8 @@ TEST(TelnetLink, SubnegotiationEndings) {
         {"IAC SE", "a" + open + "\x01xyz" + bytes({iac, se}) + "b", "ab", ""},
         {"IAC IAC and IAC with no command inside",
          "a" + open + bytes({iac, iac, 'x', iac, 'y', iac, se}) + "b", "ab", ""},
-        {"another command, which acts", "a" + open + bytes({1, iac, will, optEcho}) + "b", "ab",
-         bytes({iac, dont, optEcho})},
+        {"another command, which acts", "a" + open + bytes({1, iac, will, optStatus}) + "b", "ab",
+         bytes({iac, dont, optStatus})},
         {"a NOP", "a" + open + bytes({1, iac, nop}) + "FIRST NAME? ", "aFIRST NAME? ", ""},
         {"a new subnegotiation",
          "a" + open + bytes({1, iac, sb, optNaws, 0, 80}) + "zz" + bytes({iac, se}) + "b", "ab",
@@ -249,8 +317,8 @@ TEST(TelnetLink, SubnegotiationEndings) {
         {"an IAC SE just past the limit is a stray SE",
          "a" + open + std::string(limit - 1, 'x') + bytes({iac, se}) + "b", "ab", ""},
         {"a WILL just past the limit is a command",
-         "a" + open + std::string(limit - 1, 'x') + bytes({iac, will, optEcho}) + "b", "ab",
-         bytes({iac, dont, optEcho})},
+         "a" + open + std::string(limit - 1, 'x') + bytes({iac, will, optStatus}) + "b", "ab",
+         bytes({iac, dont, optStatus})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

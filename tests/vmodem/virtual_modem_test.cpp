@@ -425,8 +425,8 @@ TEST(VirtualModem, TelnetCommandSplitOverReads) {
     EXPECT_EQ(call.modem.available(), 0u);
     peerSend(call.peer, std::string("\xFB\x01", 2) + "Y");
     EXPECT_EQ(readUntil(call.modem, "Y"), "Y");
-    const std::string dontEcho = "\xFF\xFE\x01";
-    EXPECT_NE(peerReadUntil(call.peer, dontEcho).find(dontEcho), std::string::npos);
+    const std::string doEcho = "\xFF\xFD\x01"; // the board may echo
+    EXPECT_NE(peerReadUntil(call.peer, doEcho).find(doEcho), std::string::npos);
 }
 
 TEST(VirtualModem, ReopenKeepsTheConnection) {
@@ -789,7 +789,8 @@ TEST(VirtualModem, NegotiationFloodHandsControlBack) {
     // At most 64 KB a look, and a read may take a piece too: many looks.
     EXPECT_GE(looks, static_cast<int>(floodBytes / (2 * 64 * 1024)));
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 100);
-    EXPECT_EQ(peerReadUntil(call.peer, "\xFF\xFE\x01"s), "\xFF\xFC\x01\xFF\xFE\x01"s);
+    // We do not echo; the board may.
+    EXPECT_EQ(peerReadUntil(call.peer, "\xFF\xFD\x01"s), "\xFF\xFC\x01\xFF\xFD\x01"s);
 }
 
 // A board that never reads but keeps asking for changes the modem must
