@@ -90,7 +90,8 @@ void checkSshPasswords(Findings& findings, const BbsDirectory& directory, const 
 
 // A section for a board the directory does not have is a misspelt name, or
 // one left over: either way it changes no call.
-void checkBoardSections(Findings& findings, const ProgramConf& conf, const BbsDirectory& directory) {
+void checkBoardSections(Findings& findings, const ProgramConf& conf,
+                        const BbsDirectory& directory) {
     for (const BoardSection& section : conf.boards)
         if (!directory.find(section.name))
             findings.warning(std::string(confFileName) + ": line " + std::to_string(section.line) +

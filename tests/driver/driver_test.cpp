@@ -498,7 +498,7 @@ TEST_F(DriverTest, AFaultOfABoardsDialectStopsStartUp) {
         {nullptr, "nrover.conf: line 2: [board Alpha]: dialect \"odd\" not found (no "
                   "dialects/odd.dialect, nor one installed)"},
         {"[waits]\nmain_menu = \"MAIN MENU\n", "dialects/odd.dialect: line 2: a text without its "
-                                                "closing quote"},
+                                               "closing quote"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
