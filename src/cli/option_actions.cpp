@@ -24,8 +24,12 @@ int runOption(const CommandLine& line) {
         std::fputs(versionText().c_str(), stdout);
         return exitSuccess;
     case CommandAction::refused:
-        std::fprintf(stderr, "nrover: unknown option %s\n%s", line.refusedOption.c_str(),
-                     usageText);
+        if (!line.refusedValue.empty())
+            std::fprintf(stderr, "nrover: %s %s\n%s", line.refusedOption.c_str(),
+                         line.refusedValue.c_str(), usageText);
+        else
+            std::fprintf(stderr, "nrover: unknown option %s\n%s", line.refusedOption.c_str(),
+                         usageText);
         return exitRefused;
     case CommandAction::check: {
         PosixFiles files;

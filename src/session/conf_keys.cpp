@@ -20,6 +20,17 @@ const std::array runKeyTable{
            [](ProgramConf& conf, std::string_view value) {
                return takeSeconds(conf.idleLimit, value, oneDay);
            }},
+    RunKey{"lines",
+           [](ProgramConf& conf, std::string_view value) {
+               long n = 0;
+               const char* end = value.data() + value.size();
+               const auto [stop, error] = std::from_chars(value.data(), end, n);
+               if (value.empty() || error != std::errc() || stop != end || n < 1 ||
+                   n > maxLines)
+                   return "must be a whole number of lines from 1 to " + std::to_string(maxLines);
+               conf.lines = static_cast<int>(n);
+               return std::string();
+           }},
 };
 
 // A dialect's name becomes part of a file name: nothing in it may lead elsewhere.

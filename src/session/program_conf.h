@@ -10,6 +10,7 @@
 namespace nrover {
 
 inline constexpr const char* confFileName = "nrover.conf";
+inline constexpr int maxLines = 16;
 
 // The settings of one "[board NAME]" section.
 struct BoardSection {
@@ -23,6 +24,8 @@ struct ProgramConf {
     long redialPause = 30;
     // Seconds of silence from a connected board that end the call; 0: no limit.
     long idleLimit = 300;
+    // The lines a session calls on at once (several need the virtual modem).
+    int lines = 1;
 
     std::vector<BoardSection> boards;
 
