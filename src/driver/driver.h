@@ -35,8 +35,8 @@ void makeCall(Run& run, const CallFunction& call);
 // What each line of a session on several has of its own, made by whoever
 // knows the platform (main, or a test's fakes).
 struct LineDevices {
-    std::unique_ptr<SerialPort> serial;
-    std::unique_ptr<CommandRunner> commands;
+    std::shared_ptr<SerialPort> serial;
+    std::shared_ptr<CommandRunner> commands;
 };
 struct LineSupply {
     std::function<LineDevices()> make;
