@@ -75,8 +75,8 @@ int main(int argc, char** argv) {
         [](const Settings& settings) {
             const int port = comPortNumber(settings);
             const std::string device = serialDeviceFor(port);
-            if (isVirtualModemWord(device)) return std::string();
-            return "NROVER_COM" + std::to_string(port) + " is the device " + device;
+            return PortOnDevice{"NROVER_COM" + std::to_string(port),
+                                isVirtualModemWord(device) ? std::string() : device};
         }};
 
     Run run(platform);

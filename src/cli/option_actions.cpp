@@ -34,7 +34,7 @@ int runOption(const CommandLine& line) {
     case CommandAction::check: {
         PosixFiles files;
         PosixCheckHost host;
-        return reportFindings(checkFiles(files, host, line.sessionTail), stdout);
+        return reportFindings(checkFiles(files, host, line.sessionTail, line.lines), stdout);
     }
     case CommandAction::run:
         break;

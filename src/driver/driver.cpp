@@ -123,16 +123,10 @@ void chooseLines(Run& run, const LineSupply* supply) {
     const bool byOption = session.linesOption > 0;
     session.lineCount = byOption ? session.linesOption : run.conf.lines;
     if (session.lineCount <= 1) return;
-    const std::string setting = byOption
-                                    ? "--lines " + std::to_string(session.lineCount)
-                                    : "lines = " + std::to_string(session.lineCount) + " in " +
-                                          confFileName;
-    const std::string problem = supply ? supply->portProblem(run.settings)
-                                       : std::string("this build has no lines to offer");
-    if (!problem.empty())
-        throw StartupError(setting + " needs the virtual modem (telnet, raw or ssh) on the "
-                                     "session's port, but " +
-                           problem);
+    const std::string setting = linesSetting(session.lineCount, byOption);
+    if (!supply) throw StartupError(setting + ": this program was built without lines to offer");
+    if (const PortOnDevice port = supply->portOnDevice(run.settings); !port.device.empty())
+        throw StartupError(linesOnDeviceProblem(setting, port.variable, port.device));
 }
 
 void startUp(Run& run, const LineSupply* supply) {

@@ -38,12 +38,14 @@ struct LineDevices {
     std::shared_ptr<SerialPort> serial;
     std::shared_ptr<CommandRunner> commands;
 };
+// The session's port when it is a modem device, which can have one line only.
+struct PortOnDevice {
+    std::string variable; // "NROVER_COM1"
+    std::string device;   // "/dev/ttyS0"; empty: the port is a virtual modem's
+};
 struct LineSupply {
     std::function<LineDevices()> make;
-    // What makes the session's port unfit for several lines, in a few words
-    // ("NROVER_COM1 is the device /dev/ttyS0"), or "" when it is a virtual
-    // modem's.
-    std::function<std::string(const Settings&)> portProblem;
+    std::function<PortOnDevice(const Settings&)> portOnDevice;
 };
 
 // Runs the whole session. Start-up errors (a missing or short settings or

@@ -33,4 +33,12 @@ struct ProgramConf {
     const BoardSection* board(std::string_view name) const;
 };
 
+// The setting that asks for several lines, as the user wrote it: "--lines 3"
+// (byOption), or "lines = 3 in nrover.conf".
+std::string linesSetting(int lines, bool byOption);
+// Several lines on a port that is a modem device (variable "NROVER_COM1",
+// device "/dev/ttyS0"): the message of the check and of the run.
+std::string linesOnDeviceProblem(std::string_view setting, std::string_view variable,
+                                 std::string_view device);
+
 } // namespace nrover

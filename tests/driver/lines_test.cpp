@@ -39,7 +39,7 @@ public:
         if (n > 1) {
             if (byOption) run.session().linesOption = n;
             supply.make = [this] { return addLine(); };
-            supply.portProblem = [this](const Settings&) { return portProblem; };
+            supply.portOnDevice = [this](const Settings&) { return portOnDevice; };
             lineSupply = &supply;
         }
         return runMail(session);
@@ -106,7 +106,7 @@ public:
     }
 
     LineSupply supply;
-    std::string portProblem;
+    PortOnDevice portOnDevice;
     std::vector<FakeLine> lines;
 };
 
@@ -263,7 +263,7 @@ TEST(Lines, SeveralLinesOnADeviceAreAStartUpErrorNamingTheSetting) {
                           Case{0, "lines = 2\r\n", "lines = 2 in nrover.conf"}}) {
         SCOPED_TRACE(c.setting);
         LineWorld world;
-        world.portProblem = "NROVER_COM1 is the device /dev/ttyS0";
+        world.portOnDevice = {"NROVER_COM1", "/dev/ttyS0"};
         if (!c.conf.empty()) world.fake.files.put("nrover.conf", c.conf);
         try {
             world.runOn(c.option > 0 ? c.option : 2, {"Alpha"}, c.option > 0);
