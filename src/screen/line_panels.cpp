@@ -99,10 +99,14 @@ void drawLinesScreen(TextScreen& screen, Clock& clock, const LinesScreen& values
         if (focused) screen.setColors(colorBlack, colorLightGrey);
         screen.writeAt(row, panelCol, panelRow(static_cast<int>(i) + 1, focused, panels[i]));
         screen.setColors(colorLightCyan, colorBlue);
-        if (rowsEach == 2 && !panels[i].board.empty())
+        if (rowsEach == 2 && !panels[i].board.empty()) {
+            // The latest of what the board said: the end of the text.
+            std::string_view said = panels[i].activity;
+            const std::size_t room = panelWidth - activityIndent;
+            if (said.size() > room) said.remove_prefix(said.size() - room);
             screen.writeAt(row + 1, panelCol,
-                           std::string(activityIndent, ' ') +
-                               fitField(panels[i].activity, panelWidth - activityIndent));
+                           std::string(activityIndent, ' ') + fitField(said, room));
+        }
     }
     screen.setColors(colorYellow, colorBlue);
     drawSessionList(screen, table, values.focusEntry);
