@@ -2,7 +2,6 @@
 
 #include "session/program_conf.h"
 
-#include <charconv>
 #include <string_view>
 
 namespace nrover {
@@ -44,15 +43,6 @@ bool isOptionWord(std::string_view word) {
 
 constexpr std::string_view linesOption = "--lines";
 
-// The number of lines of "--lines N", or 0 when it is none from 1 to 16.
-int linesValue(std::string_view word) {
-    int n = 0;
-    const char* end = word.data() + word.size();
-    const auto [stop, error] = std::from_chars(word.data(), end, n);
-    if (word.empty() || error != std::errc() || stop != end || n < 1 || n > maxLines) return 0;
-    return n;
-}
-
 } // namespace
 
 CommandLine readCommandLine(const std::vector<std::string>& words) {
@@ -64,7 +54,7 @@ CommandLine readCommandLine(const std::vector<std::string>& words) {
             break;
         }
         if (words[i] == linesOption) {
-            line.lines = i + 1 < words.size() ? linesValue(words[i + 1]) : 0;
+            line.lines = i + 1 < words.size() ? readLineCount(words[i + 1]) : 0;
             if (line.lines == 0 && line.refusedOption.empty()) {
                 line.refusedOption = words[i];
                 line.refusedValue = "needs a number of lines from 1 to " + std::to_string(maxLines);

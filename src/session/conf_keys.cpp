@@ -22,13 +22,10 @@ const std::array runKeyTable{
            }},
     RunKey{"lines",
            [](ProgramConf& conf, std::string_view value) {
-               long n = 0;
-               const char* end = value.data() + value.size();
-               const auto [stop, error] = std::from_chars(value.data(), end, n);
-               if (value.empty() || error != std::errc() || stop != end || n < 1 ||
-                   n > maxLines)
+               const int lines = readLineCount(value);
+               if (lines == 0)
                    return "must be a whole number of lines from 1 to " + std::to_string(maxLines);
-               conf.lines = static_cast<int>(n);
+               conf.lines = lines;
                return std::string();
            }},
 };

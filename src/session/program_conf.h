@@ -33,6 +33,8 @@ struct ProgramConf {
     const BoardSection* board(std::string_view name) const;
 };
 
+// The number of lines a value gives, 1 to maxLines; 0 when it gives none.
+int readLineCount(std::string_view value);
 // The setting that asks for several lines, as the user wrote it: "--lines 3"
 // (byOption), or "lines = 3 in nrover.conf".
 std::string linesSetting(int lines, bool byOption);

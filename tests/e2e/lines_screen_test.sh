@@ -3,26 +3,10 @@
 # online at once on three lines: the session's header, one panel per line
 # and the session list; Tab moves the focus, "+" shows the focused line's
 # board and goes back, Esc aborts every call and s-i-p.ses holds all three.
-source "$NROVER_SRC/tests/e2e/board_lib.sh"
+source "$NROVER_SRC/tests/e2e/lines_lib.sh"
 
 boards=(Alpha Beta Gamma)
-: > boards.conf
-for i in "${!boards[@]}"; do
-    cat >> boards.conf <<CONF
-name = ${boards[$i]}
-phone = 555-100$i
-user = JOHN DOE
-password = SECRET$i
-welcome = ${boards[$i]} welcomes you
-login_pause_ms = 600000
-CONF
-done
-start_boards telnet boards.conf
-write_settings
-for i in "${!boards[@]}"; do
-    bbs_record "${boards[$i]}" "${board_address[${boards[$i]}]}" "SECRET$i"
-done
-write_session "${boards[@]}"
+line_boards 600000 "${boards[@]}"
 run=$PWD
 
 tmux_start lines "$run"

@@ -3,27 +3,10 @@
 # binary headless against nrover-board: the calls overlap, every board is
 # reached and logged off once, every capture log holds its own board's call
 # only, and each headless line is led by the time and its line's board.
-source "$NROVER_SRC/tests/e2e/board_lib.sh"
+source "$NROVER_SRC/tests/e2e/lines_lib.sh"
 
 boards=(Alpha Beta Gamma Delta Epsilon Zeta)
-: > boards.conf
-for i in "${!boards[@]}"; do
-    cat >> boards.conf <<CONF
-name = ${boards[$i]}
-phone = 555-100$i
-user = JOHN DOE
-password = SECRET$i
-welcome = ${boards[$i]} welcomes you
-welcome = Checking your terminal, please wait...
-login_pause_ms = 1500
-CONF
-done
-start_boards telnet boards.conf
-write_settings
-for i in "${!boards[@]}"; do
-    bbs_record "${boards[$i]}" "${board_address[${boards[$i]}]}" "SECRET$i"
-done
-write_session "${boards[@]}"
+line_boards 1500 "${boards[@]}"
 
 NROVER_COM1=telnet "$NROVER_BIN" --check --lines 3 test.ses > check.txt ||
     fail "check: $(cat check.txt)"
