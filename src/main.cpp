@@ -85,9 +85,8 @@ int main(int argc, char** argv) {
     run.stopSignal = &lastTerminationSignal();
     run.interactive = ::isatty(STDIN_FILENO) && display->terminal();
     display->setNotePrefix([&clock, &run] {
-        return headlessLinePrefix(clock.timeOfDay(),
-                                  run.inCall ? run.currentEntry().boardName
-                                             : run.session().noteBoard);
+        return headlessLinePrefix(clock.timeOfDay(), run.inCall ? run.currentEntry().boardName
+                                                                : run.session().noteBoard);
     });
 
     int status = exitStartupError;

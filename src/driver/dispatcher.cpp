@@ -14,8 +14,7 @@ int passEnd(const SessionTable& table) {
 }
 } // namespace
 
-int Dispatcher::next(const SessionTable& table, const std::set<int>& inFlight,
-                     std::int64_t nowMs) {
+int Dispatcher::next(const SessionTable& table, const std::set<int>& inFlight, std::int64_t nowMs) {
     const int end = passEnd(table);
     auto callable = [&](int i) {
         const SessionEntry& e = table.entry(i);

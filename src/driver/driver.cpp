@@ -261,8 +261,8 @@ int runSession(Run& run, std::string_view commandTail, const CallFunction& call,
     int status = exitCompleted;
     if (!takeSessionName(run, commandTail, status)) return status;
     startUp(run, supply);
-    const bool aborted = run.session().lineCount > 1 ? runLines(run, call, *supply)
-                                                     : entryLoop(run, call);
+    const bool aborted =
+        run.session().lineCount > 1 ? runLines(run, call, *supply) : entryLoop(run, call);
     const bool saved = endSession(run);
     const SessionOutcome outcome = tallySession(run, aborted);
     run.summary = summaryLine(run.sessionName, outcome);

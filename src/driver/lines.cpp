@@ -32,9 +32,8 @@ struct Line {
         : devices(std::move(own)), clock(scheduler),
           display(session.platform.screen.display(),
                   [this, &session](std::string_view text) { note(session, text); }),
-          screen(display),
-          platform{clock, session.platform.files, screen, keyboard, *devices.serial,
-                   *devices.commands},
+          screen(display), platform{clock,    session.platform.files, screen,
+                                    keyboard, *devices.serial,        *devices.commands},
           run(platform, session.session(), captureFileName + std::to_string(number)) {
         run.captureOn = true;
         run.fullScreenMode = false;
@@ -140,7 +139,8 @@ private:
         Clock& clock = session_.platform.clock;
         for (auto& line : lines_) {
             if (line->busy()) continue;
-            const int index = dispatcher_.next(session_.table, inFlight(lines_), clock.monotonicMs());
+            const int index =
+                dispatcher_.next(session_.table, inFlight(lines_), clock.monotonicMs());
             if (index == 0) return;
             startCall(*line, index, call_);
         }

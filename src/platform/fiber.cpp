@@ -86,8 +86,7 @@ Fiber::Fiber(std::function<void()> body) : context_(std::make_unique<Context>())
     c.mappingBytes = c.stackSize + page;
     c.mapping = ::mmap(nullptr, c.mappingBytes, PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
-    if (c.mapping == MAP_FAILED)
-        throw std::bad_alloc();
+    if (c.mapping == MAP_FAILED) throw std::bad_alloc();
     // The lowest page is the guard: the stack grows down onto it.
     ::mprotect(c.mapping, page, PROT_NONE);
     c.stack = static_cast<char*>(c.mapping) + page;
@@ -97,7 +96,8 @@ Fiber::Fiber(std::function<void()> body) : context_(std::make_unique<Context>())
     c.self.uc_link = nullptr;
     const auto address = reinterpret_cast<std::uintptr_t>(&c);
     ::makecontext(&c.self, reinterpret_cast<void (*)()>(&Context::entry), 2,
-                  static_cast<unsigned>(address >> 32), static_cast<unsigned>(address & 0xffffffffu));
+                  static_cast<unsigned>(address >> 32),
+                  static_cast<unsigned>(address & 0xffffffffu));
 }
 
 Fiber::~Fiber() {

@@ -46,7 +46,9 @@ void LineClock::pause(std::int64_t ms, const std::function<void()>& eachSecond, 
     std::string second = eachSecond ? timeOfDay() : std::string();
     while (monotonicMs() < deadline) {
         scheduler_.suspendFor(LineScheduler::Wait{
-            {}, IdleWake{.eachSecond = static_cast<bool>(eachSecond), .atMs = deadline}, !stoppable});
+            {},
+            IdleWake{.eachSecond = static_cast<bool>(eachSecond), .atMs = deadline},
+            !stoppable});
         if (stoppable && stopRequested()) return;
         if (eachSecond && monotonicMs() < deadline && timeOfDay() != second) {
             second = timeOfDay();

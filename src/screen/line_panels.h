@@ -24,7 +24,7 @@ struct LinePanel {
 
 struct LinesScreen {
     std::string_view sessionName;
-    int focus = 0; // index into panels
+    int focus = 0;      // index into panels
     int focusEntry = 0; // the entry of the focused line, highlighted in the list (0: none)
 };
 

@@ -26,8 +26,7 @@ namespace nrover {
 // one Run that owns its Session; each line of a session on several shares
 // the session's.
 struct Run {
-    explicit Run(Platform& p)
-        : Run(p, std::make_unique<Session>(), nullptr, captureFileName) {}
+    explicit Run(Platform& p) : Run(p, std::make_unique<Session>(), nullptr, captureFileName) {}
     // A line of the session given, with its own capture log and report (the
     // report's lines are led by the board's name).
     Run(Platform& p, Session& shared, std::string captureName)
@@ -44,14 +43,13 @@ private:
         : ownSession_(std::move(own)), session_(shared ? *shared : *ownSession_),
           lineReport_(shared ? shared->report.forLine() : SessionReport{}), platform(p),
           settings(session_.settings), conf(session_.conf), dialects(session_.dialects),
-          directory(session_.directory), table(session_.table),
-          sessionName(session_.sessionName), counters(session_.counters),
-          report(shared ? lineReport_ : session_.report), results(session_.results),
-          stopRequested(session_.stopRequested), stopSignal(session_.stopSignal),
-          interactive(session_.interactive), closingError(session_.closingError),
-          errorNote(session_.errorNote), inProgressFailure(session_.inProgressFailure),
-          summary(session_.summary), cutEntries(session_.cutEntries),
-          capture(p.files, p.clock, std::move(captureName)) {}
+          directory(session_.directory), table(session_.table), sessionName(session_.sessionName),
+          counters(session_.counters), report(shared ? lineReport_ : session_.report),
+          results(session_.results), stopRequested(session_.stopRequested),
+          stopSignal(session_.stopSignal), interactive(session_.interactive),
+          closingError(session_.closingError), errorNote(session_.errorNote),
+          inProgressFailure(session_.inProgressFailure), summary(session_.summary),
+          cutEntries(session_.cutEntries), capture(p.files, p.clock, std::move(captureName)) {}
 
 public:
     Platform& platform;

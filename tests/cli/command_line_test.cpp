@@ -59,9 +59,10 @@ TEST(CommandLine, LinesTakesTheNumberAfterIt) {
     EXPECT_EQ(line.lines, 3);
     EXPECT_EQ(line.sessionTail, "mail.ses");
     EXPECT_EQ(readCommandLine({"--check", "--lines", "16"}).lines, 16);
-    for (const std::vector<std::string>& words :
-         {std::vector<std::string>{"--lines"}, {"--lines", "0", "mail.ses"}, {"--lines", "17"},
-          {"--lines", "mail.ses"}}) {
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"--lines"},
+                                                  {"--lines", "0", "mail.ses"},
+                                                  {"--lines", "17"},
+                                                  {"--lines", "mail.ses"}}) {
         line = readCommandLine(words);
         EXPECT_EQ(line.action, CommandAction::refused) << words.back();
         EXPECT_EQ(line.refusedOption, "--lines");

@@ -96,7 +96,8 @@ public:
     };
     LineDevices addLine() {
         FakeLine line;
-        line.serial = std::make_shared<test::FakeSerial>([this] { return fake.clock.monotonicMs(); });
+        line.serial =
+            std::make_shared<test::FakeSerial>([this] { return fake.clock.monotonicMs(); });
         line.commands =
             std::make_shared<test::FakeCommandRunner>([this] { return fake.clock.monotonicMs(); });
         line.modem = std::make_unique<sim::SimModem>(boards);
@@ -229,8 +230,8 @@ TEST(Lines, ScreenShowsAPanelPerLineAndTabMovesTheFocus) {
         }
     };
     EXPECT_EQ(world.runOn(3, {"Alpha", "Beta", "Gamma"}), exitCompleted);
-    EXPECT_EQ(seen, (Units{"> 1 Alpha           ", "  2 Beta            ",
-                           "  3 Gamma           "}));
+    EXPECT_EQ(seen,
+              (Units{"> 1 Alpha           ", "  2 Beta            ", "  3 Gamma           "}));
     EXPECT_EQ(afterTab, (Units{"  1 Alpha           ", "> 2 Beta            "}));
 }
 
@@ -259,8 +260,8 @@ TEST(Lines, SeveralLinesOnADeviceAreAStartUpErrorNamingTheSetting) {
         std::string conf;
         std::string setting;
     };
-    for (const Case& c : {Case{3, "", "--lines 3"},
-                          Case{0, "lines = 2\r\n", "lines = 2 in nrover.conf"}}) {
+    for (const Case& c :
+         {Case{3, "", "--lines 3"}, Case{0, "lines = 2\r\n", "lines = 2 in nrover.conf"}}) {
         SCOPED_TRACE(c.setting);
         LineWorld world;
         world.portOnDevice = {"NROVER_COM1", "/dev/ttyS0"};

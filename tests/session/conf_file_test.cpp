@@ -135,7 +135,8 @@ TEST(ConfFile, LinesFromOneToSixteen) {
         EXPECT_EQ(r.problems, std::vector<std::string>{
                                   "nrover.conf: line 1: lines must be a whole number of lines "
                                   "from 1 to 16, "
-                                  "not \"" + std::string(value) + "\""});
+                                  "not \"" +
+                                  std::string(value) + "\""});
         EXPECT_EQ(r.conf.lines, 1);
     }
 }
