@@ -2,16 +2,30 @@
 
 #include "platform/text.h"
 
+#include <algorithm>
+
 namespace nrover {
+
+namespace {
+PromptAutomaton::Mask bitOf(PromptQuestion question) {
+    return PromptAutomaton::Mask{1} << promptIndex(question.id);
+}
+} // namespace
 
 void ScreenMatch::update(BoardScreen& screen, BoardScreen::RowMask changed,
                          const PromptSet& texts) {
     for (int row = 1; row <= BoardScreen::rows; ++row) {
         if ((changed >> (row - 1) & 1) == 0) continue;
+        auto& upper = upperRows_[static_cast<std::size_t>(row - 1)];
+        upper = upperCase(screen.rowText(row));
         PromptAutomaton::Mask seen = 0;
-        texts.automaton().feed(PromptAutomaton::start, upperCase(screen.rowText(row)), seen);
+        texts.automaton().feed(PromptAutomaton::start, upper, seen);
         rowTexts_[static_cast<std::size_t>(row - 1)] = seen;
     }
+    const BoardScreen::CellMask written = screen.takeWritten();
+    std::erase_if(answered_, [&](const AnsweredText& a) {
+        return (written[static_cast<std::size_t>(a.row - 1)] & a.cells).any();
+    });
     // A cursor that moves into another row (the next field of a form drawn
     // at once) makes that row count again.
     const int row = screen.cursor().row;
@@ -24,17 +38,44 @@ void ScreenMatch::update(BoardScreen& screen, BoardScreen::RowMask changed,
     fresh_ |= changed;
 }
 
-bool ScreenMatch::holds(PromptQuestion question) const {
-    const PromptAutomaton::Mask bit = PromptAutomaton::Mask{1} << promptIndex(question.id);
-    switch (question.test) {
-    case PromptTest::cursorRow: {
-        const int r = cursorRow_ - 1;
-        return (fresh_ >> r & 1) != 0 && (rowTexts_[static_cast<std::size_t>(r)] & bit) != 0;
+bool ScreenMatch::holdsIn(int row, PromptAutomaton::Mask bit) const {
+    if ((fresh_ >> (row - 1) & 1) == 0 || (rowTexts_[static_cast<std::size_t>(row - 1)] & bit) == 0)
+        return false;
+    return std::none_of(answered_.begin(), answered_.end(),
+                        [&](const AnsweredText& a) { return a.row == row && a.text == bit; });
+}
+
+void ScreenMatch::answered(PromptQuestion question, const PromptSet& texts) {
+    if (question.test != PromptTest::cursorRow && question.test != PromptTest::onScreen) return;
+    const PromptAutomaton::Mask bit = bitOf(question);
+    const std::string text = upperCase(std::string(texts.text(promptIndex(question.id))));
+    auto mark = [&](int row) {
+        const std::string& upper = upperRows_[static_cast<std::size_t>(row - 1)];
+        std::size_t first = upper.find(text);
+        std::size_t end =
+            first == std::string::npos ? upper.size() : upper.rfind(text) + text.size();
+        if (first == std::string::npos) first = 0; // not as written: the whole row stands for it
+        std::bitset<BoardScreen::cols> cells;
+        for (std::size_t c = first; c < end && c < BoardScreen::cols; ++c)
+            cells.set(c);
+        answered_.push_back({row, bit, cells});
+    };
+    if (question.test == PromptTest::cursorRow) {
+        if (holdsIn(cursorRow_, bit)) mark(cursorRow_);
+        return;
     }
+    for (int row = 1; row <= BoardScreen::rows; ++row)
+        if (holdsIn(row, bit)) mark(row);
+}
+
+bool ScreenMatch::holds(PromptQuestion question) const {
+    const PromptAutomaton::Mask bit = bitOf(question);
+    switch (question.test) {
+    case PromptTest::cursorRow:
+        return holdsIn(cursorRow_, bit);
     case PromptTest::onScreen:
-        for (int r = 0; r < BoardScreen::rows; ++r)
-            if ((fresh_ >> r & 1) != 0 && (rowTexts_[static_cast<std::size_t>(r)] & bit) != 0)
-                return true;
+        for (int row = 1; row <= BoardScreen::rows; ++row)
+            if (holdsIn(row, bit)) return true;
         return false;
     default:
         return false;

@@ -7,6 +7,13 @@
 // cursor moves into), so a menu still standing from before does not satisfy
 // the next wait for it.
 //
+// An answer is given once for the text it answers, where that text stands.
+// A screen arrives in pieces: the cursor goes on to the next field of a form
+// still being drawn and comes back, the rest of the row is drawn, what was
+// typed is echoed behind the prompt. None of that asks again; only the board
+// writing over the text's own cells does (a form cleared and drawn anew, a
+// row scrolled), as a user sees the question asked again.
+//
 // Each row's texts are found by the same automaton as the line's, over the
 // row in capitals, and only for rows that changed: a pass costs the rows the
 // board wrote, never the whole screen.
@@ -15,6 +22,9 @@
 #include "session/prompt_set.h"
 
 #include <array>
+#include <bitset>
+#include <string>
+#include <vector>
 
 namespace nrover {
 
@@ -29,11 +39,28 @@ public:
         fresh_ = 0;
         seenRow_ = cursorRow_;
     }
+    // Forgets the screen and the answers given, as at a call's start.
+    void reset() { *this = ScreenMatch(); }
+    // The question, a cursorRow or onScreen one, was answered where it holds
+    // now; it does not hold there again until the board writes over its text.
+    void answered(PromptQuestion question, const PromptSet& texts);
     // For cursorRow and onScreen questions; false for the line's.
     bool holds(PromptQuestion question) const;
 
 private:
+    // Where an answered text stood: its row and the cells from its first to
+    // the end of its last occurrence there.
+    struct AnsweredText {
+        int row;
+        PromptAutomaton::Mask text;
+        std::bitset<BoardScreen::cols> cells;
+    };
+
+    bool holdsIn(int row, PromptAutomaton::Mask bit) const;
+
     std::array<PromptAutomaton::Mask, BoardScreen::rows> rowTexts_{};
+    std::array<std::string, BoardScreen::rows> upperRows_{};
+    std::vector<AnsweredText> answered_;
     BoardScreen::RowMask fresh_ = 0;
     int cursorRow_ = 1;
     int seenRow_ = 0; // the cursor's row at the last clear, while the cursor stays there

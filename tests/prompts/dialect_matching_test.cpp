@@ -91,6 +91,56 @@ TEST_F(DialectMatchingTest, APromptCountsOnlyOnTheCursorsRow) {
     EXPECT_EQ(sent(), "\r");
 }
 
+// A screen drawn in pieces, as it arrives at real speed: an answer is given
+// once for the text it answers, where that text stands. The cursor coming
+// back into the row, the rest of the screen and the echo of what was typed do
+// not ask again; the board drawing the text anew (the form shown again after a
+// refused login) does.
+TEST_F(DialectMatchingTest, AScreenDrawnInPiecesIsAnsweredOnce) {
+    struct Piece {
+        std::string bytes;
+        std::string answer;
+    };
+    const std::string form = "\x1b[0m\x1b[2J\x1b[1;1H\x1b[10;20H\x1b[1;37mLOGIN\x1b[0m_";
+    const std::string restOfForm = "\x1b[12;20H\x1b[1;37mPASSW\x1b[0m_\x1b[10;27H";
+    const struct {
+        const char* name;
+        std::vector<Piece> pieces;
+    } cases[] = {
+        {"the login form",
+         {{form, "JOHN DOE\r"},
+          {restOfForm, ""},
+          {"JOHN DOE", ""},
+          {"\x1b[12;27H", "SECRET\r"},
+          {"******", ""}}},
+        {"the form cut in its middle",
+         {{form.substr(0, form.size() - 1), "JOHN DOE\r"},
+          {"_" + restOfForm.substr(0, 8), ""},
+          {restOfForm.substr(8), ""},
+          {"JOHN DOE\x1b[12;27H", "SECRET\r"}}},
+        {"the form shown again after a refusal",
+         {{form + restOfForm, "JOHN DOE\r"},
+          {"JOHN DOE\x1b[12;27H", "SECRET\r"},
+          {"******\x1b[14;20HInvalid username or password" + form + restOfForm, "JOHN DOE\r"},
+          {"JOHN DOE\x1b[12;27H", "SECRET\r"}}},
+        {"a pause whose end comes later",
+         {{"\x1b[2J\x1b[24;28H\x1b[35m>> \x1b[1ms\x1b[0;35mmash your keyboard <<", "\r"},
+          {"\x1b[0m      \x1b[1;1H", ""}, // the padding of the art's row
+          {"\x1b[2J\x1b[24;28H>> smash your keyboard <<\x1b[1;1H", "\r"}}},
+    };
+    speak(screenDialect);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run.call.loginsSent = 0;
+        for (const Piece& piece : c.pieces) {
+            SCOPED_TRACE(piece.bytes);
+            clearSent();
+            pass(piece.bytes);
+            EXPECT_EQ(sent(), piece.answer);
+        }
+    }
+}
+
 // With the line's rules, the same dialect file's texts are found in the
 // current line, and the built-in rows it does not name still answer.
 TEST_F(DialectMatchingTest, LineDialectsKeepTheLinesRules) {
