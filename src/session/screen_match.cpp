@@ -3,6 +3,7 @@
 #include "platform/text.h"
 
 #include <algorithm>
+#include <string_view>
 
 namespace nrover {
 
@@ -28,7 +29,9 @@ void ScreenMatch::update(BoardScreen& screen, BoardScreen::RowMask changed,
     });
     // A cursor that moves into another row (the next field of a form drawn
     // at once) makes that row count again.
+    texts_ = &texts;
     const int row = screen.cursor().row;
+    cursorCol_ = screen.cursor().col;
     const BoardScreen::RowMask visited = screen.takeVisited();
     if (row != cursorRow_) changed |= BoardScreen::RowMask{1} << (row - 1);
     if (seenRow_ != 0 && (visited & ~(BoardScreen::RowMask{1} << (seenRow_ - 1))) != 0)
@@ -45,10 +48,18 @@ bool ScreenMatch::holdsIn(int row, PromptAutomaton::Mask bit) const {
                         [&](const AnsweredText& a) { return a.row == row && a.text == bit; });
 }
 
+bool ScreenMatch::beforeCursor(PromptQuestion question) const {
+    if (!texts_) return false;
+    const std::string text = upperCase(texts_->text(promptIndex(question.id)));
+    const std::string& upper = upperRows_[static_cast<std::size_t>(cursorRow_ - 1)];
+    return std::string_view(upper).substr(0, static_cast<std::size_t>(cursorCol_ - 1)).find(text) !=
+           std::string_view::npos;
+}
+
 void ScreenMatch::answered(PromptQuestion question, const PromptSet& texts) {
     if (question.test != PromptTest::cursorRow && question.test != PromptTest::onScreen) return;
     const PromptAutomaton::Mask bit = bitOf(question);
-    const std::string text = upperCase(std::string(texts.text(promptIndex(question.id))));
+    const std::string text = upperCase(texts.text(promptIndex(question.id)));
     auto mark = [&](int row) {
         const std::string& upper = upperRows_[static_cast<std::size_t>(row - 1)];
         std::size_t first = upper.find(text);
@@ -61,7 +72,7 @@ void ScreenMatch::answered(PromptQuestion question, const PromptSet& texts) {
         answered_.push_back({row, bit, cells});
     };
     if (question.test == PromptTest::cursorRow) {
-        if (holdsIn(cursorRow_, bit)) mark(cursorRow_);
+        if (holds(question)) mark(cursorRow_);
         return;
     }
     for (int row = 1; row <= BoardScreen::rows; ++row)
@@ -72,7 +83,7 @@ bool ScreenMatch::holds(PromptQuestion question) const {
     const PromptAutomaton::Mask bit = bitOf(question);
     switch (question.test) {
     case PromptTest::cursorRow:
-        return holdsIn(cursorRow_, bit);
+        return holdsIn(cursorRow_, bit) && beforeCursor(question);
     case PromptTest::onScreen:
         for (int row = 1; row <= BoardScreen::rows; ++row)
             if (holdsIn(row, bit)) return true;

@@ -1,7 +1,9 @@
 #pragma once
 // The prompt questions asked of the board's screen instead of the current
-// line: does the text stand in the cursor's row, or anywhere on the screen,
-// whatever colour codes and cursor moves drew it there. As the current line
+// line: does the text stand in the cursor's row before the cursor, as a
+// prompt stands before its field, or anywhere on the screen, whatever colour
+// codes and cursor moves drew it there. (A lightbar's cursor rests on the
+// item's first letter: an item named like a prompt does not ask.) As the current line
 // is emptied when a wait starts or an answer is given, the screen is "seen":
 // from then on only rows the board has written since count (and a row the
 // cursor moves into), so a menu still standing from before does not satisfy
@@ -57,12 +59,15 @@ private:
     };
 
     bool holdsIn(int row, PromptAutomaton::Mask bit) const;
+    bool beforeCursor(PromptQuestion question) const;
 
     std::array<PromptAutomaton::Mask, BoardScreen::rows> rowTexts_{};
     std::array<std::string, BoardScreen::rows> upperRows_{};
     std::vector<AnsweredText> answered_;
+    const PromptSet* texts_ = nullptr; // of the last update
     BoardScreen::RowMask fresh_ = 0;
     int cursorRow_ = 1;
+    int cursorCol_ = 1;
     int seenRow_ = 0; // the cursor's row at the last clear, while the cursor stays there
 };
 

@@ -70,11 +70,14 @@ TEST_F(DialectMatchingTest, TextFromBeforeTheWaitDoesNotCount) {
     EXPECT_GE(fake.clock.monotonicMs() - start, 2000);
 }
 
-// The prompt is on the cursor's row: the same word elsewhere on the screen
-// (a menu item, a title) is not answered.
+// The prompt is on the cursor's row, before the cursor: the same word
+// elsewhere on the screen (a menu item, a title) or under the cursor (a
+// lightbar resting on its item) is not answered.
 TEST_F(DialectMatchingTest, APromptCountsOnlyOnTheCursorsRow) {
     speak(screenDialect);
     pass("\x1b[2J\x1b[3;1HLOGIN to the best board\x1b[20;1HNews\x1b[20;6H");
+    EXPECT_EQ(sent(), "");
+    pass("\x1b[2J\x1b[10;30H\x1b[7m login \x1b[0m\x1b[11;30H apply \x1b[10;31H");
     EXPECT_EQ(sent(), "");
     pass("\x1b[2J\x1b[10;20H\x1b[1;37mLOGIN\x1b[0m_\x1b[12;20HPASSW_\x1b[10;27H");
     EXPECT_EQ(sent(), "JOHN DOE\r");
