@@ -156,9 +156,16 @@ struct BoardScreen::Terminal {
         vterm_screen_set_callbacks(screen, &callbacks, this);
         vterm_screen_set_damage_merge(screen, VTERM_DAMAGE_CELL);
         vterm_state_set_bold_highbright(vterm_obtain_state(vt), 1);
+        // libvterm's repeat (CSI n b) loops for ever when nothing has been
+        // printed yet: the preceding character's width is still 0. One space
+        // printed and reset away leaves a space to repeat, and no reset
+        // clears it again.
+        vterm_screen_reset(screen, 1);
+        vterm_input_write(vt, " ", 1);
         vterm_screen_reset(screen, 1);
         changed = allRows;
         written.fill(~std::bitset<cols>());
+        visited = 0;
     }
     ~Terminal() { vterm_free(vt); }
 

@@ -54,6 +54,11 @@ TEST(BoardScreenTest, StreamsLandWhereATerminalPutsThem) {
          1,
          "Y",
          {1, 2}},
+        {"a repeat before anything was printed repeats a blank",
+         "\x1b[b\x1b[5bX\x1b[3b",
+         1,
+         "      XXXX",
+         {1, 11}},
         {"a reset clears all",
          "junk\x1b[5;5Hmore\x1b"
          "cZ",
