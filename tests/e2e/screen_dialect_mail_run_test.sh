@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A whole mail run through the shipped ENiGMA dialect against the simulated
 # board in that style, over telnet on real sockets, every transfer made by
-# real lrzsz: the lightbar, the login form drawn by cursor addressing, the
+# real lrzsz. Like such boards it first asks the terminal its type, window
+# and cursor; then the lightbar, the login form drawn by cursor addressing, the
 # pauses, the newscan question answered no, the reply packet sent from the
 # offline mail menu and moved to mail/sent/, the mail packet fetched under a
 # random name and filed as the packet ID's, the log-off. The form arrives in
@@ -22,6 +23,7 @@ screens = ansi
 random_packet_name = yes
 packet_id = NIGHT
 qwk_file = night.qwk
+$(asking_keys)
 CONF
 start_boards telnet board/boards.conf
 write_settings
@@ -44,6 +46,7 @@ mapfile -t got < <(units Nightfall-1)
 [ "${got[*]@Q}" = "${expected[*]@Q}" ] ||
     fail "the board read ${got[*]@Q}, not ${expected[*]@Q}"
 [ ! -e calls/Nightfall-2.transcript ] || fail "the board was called twice"
+check_terminal_answers calls/Nightfall-1.transcript
 
 # The replies: received whole, kept in mail/sent/ once.
 cmp board/night.rep calls/Nightfall-1/NIGHT.REP || fail "the board did not get the replies"
