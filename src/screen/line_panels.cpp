@@ -62,7 +62,7 @@ const std::vector<std::string>& frame() {
 }
 
 std::string panelRow(int number, bool focused, const LinePanel& panel) {
-    char lead[4];
+    char lead[16];
     std::snprintf(lead, sizeof lead, "%c%2d", focused ? '>' : ' ', number);
     const std::string board = panel.board.empty() ? std::string("-") : std::string(panel.board);
     return std::string(lead) + " " + fitField(board, boardWidth) + " " +
@@ -74,7 +74,7 @@ std::string panelRow(int number, bool focused, const LinePanel& panel) {
 std::string panelClock(std::int64_t ms) {
     if (ms < 0) return {};
     const std::int64_t seconds = (ms + 999) / 1000;
-    char text[16];
+    char text[32];
     std::snprintf(text, sizeof text, "%02lld:%02lld", static_cast<long long>(seconds / 60),
                   static_cast<long long>(seconds % 60));
     return text;
