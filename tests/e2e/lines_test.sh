@@ -2,7 +2,8 @@
 # A session of six boards over telnet on three lines (--lines 3), the real
 # binary headless against nrover-board: the calls overlap, every board is
 # reached and logged off once, every capture log holds its own board's call
-# only, and each headless line is led by the time and its line's board.
+# only, and each headless line is led by the time and its line's board. Then
+# SIGTERM with three calls in flight.
 source "$NROVER_SRC/tests/e2e/lines_lib.sh"
 
 boards=(Alpha Beta Gamma Delta Epsilon Zeta)
@@ -32,4 +33,21 @@ for n in 1 2 3; do [ ! -s "LOG$n" ] || fail "LOG$n left with something in it"; d
 first_hangup=$(grep -n -m1 ': Disconnecting' out.txt | cut -d: -f1)
 third_dial=$(grep -n 'Dialing Gamma$' out.txt | cut -d: -f1)
 [ "$third_dial" -lt "$first_hangup" ] || fail "the calls did not overlap: $(cat out.txt)"
-echo "six boards on three lines: overlapping calls, logs and headless lines each its own"
+
+# SIGTERM with three calls in flight: each is cut and hung up, the session
+# tells why once and saves all three in s-i-p.ses.
+scratch sigterm
+line_boards 600000 Alpha Beta Gamma
+NROVER_COM1=telnet "$NROVER_BIN" --lines 3 test.ses > out.txt 2> err.txt &
+pid=$!
+E2E_PIDS+=("$pid")
+three_connected() { [ "$(grep -c ': Connected$' out.txt)" -eq 3 ]; }
+wait_until 20 three_connected || fail "the three calls were never up at once: $(cat out.txt)"
+kill -TERM "$pid"
+status=0
+wait "$pid" || status=$?
+[ "$status" -eq 3 ] || fail "exit status $status after SIGTERM, not 3: $(cat err.txt)"
+cmp -s s-i-p.ses <(printf 'Alpha\r\nBeta\r\nGamma\r\n') || fail "s-i-p.ses: $(cat -A s-i-p.ses)"
+[ "$(grep -c 'Disconnecting Aborted' REPORT.TXT)" = 3 ] || fail "not every call was cut: $(cat REPORT.TXT)"
+[ "$(grep -c 'Aborted by SIGTERM' REPORT.TXT)" = 1 ] || fail "the signal is not told once"
+echo "six boards on three lines: overlapping calls, logs and headless lines each its own; SIGTERM cuts all"
