@@ -88,6 +88,20 @@ public:
         for (int n = 1; n <= session.session().lineCount; ++n)
             lines_.push_back(std::make_unique<Line>(session, scheduler_, supply.make(), n));
     }
+    // Left by an error: the calls still up are unwound, each on its fiber.
+    ~Lines() {
+        scheduler_.cancel();
+        for (auto& line : lines_) {
+            if (!line->busy() || line->fiber->ended()) continue;
+            try {
+                line->fiber->resume();
+            } catch (...) {
+                // What ended it is the error that is on its way out already.
+            }
+        }
+    }
+    Lines(const Lines&) = delete;
+    Lines& operator=(const Lines&) = delete;
 
     bool run() {
         Platform& p = session_.platform;
@@ -111,6 +125,12 @@ public:
     }
 
 private:
+    bool anyDialled() const {
+        for (const auto& line : lines_)
+            if (line->run.errorTrapArmed) return true;
+        return false;
+    }
+
     bool anyBusy() const {
         for (const auto& line : lines_)
             if (line->busy()) return true;
@@ -142,6 +162,9 @@ private:
             const int index =
                 dispatcher_.next(session_.table, inFlight(lines_), clock.monotonicMs());
             if (index == 0) return;
+            // Once the session has dialled, a port that fails on a line is
+            // that call's failure, as on the later calls of one line.
+            if (anyDialled()) line->run.errorTrapArmed = true;
             startCall(*line, index, call_);
         }
     }

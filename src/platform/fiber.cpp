@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <cxxabi.h>
 #include <sys/mman.h>
 #include <ucontext.h>
 #include <unistd.h>
@@ -41,6 +42,19 @@ void finishSwitch([[maybe_unused]] void* fakeStack, [[maybe_unused]] const void*
 }
 
 Fiber* running = nullptr;
+
+// The C++ runtime keeps the exceptions being handled (and the count of those
+// in flight) once per thread, as a chain through the handlers entered. A
+// fiber that suspends inside a handler would have another fiber's handlers
+// end its exception: each stack keeps a chain of its own, swapped in and out
+// with the stack. Both runtimes of this platform lay it out so.
+struct ExceptionChain {
+    void* caught = nullptr;
+    unsigned int uncaught = 0;
+};
+ExceptionChain& threadChain() {
+    return *reinterpret_cast<ExceptionChain*>(abi::__cxa_get_globals());
+}
 } // namespace
 
 struct Fiber::Context {
@@ -57,6 +71,7 @@ struct Fiber::Context {
     void* callerFakeStack = nullptr;
     bool ended = false;
     std::exception_ptr failure;
+    ExceptionChain chain; // the fiber's own while it is not running
 
     static void entry(unsigned high, unsigned low) {
         const auto address = (static_cast<std::uintptr_t>(high) << 32) | low;
@@ -117,9 +132,11 @@ void Fiber::resume() {
     Fiber* before = running;
     running = this;
     void* fakeStack = nullptr;
+    std::swap(threadChain(), c.chain);
     startSwitch(&fakeStack, c.stack, c.stackSize);
     ::swapcontext(&c.caller, &c.self);
     finishSwitch(fakeStack, nullptr, nullptr);
+    std::swap(threadChain(), c.chain);
     running = before;
     if (c.ended && c.failure) std::rethrow_exception(std::exchange(c.failure, nullptr));
 }

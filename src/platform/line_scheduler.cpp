@@ -1,8 +1,15 @@
 #include "platform/line_scheduler.h"
 
-#include <algorithm>
+#include <exception>
 
 namespace nrover {
+
+bool LineScheduler::blocksItself() const {
+    if (!Fiber::current()) return true;
+    if (!cancelling_) return false;
+    if (std::uncaught_exceptions() == 0) throw LineCancelled{};
+    return true;
+}
 
 void LineScheduler::suspendFor(Wait wait) {
     const Fiber* fiber = Fiber::current();
@@ -41,7 +48,7 @@ LineClock::LineClock(LineScheduler& scheduler) : scheduler_(scheduler) {
 void LineClock::pause(std::int64_t ms, const std::function<void()>& eachSecond, PauseKind kind) {
     const bool stoppable = kind == PauseKind::stoppable;
     if (ms <= 0 || (stoppable && stopRequested())) return;
-    if (!Fiber::current()) return base().pause(ms, eachSecond, kind);
+    if (scheduler_.blocksItself()) return base().pause(ms, eachSecond, kind);
     const std::int64_t deadline = monotonicMs() + ms;
     std::string second = eachSecond ? timeOfDay() : std::string();
     while (monotonicMs() < deadline) {
@@ -60,7 +67,7 @@ void LineClock::pause(std::int64_t ms, const std::function<void()>& eachSecond, 
 void LineClock::idle(std::span<const int> fds, IdleWake wake) {
     // Suspended even after a stop request, so that a line that goes round
     // its loop meanwhile still lets the others run.
-    if (!Fiber::current()) return base().idle(fds, wake);
+    if (scheduler_.blocksItself()) return base().idle(fds, wake);
     scheduler_.suspendOn(fds, wake);
 }
 

@@ -30,6 +30,10 @@ public:
     void waitForAny(std::span<const int> extraFds, IdleWake wake);
     // The fiber ended or was dropped: what it waited for is forgotten.
     void forget(const Fiber* fiber) { waits_.erase(fiber); }
+    // From now on a line's next wait throws LineCancelled, so that a line
+    // resumed once more unwinds its call (closing what it holds) instead of
+    // being dropped with it. Waits made while it unwinds block on the clock.
+    void cancel() { cancelling_ = true; }
 
 private:
     struct Wait {
@@ -39,10 +43,18 @@ private:
     };
     friend class LineClock;
     void suspendFor(Wait wait);
+    // Whether a wait is to block on the clock itself: off a fiber, or while
+    // a cancelled line unwinds. Throws LineCancelled at a cancelled line's
+    // first wait.
+    bool blocksItself() const;
 
     Clock& clock_;
     std::map<const Fiber*, Wait> waits_;
+    bool cancelling_ = false;
 };
+
+// What a cancelled line's wait throws; nothing in a call catches it.
+struct LineCancelled {};
 
 // The clock of one line: the time from the real clock, its own call timer,
 // and pauses and idle waits that suspend the line's fiber.

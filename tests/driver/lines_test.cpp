@@ -102,12 +102,14 @@ public:
             std::make_shared<test::FakeCommandRunner>([this] { return fake.clock.monotonicMs(); });
         line.modem = std::make_unique<sim::SimModem>(boards);
         line.sim = std::make_unique<test::SimLine>(*line.serial, fake.clock, *line.modem);
+        if (lines.size() + 1 == failingLine) line.serial->failOpensFrom(1);
         lines.push_back(std::move(line));
         return LineDevices{lines.back().serial, lines.back().commands};
     }
 
     LineSupply supply;
     PortOnDevice portOnDevice;
+    std::size_t failingLine = 0; // the line (from 1) whose port cannot be opened
     std::vector<FakeLine> lines;
 };
 
@@ -252,6 +254,17 @@ TEST(Lines, ReportLinesAreWholeAndLedByTheirBoard) {
     }
     EXPECT_EQ(visits, 3);
     EXPECT_NE(report.find("Beta:  "), std::string::npos) << report; // an activity of Beta's
+}
+
+// A port that cannot be opened before the session has dialled at all ends
+// it, as on one line, with nothing dialled on the other lines; the call
+// already under way on line 1 is unwound on its own stack on the way out.
+TEST(Lines, PortThatDoesNotOpenOnTheFirstCallsEndsTheSession) {
+    LineWorld world;
+    world.failingLine = 2;
+    EXPECT_THROW(world.runOn(2, {"Alpha", "Beta", "Gamma"}), ProgramError);
+    EXPECT_EQ(world.dialsOf("555-2222"), 0);
+    EXPECT_EQ(world.dialsOf("555-3333"), 0);
 }
 
 TEST(Lines, SeveralLinesOnADeviceAreAStartUpErrorNamingTheSetting) {

@@ -81,3 +81,44 @@ TEST(LineScheduler, PausesOfSeveralLinesRunSideBySide) {
 
 } // namespace
 } // namespace nrover
+
+namespace nrover {
+namespace {
+
+// A call that suspends inside a handler (a hang-up path after CallEnded)
+// while another line throws and handles its own: each handler still has its
+// own exception when it goes on, and each rethrow throws its own.
+TEST(Fiber, HandlersOfTwoFibersKeepTheirOwnExceptions) {
+    std::vector<std::string> seen;
+    auto body = [&seen](const char* name) {
+        return [&seen, name] {
+            try {
+                throw std::runtime_error(name);
+            } catch (const std::runtime_error&) {
+                Fiber::suspend();
+                try {
+                    throw;
+                } catch (const std::runtime_error& again) {
+                    seen.push_back(again.what());
+                }
+                Fiber::suspend();
+            }
+            seen.push_back(std::string(name) + " done, " +
+                           std::to_string(std::uncaught_exceptions()) + " in flight");
+        };
+    };
+    Fiber a(body("a")), b(body("b"));
+    a.resume();
+    b.resume();
+    a.resume(); // a ends b's handler in no way
+    b.resume();
+    b.resume();
+    a.resume();
+    EXPECT_TRUE(a.ended() && b.ended());
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"a", "b", "b done, 0 in flight", "a done, 0 in flight"}));
+    EXPECT_EQ(std::current_exception(), nullptr);
+}
+
+} // namespace
+} // namespace nrover
