@@ -30,8 +30,10 @@ constexpr const char* modeKey = "+";
 struct Line {
     Line(Run& session, LineScheduler& scheduler, LineDevices own, int number)
         : devices(std::move(own)), clock(scheduler),
-          display(session.platform.screen.display(),
-                  [this, &session](std::string_view text) { note(session, text); }),
+          display(
+              session.platform.screen.display(),
+              [this, &session](std::string_view text) { note(session, text); },
+              [this] { letOthersRun(); }),
           screen(display), platform{clock,    session.platform.files, screen,
                                     keyboard, *devices.serial,        *devices.commands},
           run(platform, session.session(), captureFileName + std::to_string(number)) {
@@ -47,6 +49,17 @@ struct Line {
         board.clear();
     }
     bool busy() const { return fiber != nullptr; }
+
+    // A line that has input on every pass never idles: about as often as a
+    // terminal shows frames it waits for nothing, and the others run.
+    void letOthersRun() {
+        const std::int64_t now = clock.monotonicMs();
+        if (now - lastTurnMs < turnMs) return;
+        lastTurnMs = now;
+        clock.idle({}, IdleWake{.atMs = now});
+    }
+    static constexpr std::int64_t turnMs = 16;
+    std::int64_t lastTurnMs = 0;
 
     LineDevices devices;
     LineClock clock;

@@ -28,12 +28,16 @@ private:
 };
 
 // The display of a line's screen: frames are the session's to show, notes go
-// on to the session's display through noteTo (which says whose they are).
+// on to the session's display through noteTo (which says whose they are). A
+// loop kept too busy to go idle (a flooding board) asks for a frame now and
+// then: busy is called then, so that the line lets the others run.
 class LineDisplay : public Display {
 public:
-    LineDisplay(Display& shown, std::function<void(std::string_view)> noteTo)
-        : shown_(shown), noteTo_(std::move(noteTo)) {}
+    LineDisplay(Display& shown, std::function<void(std::string_view)> noteTo,
+                std::function<void()> busy)
+        : shown_(shown), noteTo_(std::move(noteTo)), busy_(std::move(busy)) {}
     void present(const ScreenModel& /*frame*/) override {}
+    void presentIfDue(const ScreenModel& /*frame*/) override { busy_(); }
     bool drawn() const override { return shown_.drawn(); }
     bool frameDue() override { return true; }
     bool terminal() const override { return shown_.terminal(); }
@@ -42,6 +46,7 @@ public:
 private:
     Display& shown_;
     std::function<void(std::string_view)> noteTo_;
+    std::function<void()> busy_;
 };
 
 } // namespace nrover

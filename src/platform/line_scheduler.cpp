@@ -31,6 +31,9 @@ void LineScheduler::waitForAny(std::span<const int> extraFds, IdleWake wake) {
         wake.eachSecond = wake.eachSecond || wait.wake.eachSecond;
         guardsOnly = guardsOnly && wait.guard;
     }
+    // Something is due already (a line that only lets the others run): no
+    // wait, every line looks at what it has.
+    if (wake.atMs >= 0 && wake.atMs <= clock_.monotonicMs()) return;
     if (clock_.stopRequested()) {
         // The real clock's idle returns at once now; only a guard time is
         // still to be waited out, and it lasts whatever comes.

@@ -186,7 +186,10 @@ TEST_P(LinesAbort, CutsEveryCallInFlightAndSavesTheSessionOnce) {
     world.fake.clock.watchStop(StopSignal{&stop, -1});
     bool aborted = false;
     world.fake.clock.onAdvance = [&](std::int64_t now) {
-        if (aborted || !world.connected("Alpha") || !world.connected("Beta")) return;
+        // Both logged in: each board has read the login line.
+        if (aborted || world.transcriptOf("Alpha").size() < 2 ||
+            world.transcriptOf("Beta").size() < 2)
+            return;
         aborted = true;
         if (bySignal) {
             signal = SIGTERM;
