@@ -152,10 +152,11 @@ void loadSessionFrom(std::string_view bytes, const std::string& fileName) {
         require(saved.entry(i).boardName == table.entry(i).boardName,
                 "s-i-p.ses loads back to the names it was written from");
 
-    // Nothing was given up again: a given-up session leaves no ZOZEDED.SES.
+    // Nothing was reached: a given-up session keeps every board in
+    // ZOZEDED.SES, and one without a name leaves none.
     table.finishGivenUp(files);
-    require(files.has(fileName) == (fileName != givenUpFileName),
-            "only ZOZEDED.SES goes at the end, when nothing was given up again");
+    require(files.has(fileName) == (fileName != givenUpFileName || table.numbersToCall() > 0),
+            "ZOZEDED.SES goes at the end only when it names nothing still given up");
 }
 
 } // namespace
