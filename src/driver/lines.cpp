@@ -13,6 +13,7 @@
 #include "session/abort_cause.h"
 #include "session/disconnect_reasons.h"
 #include "session/run.h"
+#include "session/session_table.h"
 
 #include <array>
 #include <utility>
@@ -24,6 +25,9 @@ namespace {
 constexpr const char* tabKey = "\t";
 constexpr const char* escKey = "\x1b";
 constexpr const char* modeKey = "+";
+constexpr const char* skipKey = "-";
+constexpr const char* redialText = "redial ";
+constexpr const char* skippedText = "Skipped ";
 
 // One line: its own platform (the session's files, its own port, command
 // runner, clock, keys and screen) and the Run its calls are made in.
@@ -164,8 +168,31 @@ private:
                 focused.keyboard.push(key);
             } else if (key == modeKey) {
                 switchDisplayMode(focused.run); // back from a view its call left on
+            } else if (key == skipKey) {
+                skipWaiting();
             }
         }
+    }
+
+    // "-" on a free line: the board whose redial comes first is skipped, as
+    // when a session on one line waits for it.
+    void skipWaiting() {
+        const int index = earliestRedial(session_.table, inFlight(lines_));
+        if (index == 0) return;
+        SessionEntry& entry = session_.table.entry(index);
+        entry.status = statusDone;
+        const std::string text = skippedText + entry.boardName;
+        session_.report.writeNote(session_.platform.clock.timeOfDay(), text);
+        session_.platform.screen.note(text);
+    }
+
+    // What a free line waits for: the board whose redial comes first.
+    std::string waitingText() {
+        const int index = earliestRedial(session_.table, inFlight(lines_));
+        if (index == 0 || escaped_) return {};
+        const SessionEntry& entry = session_.table.entry(index);
+        const std::int64_t ms = entry.redialAtMs - session_.platform.clock.monotonicMs();
+        return redialText + entry.boardName + " " + panelClock(ms > 0 ? ms : 0);
     }
 
     void handOut() {
@@ -204,13 +231,15 @@ private:
             static_cast<ScreenModel&>(screen) = focused.screen.model();
             return;
         }
+        const std::string waiting = waitingText();
         std::vector<LinePanel> panels;
         for (const auto& line : lines_) {
             Run& run = line->run;
             const bool calling = line->busy() && run.inCall;
             panels.push_back(LinePanel{
                 calling ? std::string_view(run.currentEntry().boardName) : std::string_view(),
-                run.lastActivity, run.receive.recentText,
+                line->busy() ? std::string_view(run.lastActivity) : std::string_view(waiting),
+                run.receive.recentText,
                 calling ? panelClock(line->clock.timerRemainingMs()) : std::string()});
         }
         const LinesScreen values{session_.sessionName, static_cast<int>(focus_),

@@ -66,8 +66,7 @@ std::string panelRow(int number, bool focused, const LinePanel& panel) {
     std::snprintf(lead, sizeof lead, "%c%2d", focused ? '>' : ' ', number);
     const std::string board = panel.board.empty() ? std::string("-") : std::string(panel.board);
     return std::string(lead) + " " + fitField(board, boardWidth) + " " +
-           fitField(panel.board.empty() ? std::string_view() : panel.status, statusWidth) + " " +
-           fitField(panel.clock, clockWidth);
+           fitField(panel.status, statusWidth) + " " + fitField(panel.clock, clockWidth);
 }
 } // namespace
 

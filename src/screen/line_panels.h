@@ -17,7 +17,7 @@ class TextScreen;
 
 struct LinePanel {
     std::string_view board;    // "" while the line waits for a board
-    std::string_view status;   // its last activity
+    std::string_view status;   // its last activity, or what a free line waits for
     std::string_view activity; // what its board said last
     std::string clock;         // "mm:ss" left on the call, or ""
 };

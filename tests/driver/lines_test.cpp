@@ -172,6 +172,28 @@ TEST(Lines, BusyBoardWaitsOutItsRedialPauseWhileTheOthersCall) {
         EXPECT_TRUE(world.fake.files.exists(log)) << log;
 }
 
+// With every line free and a board waiting out its pause, the panels say
+// which, and "-" skips it as on one line.
+TEST(Lines, MinusOnAFreeLineSkipsTheBoardWaitedFor) {
+    LineWorld world;
+    world.boards[0].alwaysBusy = true; // Alpha
+    std::string shown;
+    world.fake.clock.onAdvance = [&](std::int64_t now) {
+        const std::string row = world.fake.screen.rowText(7);
+        if (!shown.empty() || row.find("redial Alpha") == std::string::npos ||
+            world.fake.screen.rowText(9).find("redial Alpha") == std::string::npos)
+            return;
+        shown = row.substr(2, 47);
+        world.fake.keyboard.press("-", now);
+    };
+    EXPECT_EQ(world.runOn(2, {"Alpha", "Beta"}), exitCompleted);
+    EXPECT_EQ(shown.substr(0, 37), "> 1 -                redial Alpha 00:");
+    EXPECT_EQ(world.dialsOf("555-1111"), 1);
+    EXPECT_TRUE(world.run.table.entry(1).done());
+    EXPECT_FALSE(world.fake.files.exists(givenUpFileName));
+    EXPECT_NE(world.fake.files.content("REPORT.TXT").find("Skipped Alpha"), std::string::npos);
+}
+
 // An abort while two calls are in flight: both are cut, the third entry was
 // never called, and the session says so once.
 class LinesAbort : public ::testing::TestWithParam<bool> {};
