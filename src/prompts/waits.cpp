@@ -18,14 +18,13 @@ void waitAsSpoken(Run& run, PromptId target) {
         waitUntil(run, [&] { return run.receive.lineBuffer.holds(question); });
         return;
     }
+    bool seen = false;
     std::int64_t settledAtMs = noWakeMs;
     waitUntil(
         run,
         [&] {
-            if (!run.receive.screenMatch.holds(question)) {
-                settledAtMs = noWakeMs;
-                return false;
-            }
+            seen = seen || run.receive.screenMatch.holds(question);
+            if (!seen) return false;
             settledAtMs = run.call.lastHeardMs + screenSettleMs;
             return run.platform.clock.monotonicMs() >= settledAtMs;
         },

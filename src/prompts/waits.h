@@ -24,9 +24,11 @@ void waitUntil(Run& run, const std::function<bool()>& found,
 // a prompt wait returns when the current line contains the target anywhere,
 // a menu wait when the current line, from its second character on, begins
 // with the title. A dialect may look on the board's screen instead, or not
-// wait at all. A text looked for on the screen counts once the board has
-// sent nothing for screenSettleMs with the text still standing: a full-screen
-// board draws a screen in pieces and drops what is typed before it is drawn.
+// wait at all. A text looked for on the screen counts once the board, having
+// shown it, has sent nothing for screenSettleMs: a full-screen board draws a
+// screen in pieces and drops what is typed before it has finished, and it
+// may show a notice ("placed in your download queue") only for a moment
+// before the next screen.
 inline constexpr std::int64_t screenSettleMs = 500;
 void waitForPrompt(Run& run, PromptId target);
 void waitForMenu(Run& run, PromptId title);
