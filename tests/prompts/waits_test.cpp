@@ -95,9 +95,9 @@ TEST_F(WaitTest, ScreenWaitReturnsOnceTheBoardIsQuietAfterTheText) {
     const std::int64_t t1 = fake.clock.monotonicMs() + 1000;
     fake.serial.deliver(clear + "\x1b[4;2HA packet has been placed in your queue", t1);
     fake.serial.deliver(clear + "\x1b[2;30HOFFLINE MAIL", t1 + 100);
-    fake.serial.deliver("\x1b[23;1H...cmd: ", t1 + 2000);
+    fake.serial.deliver("\x1b[23;1H...cmd: ", t1 + 300);
     waitForPrompt(run, PromptId::packetConfirm);
-    EXPECT_TRUE(returnedAfter(t1 + 2000)) << fake.clock.monotonicMs();
+    EXPECT_TRUE(returnedAfter(t1 + 300)) << fake.clock.monotonicMs();
 }
 
 // A wait given a moment to wake at is woken then, between two seconds.
