@@ -166,6 +166,11 @@ void SimBoard::onOfflineMail(const std::string& unit) {
         packetQueued_ = true;
         return showOfflineMail();
     }
+    if (!command.empty() && command[0] == 'U') { // an entry the sysop added: the replies
+        say(std::string(clear) + at(12, 20) + "SEND YOUR REPLY PACKET NOW");
+        return startTransfer(TransferKind::repPacket, {{config_.effectivePacketId() + ".REP", ""}},
+                             DropStage::repTransfer);
+    }
     if (command == "D") {
         say(std::string(clear) + at(2, 3) + title("DOWNLOAD MANAGER") + at(22, 3) +
             "A : d/l all  ESC / Q : quit");

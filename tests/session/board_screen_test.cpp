@@ -138,5 +138,20 @@ TEST(BoardScreenTest, ChangedRowsAreTold) {
     EXPECT_EQ(screen.takeChanged(), BoardScreen::allRows);
 }
 
+// The cells written are told whether or not what they show changed; a cursor
+// move writes none.
+TEST(BoardScreenTest, WrittenCellsAreTold) {
+    BoardScreen screen;
+    screen.feed("\x1b[2J");
+    EXPECT_TRUE(screen.takeWritten()[24].all());
+    screen.feed("\x1b[3;79Hab\x1b[3;5Hab\x1b[10;1H");
+    BoardScreen::CellMask written = screen.takeWritten();
+    EXPECT_EQ(written[2].to_string(),
+              "11" + std::string(72, '0') + "11" + std::string(4, '0')); // columns 80 to 1
+    EXPECT_TRUE(written[9].none());
+    screen.feed("\x1b[3;6H\x1b[K");
+    EXPECT_EQ(screen.takeWritten()[2].count(), 75u);
+}
+
 } // namespace
 } // namespace nrover
