@@ -41,15 +41,18 @@ constexpr std::uint8_t repeatEvent = 0xEF;
 constexpr std::uint8_t keyEvent = 0xF0;
 constexpr std::uint8_t lineErrorEvent = 0xFF;
 constexpr std::int64_t pieceSpacingMs = 300;
+// Repeats can make an input of a few bytes into any number of events; past a
+// couple of thousand they find nothing new and only make the waits longer.
+constexpr std::size_t maxEvents = 2000;
 
 struct Target {
     PromptId id;
     bool menu;
 };
 constexpr Target targets[] = {
-    {PromptId::mainMenu, true},    {PromptId::messageMenu, true},  {PromptId::fileMenu, true},
-    {PromptId::saveFolder, false}, {PromptId::carrierDrop, false}, {PromptId::doorMenu, false},
-    {PromptId::select, false},     {PromptId::dialConnect, true},
+    {PromptId::mainMenu, true},    {PromptId::messageMenu, true},     {PromptId::fileMenu, true},
+    {PromptId::saveFolder, false}, {PromptId::carrierDrop, false},    {PromptId::doorMenu, false},
+    {PromptId::select, false},     {PromptId::readyToReceive, false},
 };
 
 struct Event {
@@ -60,7 +63,7 @@ struct Event {
 std::vector<Event> parse(std::string_view in) {
     std::vector<Event> events;
     std::size_t i = 0;
-    while (i < in.size()) {
+    while (i < in.size() && events.size() < maxEvents) {
         const auto b = static_cast<std::uint8_t>(in[i++]);
         if (b == lineErrorEvent) {
             events.push_back({Event::lineError, {}});
@@ -71,7 +74,7 @@ std::vector<Event> parse(std::string_view in) {
                                      [](const Event& e) { return e.kind == Event::piece; });
             if (last == events.rend()) continue;
             const Event copy = *last;
-            for (int k = 0; k < times; ++k)
+            for (int k = 0; k < times && events.size() < maxEvents; ++k)
                 events.push_back(copy);
         } else if (b >= keyEvent) {
             if (i >= in.size()) break;

@@ -128,6 +128,14 @@ struct BoardConfig {
     bool ansiScreens = false;
     bool randomPacketName = false; // the mail packet comes as XXXXXXXX.QWK
 
+    // Over telnet, before its first screen, as boards on today's telnet scene
+    // do (terminal_questions.h): ask the caller's terminal type and window
+    // size (DO TTYPE, DO NAWS), and where its cursor is (ESC[6n), each
+    // question waiting up to askWaitMs for its answer.
+    bool askTerminal = false;
+    bool askCursor = false;
+    int askWaitMs = 3000;
+
     // What it offers.
     std::vector<Bulletin> bulletins = sampleBulletins();
     std::vector<BoardMessage> messages = sampleMessages();
@@ -176,6 +184,7 @@ struct BoardConfig {
 //   message_menu_command = M       main_menu_command = Q
 //   door_letter = T                door_number = 7         full_editor_header = yes
 //   screens = ansi                 random_packet_name = yes
+//   ask_terminal = yes             ask_cursor = yes        ask_wait_ms = 3000
 //   bulletin = <id> | <title> | <line> | <line> ...
 //   message = <from> | <to> | <subject> | <line> | <line> ...
 //   packet_id = ALPHA              qwk = <packet content>  file = <name> | <content>

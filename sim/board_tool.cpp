@@ -78,7 +78,10 @@ constexpr const char* helpText =
     "  -h, --help       this text\n"
     "\n"
     "CONFIG holds key = value lines, and name = NAME starts each board; the keys\n"
-    "are in nrover-board(1). It serves until SIGTERM, SIGINT or SIGHUP (--stdio:\n"
+    "are in nrover-board(1). Over --telnet a board with ask_terminal = yes asks\n"
+    "the caller's terminal type and window size before its first screen, with\n"
+    "ask_cursor = yes where its cursor is (ESC[6n), and waits ask_wait_ms (3000)\n"
+    "at most for each answer. It serves until SIGTERM, SIGINT or SIGHUP (--stdio:\n"
     "until the call ends). Exit status: 0 when stopped, 1 on an error, 2 for a\n"
     "command line it does not take.\n";
 constexpr const char* stdioLogName = "nrover-board.log";

@@ -7,6 +7,10 @@
 //
 // The transcript is plain text, a line per entry:
 //   Alpha, call 1                    the heading
+//   terminal: type ANSI              what the board learned of the caller's
+//   terminal: window 80x25           terminal before its first screen, and
+//   terminal: cursor 25;80           what the caller sent until then, as it
+//   terminal: heard \xFF\xFB\x00...   came (see terminal_questions.h)
 //   > JOHN DOE;SECRET                a unit the board read (see sim_board.h);
 //                                    control bytes, bytes above 126 and "\" as \xNN
 //   posted: to Sysop | subject Hello | folder B | public
@@ -41,6 +45,8 @@ public:
     void catchUp(const std::vector<std::string>& transcript,
                  const std::vector<PostedMessage>& posted);
     void transfer(const TransferRequest& request, const TransferOutcome& outcome);
+    // A line of the board's own, as it is.
+    void note(const std::string& text) { line(text); }
     // The last line; nothing is added after it.
     void end(std::string_view how);
     bool ended() const { return ended_; }

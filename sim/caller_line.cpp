@@ -9,11 +9,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 namespace nrover::sim {
 
 namespace {
 constexpr std::size_t outCap = 1024 * 1024;
+
+// What the board's end performs, and what it lets the caller's terminal do.
+TelnetLink::Agreement boardAgreement() {
+    TelnetLink::Agreement a;
+    for (unsigned char option : {TelnetLink::optBinary, TelnetLink::optSga, TelnetLink::optEcho})
+        a.weDo.set(option);
+    for (unsigned char option :
+         {TelnetLink::optBinary, TelnetLink::optSga, TelnetLink::optTtype, TelnetLink::optNaws})
+        a.peerDoes.set(option);
+    return a;
+}
 } // namespace
 
 CallerLine::CallerLine(int fd, bool telnet) : fd_(fd) {
@@ -21,7 +33,7 @@ CallerLine::CallerLine(int fd, bool telnet) : fd_(fd) {
     struct stat st {};
     socket_ = ::fstat(fd_, &st) == 0 && S_ISSOCK(st.st_mode);
     if (telnet) {
-        link_ = std::make_unique<TelnetLink>();
+        link_ = std::make_unique<TelnetLink>(boardAgreement());
         link_->start();
         out_ = link_->takeOutgoing();
     }
@@ -34,8 +46,21 @@ CallerLine::~CallerLine() {
 short CallerLine::pollEvents(bool wantInput) const {
     short events = 0;
     if (wantInput) events |= POLLIN;
-    if (!out_.empty()) events |= POLLOUT;
+    if (queued() != 0) events |= POLLOUT;
     return events;
+}
+
+std::size_t CallerLine::queued() const {
+    return out_.size() + (link_ ? link_->outgoingSize() : 0);
+}
+
+void CallerLine::keepReceived(std::size_t limit) {
+    receivedLimit_ = limit;
+}
+
+std::string CallerLine::takeReceived() {
+    receivedLimit_ = 0;
+    return std::exchange(received_, {});
 }
 
 std::string CallerLine::receive(std::size_t max) {
@@ -45,6 +70,8 @@ std::string CallerLine::receive(std::size_t max) {
         ssize_t n = ::read(fd_, buffer, sizeof buffer);
         if (n > 0) {
             std::string_view got(buffer, static_cast<std::size_t>(n));
+            if (received_.size() < receivedLimit_)
+                received_.append(got.substr(0, receivedLimit_ - received_.size()));
             if (link_) {
                 link_->receive(got, data);
                 out_ += link_->takeOutgoing(); // answers to the caller's negotiation
@@ -72,6 +99,7 @@ void CallerLine::send(std::string_view data) {
 }
 
 void CallerLine::flush() {
+    if (link_ && fd_ >= 0 && out_.size() < outCap) out_ += link_->takeOutgoing();
     while (fd_ >= 0 && !out_.empty()) {
         // A caller that has gone must not cost us a SIGPIPE.
         ssize_t n = socket_ ? ::send(fd_, out_.data(), out_.size(), MSG_NOSIGNAL)
@@ -90,6 +118,7 @@ void CallerLine::hangUp() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     out_.clear();
+    if (link_) link_->takeOutgoing();
 }
 
 bool CallerLine::binary() const {

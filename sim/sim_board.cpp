@@ -188,7 +188,10 @@ void SimBoard::transferDone(std::int64_t nowMs) {
     switch (transferKind_) {
     case TransferKind::repPacket:
         say(repDone);
-        showDoorMenu();
+        if (config_.ansiScreens)
+            showOfflineMail();
+        else
+            showDoorMenu();
         break;
     case TransferKind::qwkPacket:
         if (config_.ansiScreens) {

@@ -5,6 +5,7 @@
 #include "sim/call_record.h"
 #include "sim/caller_line.h"
 #include "sim/sim_board.h"
+#include "sim/terminal_questions.h"
 #include "sim/zmodem_transfer.h"
 
 #include <arpa/inet.h>
@@ -26,8 +27,6 @@ namespace nrover::sim {
 
 namespace {
 
-// A caller that never answers our telnet offers is greeted all the same.
-constexpr std::int64_t negotiationWaitMs = 1000;
 // How much of the board's output a stamp shows: enough to tell its prompt.
 constexpr std::size_t stampTail = 48;
 
@@ -137,8 +136,8 @@ struct TelnetBoards::Connection {
     std::unique_ptr<CallerLine> line;
     std::unique_ptr<BoardCall> call;
     std::unique_ptr<CallRecord> record;
-    std::string early; // what the caller sent before the board came on
-    std::int64_t acceptedMs = 0;
+    // Until the board comes on: what it asks first, and what the caller typed.
+    std::unique_ptr<TerminalQuestions> questions;
     std::string droppedHow;    // set when we dropped the line ourselves
     bool afterCr = false;      // the last byte the caller typed was a CR
     std::string afterTransfer; // what the caller typed while a transfer program had the line
@@ -211,7 +210,7 @@ void TelnetBoards::accept(Slot& slot, std::int64_t nowMs) {
     auto c = std::make_unique<Connection>();
     c->slot = &slot;
     c->line = std::make_unique<CallerLine>(fd, true);
-    c->acceptedMs = nowMs;
+    c->questions = std::make_unique<TerminalQuestions>(slot.board.config(), *c->line, nowMs);
     slot.inCall = true;
     applyAnswer(slot);
     connections_.push_back(std::move(c));
@@ -240,8 +239,12 @@ void TelnetBoards::startBoard(Connection& c, std::int64_t nowMs) {
         log_ << toolName << e.what() << std::endl;
         c.record.reset();
     }
+    if (c.record)
+        for (const std::string& line : c.questions->record())
+            c.record->note(line);
     log_ << toolName << slot.board.config().name << ": call " << n << std::endl;
-    if (!c.early.empty()) c.call->fromCaller(std::exchange(c.early, {}), nowMs);
+    const std::string early = c.questions->takeTyped();
+    if (!early.empty()) c.call->fromCaller(early, nowMs);
 }
 
 void TelnetBoards::service(Connection& c, bool ready, std::int64_t nowMs) {
@@ -251,11 +254,9 @@ void TelnetBoards::service(Connection& c, bool ready, std::int64_t nowMs) {
         if (c.call)
             c.call->fromCaller(data, nowMs);
         else
-            c.early += data;
+            c.questions->heard(data);
     }
-    if (!c.call && !c.line->gone() &&
-        (c.line->binary() || nowMs >= c.acceptedMs + negotiationWaitMs))
-        startBoard(c, nowMs);
+    if (!c.call && !c.line->gone() && c.questions->ready(nowMs)) startBoard(c, nowMs);
     if (c.call && !c.line->gone()) {
         auto say = [&](std::string said) {
             if (stamps_ && !said.empty()) {
@@ -340,7 +341,7 @@ void TelnetBoards::serve(int stopFd) {
         std::optional<std::int64_t> next;
         for (auto& c : connections_) {
             std::optional<std::int64_t> due =
-                c->call ? c->call->nextEventMs() : c->acceptedMs + negotiationWaitMs;
+                c->call ? c->call->nextEventMs() : c->questions->dueMs();
             if (due && (!next || *due < *next)) next = due;
         }
         int timeout = next ? static_cast<int>(std::clamp<std::int64_t>(*next - now, 0, 60000)) : -1;

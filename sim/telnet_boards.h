@@ -3,8 +3,9 @@
 // as boards on the Internet are called through the program's virtual modem
 // (which does the Hayes part itself and dials 127.0.0.1:port). A connection
 // is a call that is already up: after the telnet options are agreed (or a
-// second without agreement) the board greets the caller, and the call lasts
-// until either side drops the connection. Each board takes one call at a
+// second without agreement), and after its questions to the caller's
+// terminal if it asks any (terminal_questions.h), the board greets the
+// caller, and the call lasts until either side drops the connection. Each board takes one call at a
 // time; while it is in a call its port refuses others, which the caller's
 // modem reports as BUSY.
 //

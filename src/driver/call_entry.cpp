@@ -98,7 +98,7 @@ void useBoardDialect(Run& run) {
     const auto found = section ? run.dialects.find(section->dialect) : run.dialects.end();
     run.dialect = found == run.dialects.end() ? &builtInDialect() : &found->second;
     run.receive.lineBuffer.use(run.dialect->promptSet());
-    run.receive.screenMatch.clear();
+    run.receive.screenMatch.reset();
 }
 } // namespace
 

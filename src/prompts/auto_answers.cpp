@@ -68,6 +68,7 @@ void applyAutomaticAnswers(Run& run) {
     }
     if (!row->activity.empty()) showActivity(run, row->activity);
     run.receive.lineBuffer.clear();
+    run.receive.screenMatch.answered(row->question, run.dialect->promptSet());
     run.receive.screenMatch.clear();
     if (row->hangUp) carrierLost(run);
     typeKeys(run, row->reply);

@@ -119,6 +119,7 @@ struct BoardScreen::Terminal {
     VTermScreen* screen = nullptr;
     VTermScreenCallbacks callbacks{};
     RowMask changed = 0;
+    CellMask written{};
     RowMask visited = 0;
     std::string output; // what the emulator wrote back, not yet sorted
     std::string answers;
@@ -137,8 +138,14 @@ struct BoardScreen::Terminal {
         screen = vterm_obtain_screen(vt);
         callbacks.damage = [](VTermRect rect, void* user) {
             auto* self = static_cast<Terminal*>(user);
-            for (int r = std::max(rect.start_row, 0); r < std::min(rect.end_row, rows); ++r)
+            const int from = std::max(rect.start_col, 0), to = std::min(rect.end_col, cols);
+            const std::bitset<cols> cells = from < to ? ~std::bitset<cols>() >> (cols - (to - from))
+                                                                                    << from
+                                                      : std::bitset<cols>();
+            for (int r = std::max(rect.start_row, 0); r < std::min(rect.end_row, rows); ++r) {
                 self->changed |= RowMask{1} << r;
+                self->written[static_cast<std::size_t>(r)] |= cells;
+            }
             return 1;
         };
         callbacks.movecursor = [](VTermPos pos, VTermPos, int, void* user) {
@@ -149,8 +156,16 @@ struct BoardScreen::Terminal {
         vterm_screen_set_callbacks(screen, &callbacks, this);
         vterm_screen_set_damage_merge(screen, VTERM_DAMAGE_CELL);
         vterm_state_set_bold_highbright(vterm_obtain_state(vt), 1);
+        // libvterm's repeat (CSI n b) loops for ever when nothing has been
+        // printed yet: the preceding character's width is still 0. One space
+        // printed and reset away leaves a space to repeat, and no reset
+        // clears it again.
+        vterm_screen_reset(screen, 1);
+        vterm_input_write(vt, " ", 1);
         vterm_screen_reset(screen, 1);
         changed = allRows;
+        written.fill(~std::bitset<cols>());
+        visited = 0;
     }
     ~Terminal() { vterm_free(vt); }
 
@@ -193,6 +208,7 @@ void BoardScreen::reset() {
     terminal_->answers.clear();
     terminal_->answerCount = 0;
     terminal_->changed = allRows;
+    terminal_->written.fill(~std::bitset<cols>());
 }
 
 void BoardScreen::feed(std::string_view bytes) {
@@ -246,6 +262,10 @@ std::string BoardScreen::rowText(int row) const {
 
 BoardScreen::RowMask BoardScreen::takeChanged() {
     return std::exchange(terminal_->changed, 0);
+}
+
+BoardScreen::CellMask BoardScreen::takeWritten() {
+    return std::exchange(terminal_->written, {});
 }
 
 BoardScreen::RowMask BoardScreen::takeVisited() {

@@ -14,6 +14,8 @@
 // of terminal it is). The answers are kept until taken, a few at most, and
 // only these two kinds: the cursor's position and a plain ANSI terminal's
 // attributes.
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -33,6 +35,8 @@ public:
     // Bit r-1 for row r.
     using RowMask = std::uint32_t;
     static constexpr RowMask allRows = (RowMask{1} << rows) - 1;
+    // Bit c-1 for column c of each row.
+    using CellMask = std::array<std::bitset<cols>, rows>;
 
     struct Cell {
         std::uint8_t byte = ' ';
@@ -60,6 +64,9 @@ public:
     std::string rowText(int row) const;
     // The rows changed since the last take.
     RowMask takeChanged();
+    // The cells written, erased or scrolled since the last take, whether or
+    // not what they show changed.
+    CellMask takeWritten();
     // The rows the cursor stood in since the last take, its row now included.
     RowMask takeVisited();
     // The answers to the board's questions since the last take, in order.

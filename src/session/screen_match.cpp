@@ -2,19 +2,36 @@
 
 #include "platform/text.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace nrover {
+
+namespace {
+PromptAutomaton::Mask bitOf(PromptQuestion question) {
+    return PromptAutomaton::Mask{1} << promptIndex(question.id);
+}
+} // namespace
 
 void ScreenMatch::update(BoardScreen& screen, BoardScreen::RowMask changed,
                          const PromptSet& texts) {
     for (int row = 1; row <= BoardScreen::rows; ++row) {
         if ((changed >> (row - 1) & 1) == 0) continue;
+        auto& upper = upperRows_[static_cast<std::size_t>(row - 1)];
+        upper = upperCase(screen.rowText(row));
         PromptAutomaton::Mask seen = 0;
-        texts.automaton().feed(PromptAutomaton::start, upperCase(screen.rowText(row)), seen);
+        texts.automaton().feed(PromptAutomaton::start, upper, seen);
         rowTexts_[static_cast<std::size_t>(row - 1)] = seen;
     }
+    const BoardScreen::CellMask written = screen.takeWritten();
+    std::erase_if(answered_, [&](const AnsweredText& a) {
+        return (written[static_cast<std::size_t>(a.row - 1)] & a.cells).any();
+    });
     // A cursor that moves into another row (the next field of a form drawn
     // at once) makes that row count again.
+    texts_ = &texts;
     const int row = screen.cursor().row;
+    cursorCol_ = screen.cursor().col;
     const BoardScreen::RowMask visited = screen.takeVisited();
     if (row != cursorRow_) changed |= BoardScreen::RowMask{1} << (row - 1);
     if (seenRow_ != 0 && (visited & ~(BoardScreen::RowMask{1} << (seenRow_ - 1))) != 0)
@@ -24,17 +41,52 @@ void ScreenMatch::update(BoardScreen& screen, BoardScreen::RowMask changed,
     fresh_ |= changed;
 }
 
-bool ScreenMatch::holds(PromptQuestion question) const {
-    const PromptAutomaton::Mask bit = PromptAutomaton::Mask{1} << promptIndex(question.id);
-    switch (question.test) {
-    case PromptTest::cursorRow: {
-        const int r = cursorRow_ - 1;
-        return (fresh_ >> r & 1) != 0 && (rowTexts_[static_cast<std::size_t>(r)] & bit) != 0;
+bool ScreenMatch::holdsIn(int row, PromptAutomaton::Mask bit) const {
+    if ((fresh_ >> (row - 1) & 1) == 0 || (rowTexts_[static_cast<std::size_t>(row - 1)] & bit) == 0)
+        return false;
+    return std::none_of(answered_.begin(), answered_.end(),
+                        [&](const AnsweredText& a) { return a.row == row && a.text == bit; });
+}
+
+bool ScreenMatch::beforeCursor(PromptQuestion question) const {
+    if (!texts_) return false;
+    const std::string text = upperCase(texts_->text(promptIndex(question.id)));
+    const std::string& upper = upperRows_[static_cast<std::size_t>(cursorRow_ - 1)];
+    return std::string_view(upper).substr(0, static_cast<std::size_t>(cursorCol_ - 1)).find(text) !=
+           std::string_view::npos;
+}
+
+void ScreenMatch::answered(PromptQuestion question, const PromptSet& texts) {
+    if (question.test != PromptTest::cursorRow && question.test != PromptTest::onScreen) return;
+    const PromptAutomaton::Mask bit = bitOf(question);
+    const std::string text = upperCase(texts.text(promptIndex(question.id)));
+    auto mark = [&](int row) {
+        const std::string& upper = upperRows_[static_cast<std::size_t>(row - 1)];
+        std::size_t first = upper.find(text);
+        std::size_t end =
+            first == std::string::npos ? upper.size() : upper.rfind(text) + text.size();
+        if (first == std::string::npos) first = 0; // not as written: the whole row stands for it
+        std::bitset<BoardScreen::cols> cells;
+        for (std::size_t c = first; c < end && c < BoardScreen::cols; ++c)
+            cells.set(c);
+        answered_.push_back({row, bit, cells});
+    };
+    if (question.test == PromptTest::cursorRow) {
+        if (holds(question)) mark(cursorRow_);
+        return;
     }
+    for (int row = 1; row <= BoardScreen::rows; ++row)
+        if (holdsIn(row, bit)) mark(row);
+}
+
+bool ScreenMatch::holds(PromptQuestion question) const {
+    const PromptAutomaton::Mask bit = bitOf(question);
+    switch (question.test) {
+    case PromptTest::cursorRow:
+        return holdsIn(cursorRow_, bit) && beforeCursor(question);
     case PromptTest::onScreen:
-        for (int r = 0; r < BoardScreen::rows; ++r)
-            if ((fresh_ >> r & 1) != 0 && (rowTexts_[static_cast<std::size_t>(r)] & bit) != 0)
-                return true;
+        for (int row = 1; row <= BoardScreen::rows; ++row)
+            if (holdsIn(row, bit)) return true;
         return false;
     default:
         return false;

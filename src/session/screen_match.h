@@ -1,11 +1,20 @@
 #pragma once
 // The prompt questions asked of the board's screen instead of the current
-// line: does the text stand in the cursor's row, or anywhere on the screen,
-// whatever colour codes and cursor moves drew it there. As the current line
+// line: does the text stand in the cursor's row before the cursor, as a
+// prompt stands before its field, or anywhere on the screen, whatever colour
+// codes and cursor moves drew it there. (A lightbar's cursor rests on the
+// item's first letter: an item named like a prompt does not ask.) As the current line
 // is emptied when a wait starts or an answer is given, the screen is "seen":
 // from then on only rows the board has written since count (and a row the
 // cursor moves into), so a menu still standing from before does not satisfy
 // the next wait for it.
+//
+// An answer is given once for the text it answers, where that text stands.
+// A screen arrives in pieces: the cursor goes on to the next field of a form
+// still being drawn and comes back, the rest of the row is drawn, what was
+// typed is echoed behind the prompt. None of that asks again; only the board
+// writing over the text's own cells does (a form cleared and drawn anew, a
+// row scrolled), as a user sees the question asked again.
 //
 // Each row's texts are found by the same automaton as the line's, over the
 // row in capitals, and only for rows that changed: a pass costs the rows the
@@ -15,6 +24,9 @@
 #include "session/prompt_set.h"
 
 #include <array>
+#include <bitset>
+#include <string>
+#include <vector>
 
 namespace nrover {
 
@@ -29,13 +41,33 @@ public:
         fresh_ = 0;
         seenRow_ = cursorRow_;
     }
+    // Forgets the screen and the answers given, as at a call's start.
+    void reset() { *this = ScreenMatch(); }
+    // The question, a cursorRow or onScreen one, was answered where it holds
+    // now; it does not hold there again until the board writes over its text.
+    void answered(PromptQuestion question, const PromptSet& texts);
     // For cursorRow and onScreen questions; false for the line's.
     bool holds(PromptQuestion question) const;
 
 private:
+    // Where an answered text stood: its row and the cells from its first to
+    // the end of its last occurrence there.
+    struct AnsweredText {
+        int row;
+        PromptAutomaton::Mask text;
+        std::bitset<BoardScreen::cols> cells;
+    };
+
+    bool holdsIn(int row, PromptAutomaton::Mask bit) const;
+    bool beforeCursor(PromptQuestion question) const;
+
     std::array<PromptAutomaton::Mask, BoardScreen::rows> rowTexts_{};
+    std::array<std::string, BoardScreen::rows> upperRows_{};
+    std::vector<AnsweredText> answered_;
+    const PromptSet* texts_ = nullptr; // of the last update
     BoardScreen::RowMask fresh_ = 0;
     int cursorRow_ = 1;
+    int cursorCol_ = 1;
     int seenRow_ = 0; // the cursor's row at the last clear, while the cursor stays there
 };
 

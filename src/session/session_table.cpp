@@ -94,8 +94,14 @@ void SessionTable::appendToGivenUp(Files& files, int i) {
 
 void SessionTable::finishGivenUp(Files& files) const {
     if (!collectingGivenUpAnew_) return;
-    if (!givenUpThisRun_.empty())
-        files.replaceAtomically(givenUpFileName, givenUpThisRun_);
+    // A board the session never came to the end of (an abort, an early end)
+    // is still given up: only a call that reached it takes it off the list.
+    std::string content = givenUpThisRun_;
+    for (int i = 1; i <= numbersToCall_; ++i)
+        if (!entry(i).done() && !lists(content, entry(i).boardName))
+            content += plainValue(entry(i).boardName) + lineEnd;
+    if (!content.empty())
+        files.replaceAtomically(givenUpFileName, content);
     else if (files.exists(givenUpFileName))
         files.remove(givenUpFileName);
 }

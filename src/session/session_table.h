@@ -61,7 +61,8 @@ public:
     // board already (names compared as the directory compares them).
     void appendToGivenUp(Files& files, int i);
     // At the end of a session run from "ZOZEDED.SES": the file becomes the
-    // boards given up in this run (none: it is deleted). Until then it keeps
+    // boards given up in this run and those whose entries are not done (an
+    // abort came first); none: it is deleted. Until then it keeps
     // what it held, with this run's boards appended, so that a run killed at
     // any moment loses none of them. Nothing to do for any other session.
     void finishGivenUp(Files& files) const;

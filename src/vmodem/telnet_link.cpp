@@ -9,27 +9,70 @@ namespace {
 
 constexpr unsigned char iac = 255, dont = 254, doVerb = 253, wont = 252, will = 251, sb = 250,
                         se = 240;
-constexpr unsigned char optBinary = 0, optEcho = 1, optSga = 3, optTtype = 24, optNaws = 31;
-constexpr unsigned char ttypeIs = 0, ttypeSend = 1;
-constexpr std::string_view terminalType = "ANSI";
+constexpr unsigned char optBinary = TelnetLink::optBinary, optEcho = TelnetLink::optEcho,
+                        optSga = TelnetLink::optSga, optTtype = TelnetLink::optTtype,
+                        optNaws = TelnetLink::optNaws;
+constexpr unsigned char ttypeSend = 1;
+// SB TTYPE's IS and our type.
+constexpr std::string_view terminalTypeIs("\0ANSI", 5);
 // The window size we tell: 80 columns, 25 rows, each as two bytes.
-constexpr unsigned char windowSize[] = {0, 80, 0, 25};
+constexpr std::string_view windowSize("\0\x50\0\x19", 4);
 
-// What we agree to do ourselves, and what we let the peer do; every other
-// option is refused.
-bool weDo(unsigned char option) {
-    return option == optBinary || option == optSga || option == optTtype || option == optNaws;
-}
-bool peerDoes(unsigned char option) {
-    return option == optBinary || option == optSga || option == optEcho;
+// A BBS terminal tells its type and window size and lets the board echo;
+// every other option is refused.
+TelnetLink::Agreement terminalAgreement() {
+    TelnetLink::Agreement a;
+    for (unsigned char option : {optBinary, optSga, optTtype, optNaws})
+        a.weDo.set(option);
+    for (unsigned char option : {optBinary, optSga, optEcho})
+        a.peerDoes.set(option);
+    return a;
 }
 
 } // namespace
 
+TelnetLink::TelnetLink() : TelnetLink(terminalAgreement()) {}
+
+TelnetLink::TelnetLink(const Agreement& agreement) : agreement_(agreement) {}
+
+void TelnetLink::offer(unsigned char option) {
+    askEnable(options_[option].us, will, option);
+}
+
+void TelnetLink::request(unsigned char option) {
+    askEnable(options_[option].him, doVerb, option);
+}
+
+void TelnetLink::subnegotiate(unsigned char option, std::string_view content) {
+    outgoing_ += static_cast<char>(iac);
+    outgoing_ += static_cast<char>(sb);
+    outgoing_ += static_cast<char>(option);
+    for (char c : content) {
+        outgoing_ += c;
+        if (static_cast<unsigned char>(c) == iac) outgoing_ += c;
+    }
+    outgoing_ += static_cast<char>(iac);
+    outgoing_ += static_cast<char>(se);
+}
+
+bool TelnetLink::peerDoes(unsigned char option) const {
+    return options_[option].him.state == Q::yes;
+}
+
+bool TelnetLink::requestPending(unsigned char option) const {
+    return options_[option].him.state == Q::wantYes;
+}
+
+std::vector<std::string> TelnetLink::takeSubnegotiations() {
+    std::vector<std::string> out;
+    out.swap(peerSubnegotiations_);
+    return out;
+}
+
 void TelnetLink::start() {
     for (unsigned char option : {optBinary, optSga}) {
-        askEnable(options_[option].us, will, option);
-        askEnable(options_[option].him, doVerb, option);
+        offer(option);
+        request(option);
     }
 }
 
@@ -69,7 +112,7 @@ void TelnetLink::receive(std::string_view network, std::string& data) {
             } else if (byte == iac || byte < se) {
                 // IAC IAC, or IAC and a byte that is no command: one byte of
                 // content, still inside.
-                if (subLength_ < subHead_.size()) subHead_[subLength_] = byte;
+                if (subLength_ < keptSubnegotiationLength) subKept_ += static_cast<char>(byte);
                 parse_ = ++subLength_ < subnegotiationLimit ? Parse::sub : Parse::data;
             } else {
                 afterIac(byte, data); // another command ends it, and acts
@@ -91,7 +134,7 @@ void TelnetLink::afterIac(unsigned char byte, std::string& data) {
         parse_ = Parse::verb;
     } else if (byte == sb) {
         subLength_ = 0;
-        subHead_ = {};
+        subKept_.clear();
         parse_ = Parse::sub;
     } else {
         parse_ = Parse::data; // NOP, GA, a stray SE and the rest mean nothing to us
@@ -103,10 +146,10 @@ void TelnetLink::afterIac(unsigned char byte, std::string& data) {
 void TelnetLink::takeSubnegotiation(std::string_view& network) {
     const std::size_t look = std::min(subnegotiationLimit - subLength_, network.size());
     const void* found = std::memchr(network.data(), iac, look);
-    // Its first bytes (the option and its command) are kept for the end.
-    for (std::size_t i = 0; subLength_ + i < subHead_.size() && i < look && network[i] != '\xFF';
-         ++i)
-        subHead_[subLength_ + i] = static_cast<unsigned char>(network[i]);
+    // Its first bytes are kept for the end.
+    for (std::size_t i = 0;
+         subLength_ + i < keptSubnegotiationLength && i < look && network[i] != '\xFF'; ++i)
+        subKept_ += network[i];
     if (!found) {
         network.remove_prefix(look);
         subLength_ += look;
@@ -138,43 +181,36 @@ void TelnetLink::takeData(std::string_view bytes, std::string& data) {
 
 // A whole subnegotiation, ended by IAC SE. The one we answer is the
 // question for our terminal type, once we agreed to tell it, a few times a
-// call at most.
+// call at most; one of an option the peer performs is kept for our owner.
 void TelnetLink::subnegotiationEnded() {
-    if (subLength_ != 2 || subHead_[0] != optTtype || subHead_[1] != ttypeSend) return;
+    if (subLength_ != subKept_.size() || subKept_.empty()) return; // too long to mean anything
+    const auto option = static_cast<unsigned char>(subKept_[0]);
+    if (options_[option].him.state == Q::yes && peerSubnegotiations_.size() < keptSubnegotiations)
+        peerSubnegotiations_.push_back(subKept_);
+    if (subLength_ != 2 || option != optTtype || subKept_[1] != static_cast<char>(ttypeSend))
+        return;
     if (options_[optTtype].us.state != Q::yes || typeAnswers_ == maxTypeAnswers) return;
     ++typeAnswers_;
-    outgoing_ += static_cast<char>(iac);
-    outgoing_ += static_cast<char>(sb);
-    outgoing_ += static_cast<char>(optTtype);
-    outgoing_ += static_cast<char>(ttypeIs);
-    outgoing_ += terminalType;
-    outgoing_ += static_cast<char>(iac);
-    outgoing_ += static_cast<char>(se);
+    subnegotiate(optTtype, terminalTypeIs);
 }
 
 // Told as soon as we agree to tell it.
 void TelnetLink::sendWindowSize() {
-    outgoing_ += static_cast<char>(iac);
-    outgoing_ += static_cast<char>(sb);
-    outgoing_ += static_cast<char>(optNaws);
-    for (unsigned char b : windowSize)
-        outgoing_ += static_cast<char>(b);
-    outgoing_ += static_cast<char>(iac);
-    outgoing_ += static_cast<char>(se);
+    subnegotiate(optNaws, windowSize);
 }
 
 void TelnetLink::command(unsigned char verb, unsigned char option) {
     Option& o = options_[option];
     switch (verb) {
     case will:
-        onEnable(o.him, peerDoes(option), doVerb, dont, option);
+        onEnable(o.him, agreement_.peerDoes.test(option), doVerb, dont, option);
         break;
     case wont:
         onDisable(o.him, doVerb, dont, option);
         break;
     case doVerb: {
         const bool wasOn = o.us.state == Q::yes;
-        onEnable(o.us, weDo(option), will, wont, option);
+        onEnable(o.us, agreement_.weDo.test(option), will, wont, option);
         if (option == optNaws && !wasOn && o.us.state == Q::yes) sendWindowSize();
         break;
     }

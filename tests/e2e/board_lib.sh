@@ -133,3 +133,31 @@ check_one_login() {
 binary_file() {
     { head -c "$2" /dev/urandom; printf '+++\r\0\377\377\r\n\377\375\000+++'; head -c 999 /dev/urandom; } > "$1"
 }
+
+# asking_keys [WAIT_MS]: the config lines of a board that asks the caller's
+# terminal its type, window size and cursor position before its first screen
+# and waits WAIT_MS (default 60000) at most for each answer. A caller that
+# answers ends the wait at once, so a long one costs nothing and holds even
+# on a machine under load.
+asking_keys() {
+    printf 'ask_terminal = yes\nask_cursor = yes\nask_wait_ms = %s\n' "${1:-60000}"
+}
+
+# check_terminal_answers TRANSCRIPT: the board asking as asking_keys has it
+# heard nrover's terminal answer every question, byte for byte: its opening
+# offers (WILL and DO BINARY and SGA), DO ECHO, WILL TTYPE, WILL NAWS with
+# SB NAWS 0 80 0 25, WONT NEW-ENVIRON, SB TTYPE IS "ANSI" and the cursor
+# report ESC[25;80R, with nothing else but the CRs the program typed meanwhile.
+check_terminal_answers() {
+    local t=$1 heard
+    grep -qx 'terminal: type ANSI' "$t" || fail "the board was not told the terminal type ANSI"
+    grep -qx 'terminal: window 80x25' "$t" || fail "the board was not told the window 80x25"
+    grep -qx 'terminal: cursor 25;80' "$t" || fail "the board got no cursor report 25;80"
+    heard=$(sed -n 's/^terminal: heard //p' "$t" | sed 's/\\x0D//g')
+    local offers='\xFF\xFB\x00\xFF\xFD\x00\xFF\xFB\x03\xFF\xFD\x03'
+    local answers='\xFF\xFD\x01\xFF\xFB\x18\xFF\xFB\x1F\xFF\xFA\x1F\x00P\x00\x19\xFF\xF0'
+    local refused="\\xFF\\xFC'"
+    local told='\xFF\xFA\x18\x00ANSI\xFF\xF0\x1B[25;80R'
+    [ "$heard" = "$offers$answers$refused$told" ] ||
+        fail "the board heard other bytes from the terminal: $heard"
+}

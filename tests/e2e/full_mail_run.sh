@@ -2,7 +2,9 @@
 # REP sent and the QWK fetched through the TOMCAT door, a download batch and
 # an upload, all of binary files. The board shows a welcome screen and pauses
 # before its first prompt, as real boards do; it is logged in once. Sourced
-# by a test with mode (telnet or pty) and speed (real or fast) set.
+# by a test with mode (telnet or pty) and speed (real or fast) set, and
+# board_keys, more lines of the board's config (board_lib.sh's asking_keys,
+# say), if it wants.
 source "$NROVER_SRC/tests/e2e/board_lib.sh"
 
 mkdir board
@@ -23,6 +25,7 @@ door_number = 7
 packet_id = ALPHA
 qwk_file = alpha.qwk
 file_path = BIG.ZIP | big.zip
+${board_keys:-}
 CONF
 start_boards "$mode" board/boards.conf
 write_settings

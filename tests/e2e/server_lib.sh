@@ -43,7 +43,9 @@ server_cleanup() {
         server_user=
     fi
 }
-trap 'status=$?; server_cleanup; (exit $status); board_cleanup' EXIT
+# Without errexit here: the failing status handed on must not end the trap
+# before the board is stopped and the logs are shown.
+trap 'status=$?; set +e; server_cleanup; (exit $status); board_cleanup' EXIT
 
 # The folder the servers' files live in; readable by the user they run the
 # board as, as is the rest of the scratch folder.

@@ -70,11 +70,14 @@ TEST_F(DialectMatchingTest, TextFromBeforeTheWaitDoesNotCount) {
     EXPECT_GE(fake.clock.monotonicMs() - start, 2000);
 }
 
-// The prompt is on the cursor's row: the same word elsewhere on the screen
-// (a menu item, a title) is not answered.
+// The prompt is on the cursor's row, before the cursor: the same word
+// elsewhere on the screen (a menu item, a title) or under the cursor (a
+// lightbar resting on its item) is not answered.
 TEST_F(DialectMatchingTest, APromptCountsOnlyOnTheCursorsRow) {
     speak(screenDialect);
     pass("\x1b[2J\x1b[3;1HLOGIN to the best board\x1b[20;1HNews\x1b[20;6H");
+    EXPECT_EQ(sent(), "");
+    pass("\x1b[2J\x1b[10;30H\x1b[7m login \x1b[0m\x1b[11;30H apply \x1b[10;31H");
     EXPECT_EQ(sent(), "");
     pass("\x1b[2J\x1b[10;20H\x1b[1;37mLOGIN\x1b[0m_\x1b[12;20HPASSW_\x1b[10;27H");
     EXPECT_EQ(sent(), "JOHN DOE\r");
@@ -89,6 +92,56 @@ TEST_F(DialectMatchingTest, APromptCountsOnlyOnTheCursorsRow) {
     // A pause text anywhere, however it was drawn.
     pass("\x1b[24;30H\x1b[35m>> \x1b[1msmash\x1b[0m your keyboard <<\x1b[1;1H");
     EXPECT_EQ(sent(), "\r");
+}
+
+// A screen drawn in pieces, as it arrives at real speed: an answer is given
+// once for the text it answers, where that text stands. The cursor coming
+// back into the row, the rest of the screen and the echo of what was typed do
+// not ask again; the board drawing the text anew (the form shown again after a
+// refused login) does.
+TEST_F(DialectMatchingTest, AScreenDrawnInPiecesIsAnsweredOnce) {
+    struct Piece {
+        std::string bytes;
+        std::string answer;
+    };
+    const std::string form = "\x1b[0m\x1b[2J\x1b[1;1H\x1b[10;20H\x1b[1;37mLOGIN\x1b[0m_";
+    const std::string restOfForm = "\x1b[12;20H\x1b[1;37mPASSW\x1b[0m_\x1b[10;27H";
+    const struct {
+        const char* name;
+        std::vector<Piece> pieces;
+    } cases[] = {
+        {"the login form",
+         {{form, "JOHN DOE\r"},
+          {restOfForm, ""},
+          {"JOHN DOE", ""},
+          {"\x1b[12;27H", "SECRET\r"},
+          {"******", ""}}},
+        {"the form cut in its middle",
+         {{form.substr(0, form.size() - 1), "JOHN DOE\r"},
+          {"_" + restOfForm.substr(0, 8), ""},
+          {restOfForm.substr(8), ""},
+          {"JOHN DOE\x1b[12;27H", "SECRET\r"}}},
+        {"the form shown again after a refusal",
+         {{form + restOfForm, "JOHN DOE\r"},
+          {"JOHN DOE\x1b[12;27H", "SECRET\r"},
+          {"******\x1b[14;20HInvalid username or password" + form + restOfForm, "JOHN DOE\r"},
+          {"JOHN DOE\x1b[12;27H", "SECRET\r"}}},
+        {"a pause whose end comes later",
+         {{"\x1b[2J\x1b[24;28H\x1b[35m>> \x1b[1ms\x1b[0;35mmash your keyboard <<", "\r"},
+          {"\x1b[0m      \x1b[1;1H", ""}, // the padding of the art's row
+          {"\x1b[2J\x1b[24;28H>> smash your keyboard <<\x1b[1;1H", "\r"}}},
+    };
+    speak(screenDialect);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        run.call.loginsSent = 0;
+        for (const Piece& piece : c.pieces) {
+            SCOPED_TRACE(piece.bytes);
+            clearSent();
+            pass(piece.bytes);
+            EXPECT_EQ(sent(), piece.answer);
+        }
+    }
 }
 
 // With the line's rules, the same dialect file's texts are found in the

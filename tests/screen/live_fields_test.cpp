@@ -37,7 +37,7 @@ TEST_F(ScreenTest, ClockTicksThroughAPauseOnlyWhereItIsShown) {
         ASSERT_EQ(fake.clock.pauses().size(), pausesBefore + 1);
         EXPECT_EQ(fake.screen.presents, c.presents);
         EXPECT_EQ(textAt(11, 14, 11), c.timeField);
-        EXPECT_EQ(fake.screen.shown, fake.screen.dump()) << "the last tick was not shown";
+        EXPECT_EQ(fake.screen.shown(), fake.screen.dump()) << "the last tick was not shown";
     }
 }
 

@@ -54,6 +54,11 @@ TEST(BoardScreenTest, StreamsLandWhereATerminalPutsThem) {
          1,
          "Y",
          {1, 2}},
+        {"a repeat before anything was printed repeats a blank",
+         "\x1b[b\x1b[5bX\x1b[3b",
+         1,
+         "      XXXX",
+         {1, 11}},
         {"a reset clears all",
          "junk\x1b[5;5Hmore\x1b"
          "cZ",
@@ -131,6 +136,21 @@ TEST(BoardScreenTest, ChangedRowsAreTold) {
     EXPECT_EQ(screen.takeChanged(), 0u);
     screen.feed("\x1b[2J");
     EXPECT_EQ(screen.takeChanged(), BoardScreen::allRows);
+}
+
+// The cells written are told whether or not what they show changed; a cursor
+// move writes none.
+TEST(BoardScreenTest, WrittenCellsAreTold) {
+    BoardScreen screen;
+    screen.feed("\x1b[2J");
+    EXPECT_TRUE(screen.takeWritten()[24].all());
+    screen.feed("\x1b[3;79Hab\x1b[3;5Hab\x1b[10;1H");
+    BoardScreen::CellMask written = screen.takeWritten();
+    EXPECT_EQ(written[2].to_string(),
+              "11" + std::string(72, '0') + "11" + std::string(4, '0')); // columns 80 to 1
+    EXPECT_TRUE(written[9].none());
+    screen.feed("\x1b[3;6H\x1b[K");
+    EXPECT_EQ(screen.takeWritten()[2].count(), 75u);
 }
 
 } // namespace

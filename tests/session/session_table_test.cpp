@@ -93,6 +93,8 @@ TEST(SessionTable, GivenUpSessionIsCollectedAnewWithoutLosingItsNamesBeforeTheEn
                     EXPECT_EQ(files.content(c.name), "Alpha\r\nBeta\r\n"); // listed already
                 }
             }
+            table.markDone(1); // the session ran to its end
+            table.markDone(2);
             table.finishGivenUp(files);
             if (!c.anew)
                 EXPECT_EQ(files.content(c.name), "Alpha\r\nBeta\r\n");
@@ -192,14 +194,32 @@ TEST(SessionTable, GivenUpFileKeepsEachBoardOnce) {
         table.appendToGivenUp(files, 1);
         table.appendToGivenUp(files, 2);
         table.appendToGivenUp(files, 3); // the same board under another spelling
+        for (int i = 1; i <= 3; ++i)
+            table.markDone(i);
         table.finishGivenUp(files);
         EXPECT_EQ(files.content(givenUpFileName), "Alpha\r\nBeta\r\n");
     }
     SessionTable table = SessionTable::load(files, givenUpFileName);
     table.appendToGivenUp(files, 2);
     EXPECT_EQ(files.content(givenUpFileName), "Alpha\r\nBeta\r\n"); // until the session ends
+    table.markDone(1);
+    table.markDone(2);
     table.finishGivenUp(files);
     EXPECT_EQ(files.content(givenUpFileName), "Beta\r\n");
+}
+
+// A run from ZOZEDED.SES that ends before it came to every board (Esc, a
+// signal): the boards it never reached stay listed, after those it gave up.
+TEST(SessionTable, GivenUpFileKeepsTheBoardsAnAbortLeftUncalled) {
+    FakeFiles files;
+    files.put(givenUpFileName, "Alpha\r\nBeta\r\nGamma\r\nDelta\r\n");
+    SessionTable table = SessionTable::load(files, givenUpFileName);
+    table.markDone(1);               // Alpha reached
+    table.appendToGivenUp(files, 2); // Beta given up again
+    table.markDone(2);
+    table.entry(3).status = statusBusy; // Gamma busy once, then the abort
+    table.finishGivenUp(files);
+    EXPECT_EQ(files.content(givenUpFileName), "Beta\r\nGamma\r\nDelta\r\n");
 }
 
 TEST(SessionTable, GivenUpBoardsAreAppendedInOrder) {

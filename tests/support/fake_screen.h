@@ -3,6 +3,7 @@
 // display that records the plain lines the program would print without a
 // terminal, how often it was presented and what it showed.
 #include "platform/display.h"
+#include "platform/screen_model.h"
 #include "platform/text_screen.h"
 
 #include <functional>
@@ -15,7 +16,7 @@ class FakeDisplay : public Display {
 public:
     void present(const ScreenModel& frame) override {
         ++presents;
-        shown = frame.dump();
+        lastFrame = frame; // a copy: dumping it at every present slows long fake runs
     }
     bool drawn() const override { return onTerminal; }
     bool frameDue() override { return framesDue; }
@@ -31,7 +32,9 @@ public:
     int presents = 0;
     bool onTerminal = true; // false: as a run without a terminal, nothing is drawn
     bool framesDue = true;  // false: as between two frames of a terminal
-    std::string shown;      // the model as the last present() showed it, as dump() gives it
+    ScreenModel lastFrame;  // the model as the last present() showed it
+    // The last frame shown, as dump() gives it.
+    std::string shown() const { return lastFrame.dump(); }
 };
 
 // The display comes first, so that it exists before the screen that writes to it.

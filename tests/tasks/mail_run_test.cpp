@@ -346,7 +346,7 @@ TEST_F(MailRunTest, TerminalIsUpToDateWheneverTheProgramBlocks) {
     int stale = 0;
     std::string firstStale;
     fake.clock.onAdvance = [&](std::int64_t) {
-        if (fake.screen.shown == fake.screen.dump()) return;
+        if (fake.screen.shown() == fake.screen.dump()) return;
         if (stale++ == 0) firstStale = fake.screen.dump();
     };
     EXPECT_EQ(runMail({"Alpha", "Beta"}), exitCompleted);
