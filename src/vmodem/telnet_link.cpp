@@ -12,10 +12,11 @@ constexpr unsigned char iac = 255, dont = 254, doVerb = 253, wont = 252, will = 
 constexpr unsigned char optBinary = TelnetLink::optBinary, optEcho = TelnetLink::optEcho,
                         optSga = TelnetLink::optSga, optTtype = TelnetLink::optTtype,
                         optNaws = TelnetLink::optNaws;
-constexpr unsigned char ttypeIs = 0, ttypeSend = 1;
-constexpr std::string_view terminalType = "ANSI";
+constexpr unsigned char ttypeSend = 1;
+// SB TTYPE's IS and our type.
+constexpr std::string_view terminalTypeIs("\0ANSI", 5);
 // The window size we tell: 80 columns, 25 rows, each as two bytes.
-constexpr unsigned char windowSize[] = {0, 80, 0, 25};
+constexpr std::string_view windowSize("\0\x50\0\x19", 4);
 
 // A BBS terminal tells its type and window size and lets the board echo;
 // every other option is refused.
@@ -190,24 +191,12 @@ void TelnetLink::subnegotiationEnded() {
         return;
     if (options_[optTtype].us.state != Q::yes || typeAnswers_ == maxTypeAnswers) return;
     ++typeAnswers_;
-    outgoing_ += static_cast<char>(iac);
-    outgoing_ += static_cast<char>(sb);
-    outgoing_ += static_cast<char>(optTtype);
-    outgoing_ += static_cast<char>(ttypeIs);
-    outgoing_ += terminalType;
-    outgoing_ += static_cast<char>(iac);
-    outgoing_ += static_cast<char>(se);
+    subnegotiate(optTtype, terminalTypeIs);
 }
 
 // Told as soon as we agree to tell it.
 void TelnetLink::sendWindowSize() {
-    outgoing_ += static_cast<char>(iac);
-    outgoing_ += static_cast<char>(sb);
-    outgoing_ += static_cast<char>(optNaws);
-    for (unsigned char b : windowSize)
-        outgoing_ += static_cast<char>(b);
-    outgoing_ += static_cast<char>(iac);
-    outgoing_ += static_cast<char>(se);
+    subnegotiate(optNaws, windowSize);
 }
 
 void TelnetLink::command(unsigned char verb, unsigned char option) {

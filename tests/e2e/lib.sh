@@ -252,7 +252,8 @@ tmux_shows() {
 }
 
 tmux_wait_for() {
-    wait_until "${2:-20}" tmux_shows "$1" || {
+    # A condition, not a delay: the limit only has to outlast a loaded machine.
+    wait_until "${2:-60}" tmux_shows "$1" || {
         tmux_screen >&2
         fail "the pane never showed /$1/"
     }

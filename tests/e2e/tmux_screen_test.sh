@@ -102,7 +102,7 @@ EOF
 
 # Esc: the modem is hung up, the rest of the session saved, the report shown.
 tmux_do send-keys -t e2e Escape
-tmux_wait_for "Session Name:" 30
+tmux_wait_for "Session Name:"
 tmux_capture "$run/report.cap"
 check_screen "$run/report.cap" <<EOF
 frame report

@@ -116,6 +116,45 @@ TEST(TelnetLink, TerminalTypeIsToldOnlyWhenAskedProperly) {
     EXPECT_EQ(answers.substr(0, is.size()), is);
 }
 
+// The board's end: it agrees to other options and keeps what the caller
+// tells of those it performs, whole, IAC IAC as one byte, and a bounded
+// number of them until taken; the rest of the subnegotiations are dropped.
+TEST(TelnetLink, KeepsThePeersSubnegotiationsOfWhatItPerforms) {
+    TelnetLink::Agreement agreement;
+    agreement.peerDoes.set(optNaws);
+    TelnetLink link(agreement);
+    link.request(optNaws);
+    EXPECT_EQ(link.takeOutgoing(), bytes({iac, doCmd, optNaws}));
+    EXPECT_TRUE(link.requestPending(optNaws));
+    std::string data;
+    // Before the agreement, and for an option it does not perform: nothing kept.
+    link.receive(bytes({iac,     sb,  optNaws, 0,        80,  0,  25,       iac, se,  iac, will,
+                        optNaws, iac, will,    optTtype, iac, sb, optTtype, 0,   'X', iac, se}),
+                 data);
+    EXPECT_EQ(link.takeOutgoing(), bytes({iac, dont, optTtype}));
+    EXPECT_TRUE(link.peerDoes(optNaws));
+    EXPECT_FALSE(link.requestPending(optNaws));
+    EXPECT_TRUE(link.takeSubnegotiations().empty());
+
+    const std::string size255 = bytes({iac, sb, optNaws, 0, iac, iac, 0, 25, iac, se});
+    const std::string tooLong = bytes({iac, sb, optNaws}) +
+                                std::string(TelnetLink::keptSubnegotiationLength, 'x') +
+                                bytes({iac, se});
+    std::string flood = tooLong;
+    for (int i = 0; i < 100; ++i)
+        flood += size255;
+    link.receive(flood, data);
+    EXPECT_EQ(data, "");
+    const std::vector<std::string> kept = link.takeSubnegotiations();
+    ASSERT_EQ(kept.size(), TelnetLink::keptSubnegotiations);
+    EXPECT_EQ(kept[0], bytes({optNaws, 0, 255, 0, 25}));
+    link.receive(size255, data);
+    EXPECT_EQ(link.takeSubnegotiations().size(), 1u);
+    // What it asks for itself goes out escaped.
+    link.subnegotiate(optTtype, bytes({1, 255}));
+    EXPECT_EQ(link.takeOutgoing(), bytes({iac, sb, optTtype, 1, iac, iac, iac, se}));
+}
+
 // Whatever way the network cuts the stream, the data and the answers are the same.
 TEST(TelnetLink, CommandsSplitAcrossReads) {
     const std::string stream = "ab" + bytes({iac, iac}) + "c" + bytes({iac, will, optStatus}) +
