@@ -18,6 +18,10 @@ constexpr int exitRefused = 1;
 int runOption(const CommandLine& line) {
     switch (line.action) {
     case CommandAction::help:
+        // In one write: a reader that stops at its first line (grep -q, head)
+        // is not left to a second write into a pipe it has closed.
+        static char whole[1 << 16];
+        std::setvbuf(stdout, whole, _IOFBF, sizeof whole);
         std::fputs(helpText, stdout);
         return exitSuccess;
     case CommandAction::version:
