@@ -120,9 +120,11 @@ struct BoardConfig {
     std::string doorNumber = "1";      // its number in the main menu's door list; empty: no list
     bool fullEditorHeader = false;     // the editor also asks receipt, carbon copies, private
     // Full-screen ANSI screens (screen_style.cpp) in place of the line menus:
-    // a lightbar, a login form, pauses, menus "MAIN MENU", "MESSAGE AREA",
-    // "FILE BASE" with a "cmd:" prompt, and offline mail ("O": E exports the
-    // packet, D A downloads it).
+    // a terminal detection, a lightbar, a login form, pauses, yes / no
+    // lightbars, menus "MAIN MENU", "MESSAGE AREA", "FILE BASE" with a "cmd:"
+    // prompt that lose keys typed while they draw, and offline mail on the
+    // message menu ("O": E exports the packet, D A and the protocol list's
+    // second entry download it).
     bool ansiScreens = false;
     bool randomPacketName = false; // the mail packet comes as XXXXXXXX.QWK
 

@@ -157,6 +157,7 @@ void SimBoard::connect(std::int64_t atMs) {
         return hangUp();
     }
     packetQueued_ = false;
+    exported_ = false;
     if (config_.ansiScreens) return screenConnect();
     if (config_.welcomeLines.empty()) say(cat({greeting, config_.name, "!", newLine}));
     for (const auto& line : config_.welcomeLines)
@@ -193,10 +194,12 @@ void SimBoard::transferDone(std::int64_t nowMs) {
             showDoorMenu();
         break;
     case TransferKind::qwkPacket:
+        if (config_.ansiScreens) {
+            screenTransferDone();
+            break;
+        }
         say(qwkDone);
-        if (config_.ansiScreens)
-            showOfflineMail();
-        else if (goodbyeAfterPacket_)
+        if (goodbyeAfterPacket_)
             sayGoodbye();
         else
             showDoorMenu();
@@ -289,8 +292,9 @@ const SimBoard::StepRule& SimBoard::ruleOf(Step step) {
         {Step::screenLogoff, true, &SimBoard::onScreenLogoff},
         {Step::offlineMail, false, &SimBoard::onOfflineMail},
         {Step::downloadManager, true, &SimBoard::onDownloadManager},
+        {Step::protocolSelect, true, &SimBoard::onProtocolSelect},
     };
-    static_assert(std::size(rules) == static_cast<std::size_t>(Step::downloadManager) + 1,
+    static_assert(std::size(rules) == static_cast<std::size_t>(Step::protocolSelect) + 1,
                   "one row for every step");
     static_assert(
         [] {
@@ -334,7 +338,12 @@ bool SimBoard::takeUnit(std::string& unit) {
     }
     if (input_.empty()) return false;
     afterKey_ = false;
-    if (readsKey()) {
+    if (readsKey() && config_.ansiScreens && input_[0] == '\x1b') {
+        // a cursor key of a lightbar: ESC [ and its letter
+        if (input_.size() < 3) return false;
+        unit = input_.substr(0, 3);
+        input_.erase(0, 3);
+    } else if (readsKey()) {
         char c = input_[0];
         input_.erase(0, 1);
         unit = c == '\r' ? std::string() : std::string(1, c);
@@ -351,7 +360,7 @@ bool SimBoard::takeUnit(std::string& unit) {
     // The echo: a full-screen board echoes into its field, a password as stars.
     if (!config_.ansiScreens)
         say(cat({unit, newLine}));
-    else
+    else if (!readsKey())
         say(step_ == Step::formPassword ? std::string(unit.size(), '*') : unit);
     return true;
 }

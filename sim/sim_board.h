@@ -153,7 +153,8 @@ private:
         screenFile,
         screenLogoff,
         offlineMail,
-        downloadManager, // the last; ruleOf() has a row for each step, in this order
+        downloadManager,
+        protocolSelect, // the last; ruleOf() has a row for each step, in this order
     };
     enum class LoginPhase {
         lastName,
@@ -277,9 +278,14 @@ private:
     void showScreenMenu(Menu menu);
     void onScreenMenu(const std::string& unit);
     void onScreenLogoff(const std::string& unit);
+    void menuDrawn();
     void showOfflineMail();
+    void exportPacket();
     void onOfflineMail(const std::string& unit);
     void onDownloadManager(const std::string& unit);
+    void showProtocols();
+    void onProtocolSelect(const std::string& unit);
+    void screenTransferDone();
 
     BoardConfig config_;
     std::mt19937 noise_;
@@ -320,6 +326,10 @@ private:
     Menu screenMenu_ = Menu::main;
     int menusShown_ = 0;
     bool packetQueued_ = false;
+    bool exported_ = false;   // this call's packet is made: a second export finds nothing new
+    bool nahFocused_ = false; // the oneliner's yes / no lightbar
+    int protocolFocus_ = 0;   // the protocol list's lightbar
+    int downloadsEver_ = 0;   // the first download earns an achievement
 };
 
 } // namespace nrover::sim

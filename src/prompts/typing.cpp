@@ -62,6 +62,10 @@ void typeKeys(Run& run, const Keys& keys, const StepValues& values) {
             pending += filled(run, values, item.text);
             held = true;
             break;
+        case KeyItem::Kind::terminalKey:
+            pending += item.text;
+            held = true;
+            break;
         case KeyItem::Kind::end:
             pending += run.cmdEnd;
             held = true;

@@ -14,9 +14,21 @@ void waitAsSpoken(Run& run, PromptId target) {
     const Wait& wait = run.dialect->wait(target);
     if (wait.skipped) return;
     const PromptQuestion question{wait.test, target};
-    waitUntil(run, [&] {
-        return run.receive.lineBuffer.holds(question) || run.receive.screenMatch.holds(question);
-    });
+    if (question.test != PromptTest::cursorRow && question.test != PromptTest::onScreen) {
+        waitUntil(run, [&] { return run.receive.lineBuffer.holds(question); });
+        return;
+    }
+    bool seen = false;
+    std::int64_t settledAtMs = noWakeMs;
+    waitUntil(
+        run,
+        [&] {
+            seen = seen || run.receive.screenMatch.holds(question);
+            if (!seen) return false;
+            settledAtMs = run.call.lastHeardMs + screenSettleMs;
+            return run.platform.clock.monotonicMs() >= settledAtMs;
+        },
+        settledAtMs);
 }
 
 // Sleeps until input, the waiter's own moment, the silence limit or the
@@ -29,7 +41,7 @@ void idleWait(Run& run, std::int64_t wakeAtMs) {
 }
 } // namespace
 
-void waitUntil(Run& run, const std::function<bool()>& found, std::int64_t wakeAtMs) {
+void waitUntil(Run& run, const std::function<bool()>& found, const std::int64_t& wakeAtMs) {
     run.receive.lineBuffer.clear();
     run.receive.screenMatch.clear();
     for (;;) {

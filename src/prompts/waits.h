@@ -15,13 +15,21 @@ struct Run;
 // a pass. A pass with nothing to do idles until input, a signal or the timer's
 // deadline, and while the status screen shows the clock the next second too.
 // wakeAtMs (monotonicMs(), -1 for none) is one more moment to wake at, for a
-// found() that looks at the clock.
-void waitUntil(Run& run, const std::function<bool()>& found, std::int64_t wakeAtMs = -1);
+// found() that looks at the clock; it is read before every idle, so found()
+// may move it.
+inline constexpr std::int64_t noWakeMs = -1;
+void waitUntil(Run& run, const std::function<bool()>& found,
+               const std::int64_t& wakeAtMs = noWakeMs);
 // The waits of the task sequence, as the call's dialect has them: by default
 // a prompt wait returns when the current line contains the target anywhere,
 // a menu wait when the current line, from its second character on, begins
 // with the title. A dialect may look on the board's screen instead, or not
-// wait at all.
+// wait at all. A text looked for on the screen counts once the board, having
+// shown it, has sent nothing for screenSettleMs: a full-screen board draws a
+// screen in pieces and drops what is typed before it has finished, and it
+// may show a notice ("placed in your download queue") only for a moment
+// before the next screen.
+inline constexpr std::int64_t screenSettleMs = 500;
 void waitForPrompt(Run& run, PromptId target);
 void waitForMenu(Run& run, PromptId title);
 

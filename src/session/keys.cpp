@@ -9,6 +9,27 @@ constexpr std::string_view blanks = " \t";
 constexpr int msPerSecond = 1000;
 constexpr int maxPauseMs = 60 * msPerSecond;
 
+struct TerminalKey {
+    std::string_view name;
+    std::string_view bytes;
+};
+constexpr TerminalKey terminalKeys[] = {
+    {"TAB", "\t"},      {"ESC", "\x1b"},     {"UP", "\x1b[A"},
+    {"DOWN", "\x1b[B"}, {"RIGHT", "\x1b[C"}, {"LEFT", "\x1b[D"},
+};
+
+const TerminalKey* terminalKeyNamed(std::string_view name) {
+    for (const TerminalKey& key : terminalKeys)
+        if (key.name == name) return &key;
+    return nullptr;
+}
+
+std::string_view nameOfTerminalKey(std::string_view bytes) {
+    for (const TerminalKey& key : terminalKeys)
+        if (key.bytes == bytes) return key.name;
+    return {};
+}
+
 bool typeable(char c) {
     const auto b = static_cast<unsigned char>(c);
     return b >= 32 && b <= 126;
@@ -90,6 +111,8 @@ std::optional<Keys> parseKeys(std::string_view notation, bool (*isNamed)(std::st
                 return std::nullopt;
             }
             keys.items.push_back({KeyItem::Kind::pause, {}, ms});
+        } else if (const TerminalKey* key = terminalKeyNamed(w)) {
+            keys.items.push_back({KeyItem::Kind::terminalKey, std::string(key->bytes), 0});
         } else {
             wrong = "unknown key word \"" + std::string(w) + "\" (texts go in double quotes)";
             return std::nullopt;
@@ -116,6 +139,9 @@ std::string formatKeys(const Keys& keys) {
             out += "pause " + std::to_string(item.pauseMs / msPerSecond);
             if (item.pauseMs % msPerSecond)
                 out += "." + std::to_string(item.pauseMs % msPerSecond / 100);
+            break;
+        case KeyItem::Kind::terminalKey:
+            out += nameOfTerminalKey(item.text);
             break;
         }
     }

@@ -1,13 +1,17 @@
 #pragma once
 // Keystrokes as a dialect writes them: texts in double quotes, CR for a
 // carriage return, END for the call's command end (a CR, or nothing when the
-// board takes single keys), and "pause SECONDS" for a pause (tenths allowed: 0.5).
+// board takes single keys), "pause SECONDS" for a pause (tenths allowed: 0.5),
+// and the keys of a terminal that full-screen boards read for their forms and
+// lightbars: TAB, ESC and the cursor keys UP, DOWN, RIGHT, LEFT (sent as an
+// ANSI terminal sends them).
 // A text may hold placeholders in braces, {user} say, filled in when the keys
 // are typed; which ones there are is the dialect's business (dialect.h).
 //
 //     "g;y" CR             the text and one carriage return
 //     "H" END "E" END END  single-key commands
 //     "Y" pause 0.5 CR     a pause between two keys
+//     "A" pause 1 DOWN CR  the second entry of a lightbar list
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,9 +20,9 @@
 namespace nrover {
 
 struct KeyItem {
-    enum class Kind { text, cr, end, pause };
+    enum class Kind { text, cr, end, pause, terminalKey };
     Kind kind = Kind::text;
-    std::string text; // for text: as written, placeholders unfilled
+    std::string text; // for text: as written, placeholders unfilled; for terminalKey: its bytes
     int pauseMs = 0;  // for pause
     bool operator==(const KeyItem&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "prompts/waits.h"
 
 #include "modem/serial_link.h"
+#include "session/dialect_file.h"
 #include "support/run_fixture.h"
 
 namespace nrover {
@@ -64,6 +65,39 @@ TEST_F(WaitTest, SilentWaitWakesEachSecondOnlyForAClockOnScreen) {
         EXPECT_GE(idles, 3);
         EXPECT_EQ(fake.clock.tickingIdles() - tickingBefore, c.ticking ? idles : 0);
     }
+}
+
+// A full-screen board draws its menu in pieces and drops keys typed before it
+// has finished: a wait on its screen returns once the board, having shown the
+// text, has been quiet for a moment; a notice it shows only for a moment
+// before the next screen counts too.
+TEST_F(WaitTest, ScreenWaitReturnsOnceTheBoardIsQuietAfterTheText) {
+    DialectReading r = readDialect("board.dialect", "board",
+                                   "match = screen\n[waits]\nmain_menu = \"MAIN MENU\"\n"
+                                   "packet_confirm = \"PLACED IN YOUR QUEUE\"\n");
+    ASSERT_EQ(r.problems, std::vector<std::string>{});
+    run.dialect = &r.dialect;
+    run.receive.lineBuffer.use(r.dialect.promptSet());
+    run.call.stage = CallStage::connected;
+    const std::string clear = "\x1b[2J\x1b[1;1H";
+    // The fake line hands a piece over when the wait next wakes, up to a second late.
+    auto returnedAfter = [&](std::int64_t lastPieceMs) {
+        const std::int64_t now = fake.clock.monotonicMs();
+        return now >= lastPieceMs + screenSettleMs && now <= lastPieceMs + screenSettleMs + 1000;
+    };
+    const std::int64_t t0 = fake.clock.monotonicMs();
+    fake.serial.deliver(clear + "\x1b[2;30HMAIN MENU", t0);
+    fake.serial.deliver("\x1b[5;5Hm message area", t0 + 200);
+    fake.serial.deliver("\x1b[23;1H...cmd: ", t0 + 300);
+    waitForMenu(run, PromptId::mainMenu);
+    EXPECT_TRUE(returnedAfter(t0 + 300)) << fake.clock.monotonicMs();
+
+    const std::int64_t t1 = fake.clock.monotonicMs() + 1000;
+    fake.serial.deliver(clear + "\x1b[4;2HA packet has been placed in your queue", t1);
+    fake.serial.deliver(clear + "\x1b[2;30HOFFLINE MAIL", t1 + 100);
+    fake.serial.deliver("\x1b[23;1H...cmd: ", t1 + 300);
+    waitForPrompt(run, PromptId::packetConfirm);
+    EXPECT_TRUE(returnedAfter(t1 + 300)) << fake.clock.monotonicMs();
 }
 
 // A wait given a moment to wake at is woken then, between two seconds.

@@ -43,6 +43,7 @@ TEST(DialectFileTest, BuiltInWrittenOutReadsBackTheSame) {
     const DialectReading changed =
         read("match = screen\npacket = any\n[waits]\nselect = none\n"
              "[keys]\nlog_off = \"G\" pause 1.5 \"Y\"\n"
+             "door_confirm = \"A\" DOWN UP RIGHT LEFT TAB ESC CR\n"
              "[answers]\ncaution = off\nnew = row \"NEWSCAN?\" => \"N\"\n");
     ASSERT_EQ(changed.problems, std::vector<std::string>{});
     const DialectReading again = read(writeDialect(changed.dialect));
@@ -62,6 +63,7 @@ TEST(DialectFileTest, GoodFilesChangeWhatTheyName) {
              "packet_confirm = none\n"
              "[keys]\n"
              "log_off = \"G\" CR pause 0.5 \"{user}\" END\n"
+             "door_confirm = \"A\" DOWN TAB CR\n"
              "[answers]\n"
              "first_name = row \"LOGIN:\" => \"{user}\" CR show \"Logging in\" login-only\n"
              "caution = off\n"
@@ -84,6 +86,12 @@ TEST(DialectFileTest, GoodFilesChangeWhatTheyName) {
                        {KeyItem::Kind::text, "{user}", 0},
                        {KeyItem::Kind::end, "", 0}}};
     EXPECT_EQ(d.keys(Step::logOff), logOff);
+    // A terminal's keys are its bytes.
+    const Keys confirm{{{KeyItem::Kind::text, "A", 0},
+                        {KeyItem::Kind::terminalKey, "\x1b[B", 0},
+                        {KeyItem::Kind::terminalKey, "\t", 0},
+                        {KeyItem::Kind::cr, "", 0}}};
+    EXPECT_EQ(d.keys(Step::doorConfirm), confirm);
     EXPECT_EQ(d.keys(Step::setUp), builtInDialect().keys(Step::setUp));
 
     const AnswerRow* first = rowNamed(d, "first_name");

@@ -18,9 +18,13 @@ std::string shippedDialect(const std::string& name) {
 }
 
 // A whole mail run through the shipped ENiGMA dialect against the simulated
-// board in that style: the lightbar, the login form, the pauses, the yes / no
-// prompts, the menus drawn with colour codes and cursor moves, the offline
-// mail menu and a mail packet that comes by a name of its own.
+// board in that style: the terminal detection, the lightbar, the login form,
+// the pauses, the yes / no lightbars, the menus drawn with colour codes and
+// cursor moves (which drop keys typed before they stand and stick on an
+// unknown command), the offline mail menu on the message menu, the export
+// that leaves the message menu reading, the protocol list taken with a
+// cursor key, the achievement after the first download, a mail packet that
+// comes by a name of its own, and the log-off.
 class DialectMailRunTest : public test::MailRunFixture {
 protected:
     void SetUp() override {
@@ -40,18 +44,20 @@ protected:
         board.mainMenuCommand = "Q";
         BoardRecord& r = record("Nightfall");
         r.field(9) = "D";
-        r.field(54) = "";
+        r.field(54) = "O";
     }
 };
 
 TEST_F(DialectMailRunTest, LogsInFetchesThePacketAndLogsOff) {
     EXPECT_EQ(runMail({"Nightfall"}), exitCompleted);
-    EXPECT_EQ(transcript("Nightfall"),
-              (Units{"",  "JOHN DOE", "SECRET", "",  "N", "N", "", "", // login, pauses, prompts
-                     "O", "E",        "D",      "A",                   // offline mail
-                     "Q",                                              // back to the main menu
-                     "M", "",         "Q",      "F", "Q",              // the menus walked
-                     "G", "Y"}));
+    EXPECT_EQ(
+        transcript("Nightfall"),
+        (Units{"",  "JOHN DOE", "SECRET", "",  "N", "",  "N",      "", // lightbar, form, pauses
+               "M", "Q",                                               // the main menu again
+               "M", "O",        "E",      "O", "D", "A", "\x1b[B", "", // export and download
+               "",  "Q",        "",       "Q",                         // the achievement, out
+               "M", "Q",        "M",      "Q", "F", "Q",               // the menus walked
+               "G", "Y",        ""}));
     EXPECT_EQ(fake.files.content("mail/NIG.QWK"), "QWK PACKET BYTES");
     EXPECT_FALSE(fake.files.exists("mail/7A52FFCA.QWK"));
     EXPECT_TRUE(reported("Sending name & password"));
