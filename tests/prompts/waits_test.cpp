@@ -100,6 +100,26 @@ TEST_F(WaitTest, ScreenWaitReturnsOnceTheBoardIsQuietAfterTheText) {
     EXPECT_TRUE(returnedAfter(t1 + 300)) << fake.clock.monotonicMs();
 }
 
+// A question on the screen is answered once the board has gone quiet: a board
+// that draws its lightbar twice, with the art and again as the focus lands,
+// gets one answer, not one for each drawing.
+TEST_F(WaitTest, ScreenQuestionIsAnsweredOnceTheBoardIsQuiet) {
+    DialectReading r = readDialect("board.dialect", "board",
+                                   "match = screen\n[waits]\nmain_menu = \"MAIN MENU\"\n"
+                                   "[answers]\noneliner = screen \"YEAH! / NAH\" => \"N\" CR\n");
+    ASSERT_EQ(r.problems, std::vector<std::string>{});
+    run.dialect = &r.dialect;
+    run.receive.lineBuffer.use(r.dialect.promptSet());
+    run.call.stage = CallStage::connected;
+    const std::int64_t t0 = fake.clock.monotonicMs();
+    const std::string lightbar = "\x1b[23;33H\x1b[7myeah!\x1b[0m / nAH";
+    fake.serial.deliver("\x1b[2J\x1b[22;16Hadd a oneliner?" + lightbar, t0);
+    fake.serial.deliver("\x1b[13;5H" + std::string(70, ' ') + lightbar, t0 + 20);
+    fake.serial.deliver("\x1b[2J\x1b[2;30HMAIN MENU", t0 + 3000);
+    waitForMenu(run, PromptId::mainMenu);
+    EXPECT_EQ(fake.serial.sentText(), "N\r");
+}
+
 // A wait given a moment to wake at is woken then, between two seconds.
 TEST_F(WaitTest, WaitWakesAtTheMomentItIsGiven) {
     const std::int64_t deadline = fake.clock.monotonicMs() + 1500;
