@@ -33,8 +33,12 @@ protected:
         run.dialect = &dialect;
         run.receive.lineBuffer.use(dialect.promptSet());
     }
+    // A batch, then the board quiet long enough for a question on its screen
+    // to be answered.
     void pass(const std::string& batch) {
         fake.serial.deliver(batch);
+        receiveStep(run);
+        fake.clock.advance(screenSettleMs);
         receiveStep(run);
     }
     Dialect dialect;
