@@ -1,6 +1,7 @@
 #include "prompts/auto_answers.h"
 
 #include "prompts/typing.h"
+#include "prompts/waits.h"
 #include "screen/run_screen.h"
 #include "session/call_ended.h"
 #include "session/disconnect_reasons.h"
@@ -59,9 +60,25 @@ const AnswerRow* firstAnswer(const Run& run) {
 
 } // namespace
 
+std::int64_t screenAnswerDueMs(const Run& run) {
+    const AnswerRow* row = firstAnswer(run);
+    if (!row) return -1;
+    const PromptTest test = row->question.test;
+    if (test != PromptTest::cursorRow && test != PromptTest::onScreen) return -1;
+    return run.call.lastHeardMs + screenSettleMs;
+}
+
 void applyAutomaticAnswers(Run& run) {
     const AnswerRow* row = firstAnswer(run);
     if (!row) return;
+    // A question on the board's screen is answered once the board has drawn
+    // it and gone quiet, as the waits do: a full-screen board draws a screen
+    // in pieces, may draw the same question twice, and loses what is typed
+    // before it has finished.
+    const PromptTest test = row->question.test;
+    if ((test == PromptTest::cursorRow || test == PromptTest::onScreen) &&
+        run.platform.clock.monotonicMs() < run.call.lastHeardMs + screenSettleMs)
+        return;
     if (row->sendsLogin()) {
         if (run.call.loginsSent >= maxLoginLines) refuseLogin(run);
         ++run.call.loginsSent;

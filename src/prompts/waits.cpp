@@ -1,6 +1,7 @@
 #include "prompts/waits.h"
 
 #include "modem/silence_limit.h"
+#include "prompts/auto_answers.h"
 #include "prompts/receive_step.h"
 #include "screen/run_screen.h"
 #include "session/run.h"
@@ -37,6 +38,8 @@ void idleWait(Run& run, std::int64_t wakeAtMs) {
     IdleWake wake{.eachSecond = clockShown(run), .atMs = wakeAtMs};
     wake.wakeBy(silenceDeadlineMs(run)); // a silent board is woken for, to end its call
     wake.wakeBy(run.capture.flushDeadline());
+    wake.wakeBy(
+        screenAnswerDueMs(run)); // a question on the screen, answered once the board is quiet
     idle(run.platform, wake);
 }
 } // namespace

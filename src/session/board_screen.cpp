@@ -119,7 +119,7 @@ struct BoardScreen::Terminal {
     VTermScreen* screen = nullptr;
     VTermScreenCallbacks callbacks{};
     RowMask changed = 0;
-    CellMask written{};
+    CellMask erased{};
     RowMask visited = 0;
     std::string output; // what the emulator wrote back, not yet sorted
     std::string answers;
@@ -142,9 +142,12 @@ struct BoardScreen::Terminal {
             const std::bitset<cols> cells = from < to ? ~std::bitset<cols>() >> (cols - (to - from))
                                                                                     << from
                                                       : std::bitset<cols>();
+            // A printed character damages its own cell or two; an erase, a
+            // scroll or an insertion damages more at once.
+            const bool erase = to - from > 2 || rect.end_row - rect.start_row > 1;
             for (int r = std::max(rect.start_row, 0); r < std::min(rect.end_row, rows); ++r) {
                 self->changed |= RowMask{1} << r;
-                self->written[static_cast<std::size_t>(r)] |= cells;
+                if (erase) self->erased[static_cast<std::size_t>(r)] |= cells;
             }
             return 1;
         };
@@ -164,7 +167,7 @@ struct BoardScreen::Terminal {
         vterm_input_write(vt, " ", 1);
         vterm_screen_reset(screen, 1);
         changed = allRows;
-        written.fill(~std::bitset<cols>());
+        erased.fill(~std::bitset<cols>());
         visited = 0;
     }
     ~Terminal() { vterm_free(vt); }
@@ -208,7 +211,7 @@ void BoardScreen::reset() {
     terminal_->answers.clear();
     terminal_->answerCount = 0;
     terminal_->changed = allRows;
-    terminal_->written.fill(~std::bitset<cols>());
+    terminal_->erased.fill(~std::bitset<cols>());
 }
 
 void BoardScreen::feed(std::string_view bytes) {
@@ -264,8 +267,8 @@ BoardScreen::RowMask BoardScreen::takeChanged() {
     return std::exchange(terminal_->changed, 0);
 }
 
-BoardScreen::CellMask BoardScreen::takeWritten() {
-    return std::exchange(terminal_->written, {});
+BoardScreen::CellMask BoardScreen::takeErased() {
+    return std::exchange(terminal_->erased, {});
 }
 
 BoardScreen::RowMask BoardScreen::takeVisited() {

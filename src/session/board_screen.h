@@ -64,9 +64,9 @@ public:
     std::string rowText(int row) const;
     // The rows changed since the last take.
     RowMask takeChanged();
-    // The cells written, erased or scrolled since the last take, whether or
-    // not what they show changed.
-    CellMask takeWritten();
+    // The cells erased, or moved by a scroll or an insertion, since the last
+    // take; a character printed over a cell is not among them.
+    CellMask takeErased();
     // The rows the cursor stood in since the last take, its row now included.
     RowMask takeVisited();
     // The answers to the board's questions since the last take, in order.

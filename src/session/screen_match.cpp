@@ -23,9 +23,14 @@ void ScreenMatch::update(BoardScreen& screen, BoardScreen::RowMask changed,
         texts.automaton().feed(PromptAutomaton::start, upper, seen);
         rowTexts_[static_cast<std::size_t>(row - 1)] = seen;
     }
-    const BoardScreen::CellMask written = screen.takeWritten();
+    // The board asks again when it erases an answered text or prints other
+    // characters over it; printed again as it stood (a lightbar moving its
+    // bar, a prompt in another colour) it asks nothing new.
+    const BoardScreen::CellMask erased = screen.takeErased();
     std::erase_if(answered_, [&](const AnsweredText& a) {
-        return (written[static_cast<std::size_t>(a.row - 1)] & a.cells).any();
+        const auto r = static_cast<std::size_t>(a.row - 1);
+        return (erased[r] & a.cells).any() ||
+               std::string_view(upperRows_[r]).substr(a.first, a.shown.size()) != a.shown;
     });
     // A cursor that moves into another row (the next field of a form drawn
     // at once) makes that row count again.
@@ -66,10 +71,11 @@ void ScreenMatch::answered(PromptQuestion question, const PromptSet& texts) {
         std::size_t end =
             first == std::string::npos ? upper.size() : upper.rfind(text) + text.size();
         if (first == std::string::npos) first = 0; // not as written: the whole row stands for it
+        end = std::min<std::size_t>(end, BoardScreen::cols);
         std::bitset<BoardScreen::cols> cells;
-        for (std::size_t c = first; c < end && c < BoardScreen::cols; ++c)
+        for (std::size_t c = first; c < end; ++c)
             cells.set(c);
-        answered_.push_back({row, bit, cells});
+        answered_.push_back({row, bit, cells, first, upper.substr(first, end - first)});
     };
     if (question.test == PromptTest::cursorRow) {
         if (holds(question)) mark(cursorRow_);

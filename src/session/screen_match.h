@@ -12,9 +12,10 @@
 // An answer is given once for the text it answers, where that text stands.
 // A screen arrives in pieces: the cursor goes on to the next field of a form
 // still being drawn and comes back, the rest of the row is drawn, what was
-// typed is echoed behind the prompt. None of that asks again; only the board
-// writing over the text's own cells does (a form cleared and drawn anew, a
-// row scrolled), as a user sees the question asked again.
+// typed is echoed behind the prompt, a lightbar moves its bar over its items.
+// None of that asks again. The board asks again when it erases the text's
+// cells (a form cleared and drawn anew, a row scrolled) or prints other
+// characters there, as a user sees the question asked again.
 //
 // Each row's texts are found by the same automaton as the line's, over the
 // row in capitals, and only for rows that changed: a pass costs the rows the
@@ -50,12 +51,14 @@ public:
     bool holds(PromptQuestion question) const;
 
 private:
-    // Where an answered text stood: its row and the cells from its first to
-    // the end of its last occurrence there.
+    // Where an answered text stood: its row, the cells from its first to the
+    // end of its last occurrence there, and what they showed, in capitals.
     struct AnsweredText {
         int row;
         PromptAutomaton::Mask text;
         std::bitset<BoardScreen::cols> cells;
+        std::size_t first;
+        std::string shown;
     };
 
     bool holdsIn(int row, PromptAutomaton::Mask bit) const;

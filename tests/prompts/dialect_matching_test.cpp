@@ -33,8 +33,12 @@ protected:
         run.dialect = &dialect;
         run.receive.lineBuffer.use(dialect.promptSet());
     }
+    // A batch, then the board quiet long enough for a question on its screen
+    // to be answered.
     void pass(const std::string& batch) {
         fake.serial.deliver(batch);
+        receiveStep(run);
+        fake.clock.advance(screenSettleMs);
         receiveStep(run);
     }
     Dialect dialect;
@@ -126,6 +130,16 @@ TEST_F(DialectMatchingTest, AScreenDrawnInPiecesIsAnsweredOnce) {
           {"JOHN DOE\x1b[12;27H", "SECRET\r"},
           {"******\x1b[14;20HInvalid username or password" + form + restOfForm, "JOHN DOE\r"},
           {"JOHN DOE\x1b[12;27H", "SECRET\r"}}},
+        {"the texts printed again in other colours",
+         {{form + restOfForm, "JOHN DOE\r"},
+          {"\x1b[10;20H\x1b[1;33mLOGIN\x1b[0m_\x1b[14;1H\x1b[10;27H", ""},
+          {"\x1b[2J\x1b[24;28H>> smash your keyboard <<\x1b[1;1H", "\r"},
+          {"\x1b[24;28H\x1b[5;35m>> smash your keyboard <<\x1b[0m\x1b[1;1H", ""},
+          {"\x1b[24;31HSMASH", ""}}},
+        {"a text printed over by another",
+         {{form, "JOHN DOE\r"},
+          {"\x1b[10;20HLOGON_\x1b[14;1H", ""},
+          {"\x1b[10;20HLOGIN_\x1b[10;27H", "JOHN DOE\r"}}},
         {"a pause whose end comes later",
          {{"\x1b[2J\x1b[24;28H\x1b[35m>> \x1b[1ms\x1b[0;35mmash your keyboard <<", "\r"},
           {"\x1b[0m      \x1b[1;1H", ""}, // the padding of the art's row

@@ -17,6 +17,16 @@ protected:
         run.input.setBatching(wholeBatch); // each piece delivered is one batch
         openPort(run);
     }
+    // A call online to a board that speaks the dialect text.
+    void onlineSpeaking(const std::string& text) {
+        DialectReading r = readDialect("board.dialect", "board", text);
+        ASSERT_EQ(r.problems, std::vector<std::string>{});
+        dialect = std::move(r.dialect);
+        run.dialect = &dialect;
+        run.receive.lineBuffer.use(dialect.promptSet());
+        run.call.stage = CallStage::connected;
+    }
+    Dialect dialect;
 };
 
 // The pass that finds the target returns at once: the caller's answer is not
@@ -72,13 +82,8 @@ TEST_F(WaitTest, SilentWaitWakesEachSecondOnlyForAClockOnScreen) {
 // text, has been quiet for a moment; a notice it shows only for a moment
 // before the next screen counts too.
 TEST_F(WaitTest, ScreenWaitReturnsOnceTheBoardIsQuietAfterTheText) {
-    DialectReading r = readDialect("board.dialect", "board",
-                                   "match = screen\n[waits]\nmain_menu = \"MAIN MENU\"\n"
-                                   "packet_confirm = \"PLACED IN YOUR QUEUE\"\n");
-    ASSERT_EQ(r.problems, std::vector<std::string>{});
-    run.dialect = &r.dialect;
-    run.receive.lineBuffer.use(r.dialect.promptSet());
-    run.call.stage = CallStage::connected;
+    onlineSpeaking("match = screen\n[waits]\nmain_menu = \"MAIN MENU\"\n"
+                   "packet_confirm = \"PLACED IN YOUR QUEUE\"\n");
     const std::string clear = "\x1b[2J\x1b[1;1H";
     // The fake line hands a piece over when the wait next wakes, up to a second late.
     auto returnedAfter = [&](std::int64_t lastPieceMs) {
@@ -98,6 +103,21 @@ TEST_F(WaitTest, ScreenWaitReturnsOnceTheBoardIsQuietAfterTheText) {
     fake.serial.deliver("\x1b[23;1H...cmd: ", t1 + 300);
     waitForPrompt(run, PromptId::packetConfirm);
     EXPECT_TRUE(returnedAfter(t1 + 300)) << fake.clock.monotonicMs();
+}
+
+// A question on the screen is answered once the board has gone quiet: a board
+// that draws its lightbar twice, with the art and again as the focus lands,
+// gets one answer, not one for each drawing.
+TEST_F(WaitTest, ScreenQuestionIsAnsweredOnceTheBoardIsQuiet) {
+    onlineSpeaking("match = screen\n[waits]\nmain_menu = \"MAIN MENU\"\n"
+                   "[answers]\noneliner = screen \"YEAH! / NAH\" => \"N\" CR\n");
+    const std::int64_t t0 = fake.clock.monotonicMs();
+    const std::string lightbar = "\x1b[23;33H\x1b[7myeah!\x1b[0m / nAH";
+    fake.serial.deliver("\x1b[2J\x1b[22;16Hadd a oneliner?" + lightbar, t0);
+    fake.serial.deliver("\x1b[13;5H" + std::string(70, ' ') + lightbar, t0 + 20);
+    fake.serial.deliver("\x1b[2J\x1b[2;30HMAIN MENU", t0 + 3000);
+    waitForMenu(run, PromptId::mainMenu);
+    EXPECT_EQ(fake.serial.sentText(), "N\r");
 }
 
 // A wait given a moment to wake at is woken then, between two seconds.

@@ -138,19 +138,21 @@ TEST(BoardScreenTest, ChangedRowsAreTold) {
     EXPECT_EQ(screen.takeChanged(), BoardScreen::allRows);
 }
 
-// The cells written are told whether or not what they show changed; a cursor
-// move writes none.
-TEST(BoardScreenTest, WrittenCellsAreTold) {
+// Erased cells are told: a clear, an erase to the end of the row, a scroll;
+// characters printed over cells and cursor moves erase none.
+TEST(BoardScreenTest, ErasedCellsAreTold) {
     BoardScreen screen;
     screen.feed("\x1b[2J");
-    EXPECT_TRUE(screen.takeWritten()[24].all());
+    EXPECT_TRUE(screen.takeErased()[24].all());
     screen.feed("\x1b[3;79Hab\x1b[3;5Hab\x1b[10;1H");
-    BoardScreen::CellMask written = screen.takeWritten();
-    EXPECT_EQ(written[2].to_string(),
-              "11" + std::string(72, '0') + "11" + std::string(4, '0')); // columns 80 to 1
-    EXPECT_TRUE(written[9].none());
+    EXPECT_TRUE(screen.takeErased()[2].none());
     screen.feed("\x1b[3;6H\x1b[K");
-    EXPECT_EQ(screen.takeWritten()[2].count(), 75u);
+    BoardScreen::CellMask erased = screen.takeErased();
+    EXPECT_EQ(erased[2].to_string(), std::string(75, '1') + std::string(5, '0')); // columns 80 to 1
+    EXPECT_TRUE(erased[3].none());
+    screen.feed("\x1b[25;1H\n");
+    erased = screen.takeErased();
+    EXPECT_TRUE(erased[0].all() && erased[24].all());
 }
 
 } // namespace
