@@ -152,9 +152,17 @@ void loadSessionFrom(std::string_view bytes, const std::string& fileName) {
         require(saved.entry(i).boardName == table.entry(i).boardName,
                 "s-i-p.ses loads back to the names it was written from");
 
-    // Nothing was given up again: a given-up session leaves no ZOZEDED.SES.
+    // Ended before any call (an abort): a given-up session keeps its names.
+    const bool givenUpSession = fileName == givenUpFileName;
     table.finishGivenUp(files);
-    require(files.has(fileName) == (fileName != givenUpFileName),
+    require(files.has(fileName) == (!givenUpSession || table.numbersToCall() > 0),
+            "ZOZEDED.SES keeps the boards an abort left uncalled");
+    // Every board came to its end and none was given up again: it goes.
+    SessionTable ended = table;
+    for (int i = 1; i <= ended.numbersToCall(); ++i)
+        ended.markDone(i);
+    ended.finishGivenUp(files);
+    require(files.has(fileName) == !givenUpSession,
             "only ZOZEDED.SES goes at the end, when nothing was given up again");
 }
 
