@@ -188,10 +188,7 @@ void SimBoard::transferDone(std::int64_t nowMs) {
     switch (transferKind_) {
     case TransferKind::repPacket:
         say(repDone);
-        if (config_.ansiScreens)
-            showOfflineMail();
-        else
-            showDoorMenu();
+        showDoorMenu();
         break;
     case TransferKind::qwkPacket:
         if (config_.ansiScreens) {
