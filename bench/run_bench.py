@@ -21,7 +21,8 @@ its target and an anchor measured in the same run.
   6  wake-ups per second of a wait on a silent line, headless and with the
      clock shown; anchor: expect waiting the same way
   7  wall time and CPU per board of a 50-board session over telnet at real
-     speed; anchor: expect driving the same boards the same way
+     speed; anchor: expect driving the same boards the same way; wall time
+     of 6 boards on 3 lines, anchor: the same session on one line
   8  wake-ups per second while a download trickles in for 10 s, headless and
      with the clock shown; anchor: rz's own wake-ups in the same transfer
 
@@ -770,6 +771,33 @@ class Bench:
                  % (expect_wall / many, expect_cpu / many * 1000), wall / many <= 1.5,
                  "wall %.2f, CPU %.2f of expect" % (wall / expect_wall, cpu / expect_cpu))
 
+    def lines_rows(self):
+        log("wall time: a session of 6 boards over telnet on one line, then on three")
+        names = ["Board%02d" % i for i in range(1, 7)]
+        conf = "".join(h.board_config(name, "127.0.0.1:1", bulletin=BULLETIN, login_pause_ms=1500)
+                       for name in names)
+        walls = {}
+        for lines in (1, 3):
+            work = self.work("lines-%d" % lines)
+            with h.Boards(self.board, work, conf) as boards:
+                h.write_directory(work, [h.directory_record(n, boards.address[n], bulletins="1")
+                                         for n in names])
+                h.write_session(work, "six.ses", names)
+                argv = ["--lines", str(lines), "six.ses"]
+                with h.Program(self.nrover, work, argv, env={"NROVER_COM1": "telnet"}) as p:
+                    if p.wait(600) is None or os.waitstatus_to_exitcode(p.status) != 0:
+                        raise RuntimeError("lines: the session did not complete; see " + work)
+                    walls[lines] = p.ended - p.started
+                done = sum(1 for n in names if "g;y" in boards.transcript(n))
+                if done != len(names):
+                    raise RuntimeError("lines: %d of 6 boards walked; see %s" % (done, work))
+        ratio = walls[3] / walls[1]
+        self.row("7", "Wall time of a session of 6 boards over telnet on 3 lines (each board "
+                 "pauses 1.5 s before its first prompt), real speed",
+                 "%.1f s on 3 lines" % walls[3], "<= 0.5 of one line",
+                 "the same session on 1 line: %.1f s" % walls[1], ratio <= 0.5,
+                 "%.2f of one line" % ratio)
+
     # ---- 5: start-up and memory ----------------------------------------------
 
     def startup_rows(self):
@@ -936,7 +964,7 @@ def main():
     parser.add_argument("--out", help="also write the table and notes to this file")
     parser.add_argument("--quick", action="store_true", help="shorter runs, for trying the bench out")
     parser.add_argument("--only", help="a comma-separated choice of: idle, reaction, micro, flood, "
-                        "startup, memory, wake, many, transfer")
+                        "startup, memory, wake, many, lines, transfer")
     args = parser.parse_args()
     for tool in ("expect", "telnet", "sz", "rz", "clear"):
         if shutil.which(tool) is None:
@@ -955,6 +983,7 @@ def main():
         "memory": [bench.memory_rows],
         "wake": [bench.wake_rows],
         "many": [bench.many_boards_rows],
+        "lines": [bench.lines_rows],
         "transfer": [bench.transfer_wake_rows],
         "directory": [bench.directory_size_rows],
     }

@@ -1,4 +1,5 @@
 // Wires the POSIX platform to the session driver.
+#include "check/port_checks.h"
 #include "cli/command_line.h"
 #include "cli/option_actions.h"
 #include "driver/call_entry.h"
@@ -57,24 +58,40 @@ int main(int argc, char** argv) {
     PosixClock clock(terminationSignal());
     PosixFiles files;
     TerminalKeyboard keyboard;
-    SerialPortSwitch serial(
-        [](const std::string& word) { return makeVirtualModem(lineKindFor(word)); });
+    const SerialPortSwitch::VirtualModemFactory virtualModem = [](const std::string& word) {
+        return makeVirtualModem(lineKindFor(word));
+    };
+    SerialPortSwitch serial(virtualModem);
     PosixCommandRunner commands(terminationSignal());
     TextScreen screen(*display);
     Platform platform{clock, files, screen, keyboard, serial, commands};
 
+    // The lines of a session on several: each its own virtual modem and runner.
+    const LineSupply lines{
+        [&virtualModem] {
+            return LineDevices{std::make_unique<SerialPortSwitch>(virtualModem),
+                               std::make_unique<PosixCommandRunner>(terminationSignal())};
+        },
+        [](const Settings& settings) {
+            const int port = comPortNumber(settings);
+            const std::string device = serialDeviceFor(port);
+            return PortOnDevice{"NROVER_COM" + std::to_string(port),
+                                isVirtualModemWord(device) ? std::string() : device};
+        }};
+
     Run run(platform);
+    run.session().linesOption = commandLine.lines;
     run.stopRequested = &terminationRequested();
     run.stopSignal = &lastTerminationSignal();
     run.interactive = ::isatty(STDIN_FILENO) && display->terminal();
     display->setNotePrefix([&clock, &run] {
-        return headlessLinePrefix(clock.timeOfDay(),
-                                  run.inCall ? run.currentEntry().boardName : "");
+        return headlessLinePrefix(clock.timeOfDay(), run.inCall ? run.currentEntry().boardName
+                                                                : run.session().noteBoard);
     });
 
     int status = exitStartupError;
     try {
-        status = runSession(run, commandLine.sessionTail, callEntry);
+        status = runSession(run, commandLine.sessionTail, callEntry, &lines);
     } catch (const StartupError& error) {
         return fail(error.what());
     } catch (const ProgramError& error) {

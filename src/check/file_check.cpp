@@ -105,7 +105,8 @@ std::string plural(int n, const char* word) {
 
 } // namespace
 
-Findings checkFiles(Files& realFiles, CheckHost& host, std::string_view sessionTail) {
+Findings checkFiles(Files& realFiles, CheckHost& host, std::string_view sessionTail,
+                    int linesOption) {
     ReadOnlyFiles files(realFiles);
     Findings findings;
     const std::optional<Settings> settings = loaded(findings, [&] { return loadSettings(files); });
@@ -149,6 +150,10 @@ Findings checkFiles(Files& realFiles, CheckHost& host, std::string_view sessionT
         if (const int port = comPortNumber(*settings); port != 0) {
             kind = portKindOf(host, port);
             if (!kind->problem.empty()) findings.error(kind->problem);
+            const int lines = linesOption > 0 ? linesOption : conf.conf.lines;
+            if (lines > 1 && kind->problem.empty() && kind->device)
+                findings.error(linesOnDeviceProblem(linesSetting(lines, linesOption > 0),
+                                                    kind->variable, kind->word));
         }
     }
     if (directory) {

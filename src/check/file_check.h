@@ -15,7 +15,9 @@ class CheckHost;
 class Files;
 
 // sessionTail is the session name as the command line gives it (may be empty).
-Findings checkFiles(Files& files, CheckHost& host, std::string_view sessionTail);
+// linesOption: --lines N given with --check (0: nrover.conf's lines).
+Findings checkFiles(Files& files, CheckHost& host, std::string_view sessionTail,
+                    int linesOption = 0);
 
 // Prints one line per finding, warnings marked so, then a summary line;
 // returns the exit status: 1 when an error was found, else 0.

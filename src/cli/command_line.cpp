@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include "session/program_conf.h"
+
 #include <string_view>
 
 namespace nrover {
@@ -39,6 +41,8 @@ bool isOptionWord(std::string_view word) {
     return word.size() > 1 && word[0] == '-';
 }
 
+constexpr std::string_view linesOption = "--lines";
+
 } // namespace
 
 CommandLine readCommandLine(const std::vector<std::string>& words) {
@@ -48,6 +52,16 @@ CommandLine readCommandLine(const std::vector<std::string>& words) {
         if (words[i] == endOfOptions) {
             ++i;
             break;
+        }
+        if (words[i] == linesOption) {
+            line.lines = i + 1 < words.size() ? readLineCount(words[i + 1]) : 0;
+            if (line.lines == 0 && line.refusedOption.empty()) {
+                line.refusedOption = words[i];
+                line.refusedValue = "needs a number of lines from 1 to " + std::to_string(maxLines);
+                line.action = CommandAction::refused;
+            }
+            if (i + 1 < words.size()) ++i;
+            continue;
         }
         CommandAction action = CommandAction::refused;
         for (const OptionWord& option : options)

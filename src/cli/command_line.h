@@ -22,10 +22,16 @@ struct CommandLine {
     // option, joined by blanks; empty when there is none.
     std::string sessionTail;
     std::string refusedOption; // the unknown option, for CommandAction::refused
+    // --lines N: the lines the session calls on (0: not given, nrover.conf's).
+    int lines = 0;
+    // What is wrong with the value of an option, for CommandAction::refused;
+    // empty when the option itself is unknown.
+    std::string refusedValue;
 };
 
 // Reads the words after the program's name. --help and --version win over
-// any other option; an unknown option wins over everything.
+// any other option; an unknown option, or --lines without a number of lines
+// from 1 to 16, wins over everything.
 CommandLine readCommandLine(const std::vector<std::string>& words);
 
 } // namespace nrover

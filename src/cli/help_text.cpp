@@ -3,12 +3,14 @@
 namespace nrover {
 
 const char* const usageText = "Usage: nrover [SESSION]\n"
-                              "       nrover --check [SESSION]\n"
+                              "       nrover --lines N [SESSION]\n"
+                              "       nrover --check [--lines N] [SESSION]\n"
                               "       nrover --help | --version\n";
 
 const char* const helpText =
     "Usage: nrover [SESSION]\n"
-    "       nrover --check [SESSION]\n"
+    "       nrover --lines N [SESSION]\n"
+    "       nrover --check [--lines N] [SESSION]\n"
     "       nrover --help | --version\n"
     "\n"
     "Calls the bulletin boards listed in the session file SESSION, one after\n"
@@ -23,6 +25,8 @@ const char* const helpText =
     "                 would and print one line for each thing found wrong; opens\n"
     "                 no port, dials nothing and writes no file; with SESSION,\n"
     "                 records it does not call get warnings at most\n"
+    "  --lines N      call N boards at once, 1 to 16, each on a line of its own\n"
+    "                 (the virtual modem only; default: lines in nrover.conf, 1)\n"
     "  -h, --help     this text\n"
     "  -V, --version  the program's version and the libraries it runs with\n"
     "\n"
@@ -30,6 +34,8 @@ const char* const helpText =
     "  Esc  abort the session; the boards not yet done are kept in s-i-p.ses\n"
     "  -    hang up and go on with the next board\n"
     "  +    switch between the status screen and the board's full-screen view\n"
+    "  Tab  on several lines: the next line, which - and + then act on\n"
+    "       (Esc aborts every line)\n"
     "\n"
     "Environment:\n"
     "  NROVER_COM1, NROVER_COM2\n"
@@ -63,6 +69,7 @@ const char* const helpText =
     "  s-i-p.ses        the boards not yet done when a session was aborted, the\n"
     "                   one whose call was cut among them\n"
     "  LOG              the capture log of the call being made\n"
+    "  LOG1, LOG2 ...   the same of each line, on several lines\n"
     "  PACKETID.0 - .9  the capture logs of each board's last ten calls\n"
     "  the session report named in nrover.cfg, rewritten by every session; it ends\n"
     "                   with a table of the boards and the summary line\n"

@@ -1,5 +1,7 @@
 #include "driver/driver.h"
 
+#include "driver/dispatcher.h"
+#include "driver/lines.h"
 #include "driver/redial_wait.h"
 #include "modem/call_outcome.h"
 #include "modem/error_trap.h"
@@ -90,28 +92,51 @@ void noteUnused(Run& run, int count, const char* what) {
 }
 
 // A capture log a killed run left behind is that call's only record.
-void keepLeftOverCapture(Run& run) {
+void keepLeftOverCapture(Run& run, CaptureLog& capture) {
     std::string keptAs;
     try {
-        keptAs = run.capture.keepLeftOver();
+        keptAs = capture.keepLeftOver();
     } catch (const ProgramError& error) {
-        throw StartupError(std::string(captureFileName) +
-                           " left by an earlier run cannot be kept (" + error.what() + ")");
+        throw StartupError(capture.name() + " left by an earlier run cannot be kept (" +
+                           error.what() + ")");
     }
     if (keptAs.empty()) return;
-    const std::string text =
-        std::string(captureFileName) + " left by an earlier run kept as " + keptAs;
+    const std::string text = capture.name() + " left by an earlier run kept as " + keptAs;
     showActivity(run, text);
     run.report.writeNote(run.platform.clock.timeOfDay(), text);
 }
 
-void startUp(Run& run) {
+// Those of the lines of a session on several as well, with the one of a
+// session on one line before them.
+void keepLeftOverCaptures(Run& run) {
+    keepLeftOverCapture(run, run.capture);
+    for (int n = 1; run.session().lineCount > 1 && n <= run.session().lineCount; ++n) {
+        CaptureLog line(run.platform.files, run.platform.clock,
+                        captureFileName + std::to_string(n));
+        keepLeftOverCapture(run, line);
+    }
+}
+
+// The number of lines, and whether the port can have them.
+void chooseLines(Run& run, const LineSupply* supply) {
+    Session& session = run.session();
+    const bool byOption = session.linesOption > 0;
+    session.lineCount = byOption ? session.linesOption : run.conf.lines;
+    if (session.lineCount <= 1) return;
+    const std::string setting = linesSetting(session.lineCount, byOption);
+    if (!supply) throw StartupError(setting + ": this program was built without lines to offer");
+    if (const PortOnDevice port = supply->portOnDevice(run.settings); !port.device.empty())
+        throw StartupError(linesOnDeviceProblem(setting, port.variable, port.device));
+}
+
+void startUp(Run& run, const LineSupply* supply) {
     Platform& p = run.platform;
     p.screen.setColors(14, 1);
     p.screen.clear();
     run.settings = loadSettings(p.files);
     run.conf = loadProgramConf(p.files);
     run.dialects = loadBoardDialects(p.files, run.conf);
+    chooseLines(run, supply);
     drawStatusScreen(run);
     run.directory = BbsDirectory::load(p.files);
     run.report = SessionReport(p.files, run.settings.sessionReportFile);
@@ -124,7 +149,7 @@ void startUp(Run& run) {
         if (std::string problem = packetIdProblem(run.directory.records()[number - 1], number);
             !problem.empty())
             throw StartupError(problem);
-    keepLeftOverCapture(run);
+    keepLeftOverCaptures(run);
     noteUnused(run, run.directory.overflowRecords(), "records of bbsinfo.nr");
     noteUnused(run, run.table.unusedNames(), "names of the session file");
     run.entryIndex = 1;
@@ -143,19 +168,13 @@ void settleCall(Run& run) {
     }
 }
 
-bool passComplete(const Run& run) {
-    for (int i = 1; i <= maxEntries && !run.table.entry(i).boardName.empty(); ++i)
-        if (!run.table.entry(i).done()) return false;
-    return true;
-}
-
 // Returns false when the session is over. A board whose login failed has
 // its capture log kept and still waits for its redial, so the count of logs
 // alone does not end the session.
 bool nextEntry(Run& run) {
     ++run.entryIndex;
     if (!run.fullScreenMode) writeSessionCounters(run.platform.screen, run.counters);
-    return run.table.numbersToCall() > run.counters.newLogsCreated || !passComplete(run);
+    return run.table.numbersToCall() > run.counters.newLogsCreated || !passComplete(run.table);
 }
 
 // Returns true when the user aborted.
@@ -167,7 +186,7 @@ bool entryLoop(Run& run, const CallFunction& call) {
             return true;
         }
         if (run.entryIndex > maxEntries || run.currentEntry().boardName.empty()) {
-            if (passComplete(run)) return false;
+            if (passComplete(run.table)) return false;
             if (!waitForRedial(run)) {
                 tellAbortCause(run);
                 saveSessionInProgress(run);
@@ -228,19 +247,22 @@ void makeCall(Run& run, const CallFunction& call) {
         takeCallError(run, error);
         settleCall(run);
     }
-    if (run.disconnectReason == reasonAborted) tellAbortCause(run);
+    // On one of several lines the session tells it once all are down.
+    if (run.disconnectReason == reasonAborted && !run.sharesSession()) tellAbortCause(run);
     hangUpPath(run);
     run.inCall = false;
     startRedialPause(run, run.currentEntry());
 }
 
-int runSession(Run& run, std::string_view commandTail, const CallFunction& call) {
+int runSession(Run& run, std::string_view commandTail, const CallFunction& call,
+               const LineSupply* supply) {
     run.captureOn = true;
     run.fullScreenMode = false;
     int status = exitCompleted;
     if (!takeSessionName(run, commandTail, status)) return status;
-    startUp(run);
-    const bool aborted = entryLoop(run, call);
+    startUp(run, supply);
+    const bool aborted =
+        run.session().lineCount > 1 ? runLines(run, call, *supply) : entryLoop(run, call);
     const bool saved = endSession(run);
     const SessionOutcome outcome = tallySession(run, aborted);
     run.summary = summaryLine(run.sessionName, outcome);

@@ -2,11 +2,16 @@
 // The run of the program: start-up, the passes over the session's entries,
 // and the end of the session with the directory rewrite and the report box.
 #include <functional>
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace nrover {
 
+class CommandRunner;
+class SerialPort;
 struct Run;
+struct Settings;
 
 enum ExitStatus : int {
     exitCompleted = 0,
@@ -27,10 +32,30 @@ using CallFunction = std::function<void(Run&)>;
 // entry's redial. An error before the first dial of the run propagates.
 void makeCall(Run& run, const CallFunction& call);
 
+// What each line of a session on several has of its own, made by whoever
+// knows the platform (main, or a test's fakes).
+struct LineDevices {
+    std::shared_ptr<SerialPort> serial;
+    std::shared_ptr<CommandRunner> commands;
+};
+// The session's port when it is a modem device, which can have one line only.
+struct PortOnDevice {
+    std::string variable; // "NROVER_COM1"
+    std::string device;   // "/dev/ttyS0"; empty: the port is a virtual modem's
+};
+struct LineSupply {
+    std::function<LineDevices()> make;
+    std::function<PortOnDevice(const Settings&)> portOnDevice;
+};
+
 // Runs the whole session. Start-up errors (a missing or short settings or
 // directory file, a first call whose port or capture log cannot be opened)
 // propagate as StartupError or ProgramError, with nothing dialled or written.
-// A session that ran leaves its one-line summary in run.summary.
-int runSession(Run& run, std::string_view commandTail, const CallFunction& call);
+// A session that ran leaves its one-line summary in run.summary. A session
+// on several lines (nrover.conf's "lines", or --lines) calls on the lines
+// the supply makes; without one, or on a port that is a device, that is a
+// start-up error naming the setting.
+int runSession(Run& run, std::string_view commandTail, const CallFunction& call,
+               const LineSupply* supply = nullptr);
 
 } // namespace nrover

@@ -58,18 +58,19 @@ void hangUpPath(Run& run) {
     guarded(run, [&] { run.capture.close(); });
     run.receive.lineBuffer.clear();
     // The board being called goes into s-i-p.ses even when it had answered:
-    // its call was cut short, so its mail may never have come.
+    // its call was cut short, so its mail may never have come. On one of
+    // several lines the session saves the list once all its lines are down.
     if (run.disconnectReason == reasonAborted) {
-        run.cutEntry = run.entryIndex;
-        guarded(run, [&] { saveSessionInProgress(run, run.entryIndex); });
+        run.cutEntries.insert(run.entryIndex);
+        if (!run.sharesSession()) guarded(run, [&] { saveSessionInProgress(run); });
     }
 }
 
-void saveSessionInProgress(Run& run, int cutEntry) {
+void saveSessionInProgress(Run& run) {
     showPopup(run.platform.screen, savingInProgress1, savingInProgress2);
     pause(run.platform, savingPauseMs);
     try {
-        run.table.saveInProgress(run.platform.files, cutEntry);
+        run.table.saveInProgress(run.platform.files, run.cutEntries);
     } catch (const ProgramError& error) {
         run.inProgressFailure = error.what();
         const std::string text = std::string(inProgressFileName) + notWrittenText + error.what();

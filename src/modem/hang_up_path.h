@@ -10,9 +10,9 @@ struct Run;
 // and port closed, the session in progress saved) happens all the same.
 void hangUpPath(Run& run);
 // The pop-up, two seconds, and "s-i-p.ses" with the entries not yet done and
-// entry cutEntry (0: none), the one whose call the abort cut short. A list
+// those whose calls the abort cut short (run.cutEntries). A list
 // that cannot be written is told on the screen and in the report and kept
 // in run.inProgressFailure.
-void saveSessionInProgress(Run& run, int cutEntry = 0);
+void saveSessionInProgress(Run& run);
 
 } // namespace nrover

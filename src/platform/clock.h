@@ -65,6 +65,7 @@ public:
     // What ends the stoppable pauses and the idle waits; none unless given.
     void watchStop(StopSignal stop) { stop_ = stop; }
     bool stopRequested() const { return stop_.requested(); }
+    const StopSignal& stopWatched() const { return stop_; }
 
     // One-shot timer. startTimer replaces an armed one; stopTimer drops it
     // together with an expiry not yet taken.

@@ -14,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -35,8 +36,24 @@ constexpr int execFailedStatus = 127;
 // other side that the transfer is off.
 constexpr std::int64_t terminateGraceMs = 3000;
 
-std::atomic<pid_t> runningChild{0};
+// The commands running now, one at most on each line of a session.
+constexpr std::size_t childSlots = 16;
+std::array<std::atomic<pid_t>, childSlots> runningChildren{};
 static_assert(std::atomic<pid_t>::is_always_lock_free, "read from signal handlers");
+
+void noteChild(pid_t pid) {
+    for (std::atomic<pid_t>& slot : runningChildren) {
+        pid_t free = 0;
+        if (slot.compare_exchange_strong(free, pid)) return;
+    }
+}
+
+void forgetChild(pid_t pid) {
+    for (std::atomic<pid_t>& slot : runningChildren) {
+        pid_t was = pid;
+        if (slot.compare_exchange_strong(was, 0)) return;
+    }
+}
 
 [[noreturn]] void cannotStart(int err) {
     throw ProgramError(errIllegalFunction, siteCommandRun,
@@ -245,7 +262,7 @@ PosixRunningCommand::~PosixRunningCommand() {
                 waitBlocking(pid_);
             } catch (const ProgramError&) {}
         }
-        runningChild.store(0);
+        forgetChild(pid_);
     }
     handLineBack();
 }
@@ -321,7 +338,7 @@ int PosixRunningCommand::finish() {
     if (stoppedAt_ >= 0) ::kill(-pid_, SIGKILL);
     const int raw = waitBlocking(pid_);
     status_ = exitStatusOf(raw);
-    runningChild.store(0);
+    forgetChild(pid_);
     handLineBack();
     return status_;
 }
@@ -329,12 +346,14 @@ int PosixRunningCommand::finish() {
 } // namespace
 
 pid_t PosixCommandRunner::currentChildPid() {
-    return runningChild.load();
+    for (const std::atomic<pid_t>& slot : runningChildren)
+        if (const pid_t pid = slot.load(); pid > 0) return pid;
+    return 0;
 }
 
 void PosixCommandRunner::terminateChild(int signal) {
-    pid_t pid = runningChild.load();
-    if (pid > 0) ::kill(-pid, signal);
+    for (const std::atomic<pid_t>& slot : runningChildren)
+        if (const pid_t pid = slot.load(); pid > 0) ::kill(-pid, signal);
 }
 
 std::unique_ptr<RunningCommand> PosixCommandRunner::start(const std::string& commandLine,
@@ -386,7 +405,7 @@ std::unique_ptr<RunningCommand> PosixCommandRunner::start(const std::string& com
         execShell(commandLine.c_str(), lineFd, stdinFd, errorWrite.get(), report[1], folderFd);
     // Also here, so the group exists before anyone can signal it.
     ::setpgid(pid, pid);
-    runningChild.store(pid);
+    noteChild(pid);
     command->started(pid, std::move(errorRead));
     ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     // A signal held back since the block has been passed on by now; the

@@ -29,10 +29,11 @@ public:
                                           const CommandOptions& options) override;
     using CommandRunner::run;
 
-    // The child being waited for, or 0. Safe to call from a signal handler.
+    // A child being waited for (the first of those of several lines), or 0.
+    // Safe to call from a signal handler.
     static pid_t currentChildPid();
-    // Passes a signal on to the command being waited for (its whole process
-    // group), if any; the wait then ends as the command ends. Safe to call
+    // Passes a signal on to every command being waited for (each one's whole
+    // process group); each wait then ends as its command ends. Safe to call
     // from a signal handler.
     static void terminateChild(int signal);
 

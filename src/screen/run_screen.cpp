@@ -16,6 +16,7 @@
 namespace nrover {
 
 void showActivity(Run& run, std::string_view text) {
+    run.lastActivity = std::string(text);
     writeActivityField(run.platform.screen, run.fullScreenMode, text);
     run.report.writeActivity(run.platform.clock.timeOfDay(), text);
     run.platform.screen.note(text);

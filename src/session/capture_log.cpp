@@ -29,7 +29,7 @@ std::string CaptureLog::cutLine() {
 
 void CaptureLog::open() {
     close();
-    out_ = files_->openFresh(captureFileName);
+    out_ = files_->openFresh(name_);
     buffer_.clear();
     buffer_.reserve(captureBuffer);
     deadline_ = -1;
@@ -137,7 +137,7 @@ SavedCapture CaptureLog::renumberAs(std::string_view packetId) {
         }
         if (!usable.empty()) {
             if (files_->exists(usable[0])) files_->remove(usable[0]);
-            files_->rename(captureFileName, usable[0]);
+            files_->rename(name_, usable[0]);
             saved.name = usable[0];
             return saved;
         }
@@ -148,27 +148,26 @@ SavedCapture CaptureLog::renumberAs(std::string_view packetId) {
         saved.name = keepUnderFreeName();
     } catch (const ProgramError& error) {
         saved.problems.push_back(error.what());
-        saved.name = captureFileName;
+        saved.name = name_;
     }
     return saved;
 }
 
 std::string CaptureLog::keepUnderFreeName() {
     for (int n = 1; n <= freeNameTries; ++n) {
-        const std::string name = std::string(captureFileName) + "." + std::to_string(n);
+        const std::string name = name_ + "." + std::to_string(n);
         if (files_->kindOf(name)) continue;
-        files_->rename(captureFileName, name);
+        files_->rename(name_, name);
         return name;
     }
-    throw ProgramError(errFileExists, siteFileRename,
-                       std::string(captureFileName) + noFreeNameText);
+    throw ProgramError(errFileExists, siteFileRename, name_ + noFreeNameText);
 }
 
 std::string CaptureLog::keepLeftOver() {
-    const auto kind = files_->kindOf(captureFileName);
+    const auto kind = files_->kindOf(name_);
     if (kind != FolderEntry::Kind::regularFile) return {};
     // One that holds nothing is what a call that never answered leaves.
-    if (files_->size(captureFileName).value_or(0) == 0) return {};
+    if (files_->size(name_).value_or(0) == 0) return {};
     return keepUnderFreeName();
 }
 

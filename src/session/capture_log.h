@@ -1,6 +1,7 @@
 #pragma once
-// The capture log of a call: "LOG" while the board is called, kept afterwards
-// as the board's packet ID with a generation digit, 0 newest to 9 oldest.
+// The capture log of a call: "LOG" while the board is called ("LOG1",
+// "LOG2", ... on the lines of a session on several), kept afterwards as the
+// board's packet ID with a generation digit, 0 newest to 9 oldest.
 //
 // One call's log holds at most captureLimit bytes: a board that floods the
 // line cannot fill the disk. The log then ends with one line that says it was
@@ -36,7 +37,10 @@ struct SavedCapture {
 
 class CaptureLog {
 public:
-    CaptureLog(Files& files, Clock& clock) : files_(&files), clock_(&clock) {}
+    CaptureLog(Files& files, Clock& clock, std::string name = captureFileName)
+        : files_(&files), clock_(&clock), name_(std::move(name)) {}
+    // The file's name while the call is made.
+    const std::string& name() const { return name_; }
 
     bool isOpen() const { return out_ != nullptr; }
     // Creates "LOG" afresh; an earlier one (or a link of that name) is removed.
@@ -82,6 +86,7 @@ private:
 
     Files* files_;
     Clock* clock_;
+    std::string name_;
     std::unique_ptr<OutputFile> out_;
     std::string buffer_;         // written, not yet on disk
     std::int64_t deadline_ = -1; // when buffer_ is due on disk

@@ -20,6 +20,14 @@ const std::array runKeyTable{
            [](ProgramConf& conf, std::string_view value) {
                return takeSeconds(conf.idleLimit, value, oneDay);
            }},
+    RunKey{"lines",
+           [](ProgramConf& conf, std::string_view value) {
+               const int lines = readLineCount(value);
+               if (lines == 0)
+                   return "must be a whole number of lines from 1 to " + std::to_string(maxLines);
+               conf.lines = lines;
+               return std::string();
+           }},
 };
 
 // A dialect's name becomes part of a file name: nothing in it may lead elsewhere.

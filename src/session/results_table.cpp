@@ -44,7 +44,7 @@ std::string endingText(const Run& run, int i, bool aborted) {
     switch (result.ending) {
     case CallEnding::reached:
         // An abort that cut its call leaves it to be called again.
-        return i == run.cutEntry ? "cut short" : "reached";
+        return run.cutEntries.contains(i) ? "cut short" : "reached";
     case CallEnding::cutShort:
         return "cut short";
     case CallEnding::givenUp:

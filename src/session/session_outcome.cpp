@@ -43,7 +43,7 @@ SessionOutcome tallySession(const Run& run, bool aborted) {
     for (int i = 1; i <= maxEntries; ++i) {
         const SessionEntry& e = run.table.entry(i);
         if (e.boardName.empty()) continue;
-        if (e.done() && i == run.cutEntry) {
+        if (e.done() && run.cutEntries.contains(i)) {
             // It answered, but the abort cut its call: it waits in "s-i-p.ses".
             ++o.unfinished;
             --o.connected;

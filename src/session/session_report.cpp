@@ -37,9 +37,30 @@ void SessionReport::keepGoing(Write write) {
     }
 }
 
+SessionReport SessionReport::forLine() const {
+    SessionReport line;
+    line.files_ = files_;
+    line.fileName_ = fileName_;
+    line.failure_ = failure_;
+    line.wholeLines_ = true;
+    return line;
+}
+
+void SessionReport::appendWhole(std::string_view line) {
+    keepGoing([&] {
+        auto out = files_->openAppend(fileName_);
+        out->write(lead_ + std::string(line) + lineEnd);
+        out->close();
+    });
+}
+
 void SessionReport::markEntry() {
     close();
     if (!enabled()) return;
+    if (wholeLines_) {
+        visitOpen_ = markerOpen_ = true;
+        return;
+    }
     keepGoing([&] {
         out_ = files_->openAppend(fileName_);
         out_->write(entryMarker);
@@ -49,6 +70,13 @@ void SessionReport::markEntry() {
 }
 
 void SessionReport::writeActivity(std::string_view hhmmss, std::string_view text) {
+    if (wholeLines_) {
+        if (!visitOpen_ || !enabled()) return;
+        appendWhole((markerOpen_ ? std::string(entryMarker) : std::string()) + " " +
+                    std::string(hhmmss) + "  " + printable(text));
+        markerOpen_ = false;
+        return;
+    }
     if (!out_) return;
     // On disk as soon as it is shown: a run killed outright still leaves its
     // report whole up to that moment.
@@ -61,6 +89,13 @@ void SessionReport::writeActivity(std::string_view hhmmss, std::string_view text
 
 void SessionReport::writeNote(std::string_view hhmmss, std::string_view text) {
     if (!enabled()) return;
+    if (wholeLines_) {
+        const bool wasOpen = visitOpen_;
+        visitOpen_ = true;
+        writeActivity(hhmmss, text);
+        visitOpen_ = wasOpen;
+        return;
+    }
     bool wasOpen = isOpen();
     if (!wasOpen) keepGoing([&] { out_ = files_->openAppend(fileName_); });
     writeActivity(hhmmss, text);
@@ -84,6 +119,12 @@ void SessionReport::writeLines(const std::vector<std::string>& lines) {
 }
 
 void SessionReport::close() {
+    if (wholeLines_) {
+        // A visit that showed nothing still has its marker, on a line of its own.
+        if (visitOpen_ && markerOpen_ && enabled()) appendWhole(entryMarker);
+        visitOpen_ = markerOpen_ = false;
+        return;
+    }
     if (!out_) return;
     auto out = std::move(out_);
     keepGoing([&] { out->close(); });

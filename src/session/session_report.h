@@ -27,7 +27,12 @@ public:
     bool enabled() const { return !fileName_.empty() && failure_.empty(); }
     // Why the report stopped being written, or "".
     const std::string& failure() const { return failure_; }
-    bool isOpen() const { return out_ != nullptr; }
+    bool isOpen() const { return out_ != nullptr || visitOpen_; }
+    // The report of one line of a session on several: the same file, to
+    // which it appends whole lines only, each led by the board's name
+    // (setLead); the marker of a visit goes with the visit's first line.
+    SessionReport forLine() const;
+    void setLead(std::string_view boardName) { lead_ = std::string(boardName) + ": "; }
 
     // Replaces an earlier report with the two header lines (an existing file
     // keeps its mode, a new one is made for its owner only); time12 and date
@@ -47,12 +52,17 @@ public:
 private:
     template <typename Write>
     void keepGoing(Write write);
+    // A line's report: appends the line (its lead first) in one write.
+    void appendWhole(std::string_view line);
 
     Files* files_ = nullptr;
     std::string failure_;
     std::string fileName_;
     std::unique_ptr<OutputFile> out_;
     bool markerOpen_ = false; // the last line is a marker still waiting for its activity
+    bool wholeLines_ = false; // a line's report (forLine)
+    bool visitOpen_ = false;  // a line's report between markEntry() and close()
+    std::string lead_;
 };
 
 } // namespace nrover

@@ -106,10 +106,11 @@ void SessionTable::finishGivenUp(Files& files) const {
         files.remove(givenUpFileName);
 }
 
-void SessionTable::saveInProgress(Files& files, int cutEntry) const {
+void SessionTable::saveInProgress(Files& files, const std::set<int>& cutEntries) const {
     std::string content;
     for (int i = 1; i <= numbersToCall_; ++i)
-        if (!entry(i).done() || i == cutEntry) content += plainValue(entry(i).boardName) + lineEnd;
+        if (!entry(i).done() || cutEntries.contains(i))
+            content += plainValue(entry(i).boardName) + lineEnd;
     // Written beside and renamed: an earlier list survives a failure whole.
     files.replaceAtomically(inProgressFileName, content);
 }

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -67,11 +68,14 @@ public:
     // any moment loses none of them. Nothing to do for any other session.
     void finishGivenUp(Files& files) const;
     // Writes "s-i-p.ses": entries 1 to numbersToCall that are not "OK", and
-    // entry cutEntry (0: none) whatever its status, the board whose call was
-    // cut short by the abort, so that its mail is fetched when the rest is.
+    // the entries of cutEntries whatever their status, the boards whose calls
+    // the abort cut short, so that their mail is fetched when the rest is.
     // The file is replaced whole or not at all; throws ProgramError when it
     // cannot be written.
-    void saveInProgress(Files& files, int cutEntry = 0) const;
+    void saveInProgress(Files& files, const std::set<int>& cutEntries = {}) const;
+    void saveInProgress(Files& files, int cutEntry) const {
+        saveInProgress(files, std::set<int>{cutEntry});
+    }
 
 private:
     std::array<SessionEntry, maxEntries> entries_{};

@@ -41,6 +41,11 @@ std::vector<std::string> ownFileNames(const Run& run) {
                                    sessionFiles,     mailPackets,       replyPackets,
                                    upgradeListFile,  upgradeNoteFile};
     addHere(names, run.settings.sessionReportFile);
+    // The capture logs of a session on several lines.
+    if (run.session().lineCount > 1) {
+        names.push_back(std::string(captureFileName) + "?");
+        names.push_back(std::string(captureFileName) + "??");
+    }
     for (const BoardRecord& record : run.directory.records()) {
         names.push_back(record.packetId() + generationSuffix);
         addHere(names, record.messageFile());

@@ -98,13 +98,14 @@ struct Fixture {
         return cfg;
     }
 
-    std::pair<std::string, int> check(const std::string& sessionTail = "mail.ses") {
+    std::pair<std::string, int> check(const std::string& sessionTail = "mail.ses",
+                                      int linesOption = 0) {
         if (!files.has(settingsFileName)) files.put(settingsFileName, cfgText());
         BbsDirectory directory;
         directory.records() = records;
         if (!files.has(directoryFileName)) files.put(directoryFileName, directory.serialize());
         if (!session.empty()) files.put("mail.ses", session);
-        return printed(checkFiles(files, host, sessionTail));
+        return printed(checkFiles(files, host, sessionTail, linesOption));
     }
 };
 
@@ -464,6 +465,35 @@ TEST(FileCheck, ControlCharactersOfTheFilesArePrintedAsQuestionMarks) {
                                    "x?txt.exe\n"
                                    "1 error, 1 warning\n"),
                        1));
+}
+
+// Several lines need the virtual modem: on a port that is a modem device
+// the setting that asks for them is named, from nrover.conf or --lines.
+TEST(FileCheck, SeveralLinesOnAModemDeviceNameTheirSetting) {
+    struct Case {
+        bool device;
+        int option;
+        const char* line;
+    };
+    const char* device = "NROVER_COM1 is the device /dev/ttyS0\n";
+    for (const Case& c : {Case{false, 0, ""}, Case{false, 4, ""},
+                          Case{true, 0, "lines = 3 in nrover.conf"}, Case{true, 4, "--lines 4"}}) {
+        SCOPED_TRACE(std::string(c.line) + (c.device ? " on a device" : " on telnet"));
+        Fixture f;
+        f.files.put("nrover.conf", "lines = 3\n");
+        if (c.device) {
+            f.host.variables.erase("NROVER_COM1");
+            f.records[0].field(2) = "555-1234";
+            f.records[1].field(2) = "555-2222";
+        }
+        const std::string expected =
+            c.device ? std::string(c.line) +
+                           " needs the virtual modem (telnet, raw or ssh) on the session's "
+                           "port, but " +
+                           device + "1 error, 0 warnings\n"
+                     : std::string("0 errors, 0 warnings\n");
+        EXPECT_EQ(f.check("mail.ses", c.option).first, expected);
+    }
 }
 
 } // namespace

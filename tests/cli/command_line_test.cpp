@@ -49,3 +49,26 @@ TEST(CommandLine, OptionsComeFirstAndTheRestIsTheSessionName) {
 
 } // namespace
 } // namespace nrover
+
+namespace nrover {
+namespace {
+
+TEST(CommandLine, LinesTakesTheNumberAfterIt) {
+    CommandLine line = readCommandLine({"--lines", "3", "mail.ses"});
+    EXPECT_EQ(line.action, CommandAction::run);
+    EXPECT_EQ(line.lines, 3);
+    EXPECT_EQ(line.sessionTail, "mail.ses");
+    EXPECT_EQ(readCommandLine({"--check", "--lines", "16"}).lines, 16);
+    for (const std::vector<std::string>& words : {std::vector<std::string>{"--lines"},
+                                                  {"--lines", "0", "mail.ses"},
+                                                  {"--lines", "17"},
+                                                  {"--lines", "mail.ses"}}) {
+        line = readCommandLine(words);
+        EXPECT_EQ(line.action, CommandAction::refused) << words.back();
+        EXPECT_EQ(line.refusedOption, "--lines");
+        EXPECT_EQ(line.refusedValue, "needs a number of lines from 1 to 16");
+    }
+}
+
+} // namespace
+} // namespace nrover

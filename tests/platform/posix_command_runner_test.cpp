@@ -348,3 +348,26 @@ TEST(PosixCommandRunner, RunsInItsFolder) {
 
 } // namespace
 } // namespace nrover
+
+namespace nrover {
+namespace {
+
+// Two transfers at once (two lines of a session): a termination signal
+// passed on reaches both, and each is forgotten when it is finished.
+TEST(PosixCommandRunner, TerminateChildReachesEveryRunningCommand) {
+    test::ScratchDir dir;
+    PosixCommandRunner first, second;
+    auto one = first.start("sleep 30", nullptr, {});
+    auto two = second.start("sleep 30", nullptr, {});
+    PosixCommandRunner::terminateChild(SIGTERM);
+    for (auto* command : {one.get(), two.get()}) {
+        for (int i = 0; i < 500 && !command->ended(); ++i)
+            std::this_thread::sleep_for(milliseconds(10));
+        ASSERT_TRUE(command->ended());
+        EXPECT_EQ(command->finish(), 128 + SIGTERM);
+    }
+    EXPECT_EQ(PosixCommandRunner::currentChildPid(), 0);
+}
+
+} // namespace
+} // namespace nrover

@@ -122,3 +122,24 @@ TEST(ConfFile, AFileThatCannotBeReadIsAProblemNotTheDefaults) {
 
 } // namespace
 } // namespace nrover
+
+namespace nrover {
+namespace {
+
+TEST(ConfFile, LinesFromOneToSixteen) {
+    EXPECT_EQ(readConf("").conf.lines, 1);
+    EXPECT_EQ(readConf("lines = 16").conf.lines, 16);
+    for (const char* value : {"0", "17", "two", "-1", ""}) {
+        SCOPED_TRACE(value);
+        const ConfReading r = readConf(std::string("lines = ") + value);
+        EXPECT_EQ(r.problems, std::vector<std::string>{
+                                  "nrover.conf: line 1: lines must be a whole number of lines "
+                                  "from 1 to 16, "
+                                  "not \"" +
+                                  std::string(value) + "\""});
+        EXPECT_EQ(r.conf.lines, 1);
+    }
+}
+
+} // namespace
+} // namespace nrover

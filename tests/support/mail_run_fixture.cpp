@@ -64,7 +64,7 @@ int MailRunFixture::runMail(const std::vector<std::string>& session) {
     line = std::make_unique<SimLine>(fake, *modem);
     lineReady();
     fake.clock.limitMs = 24LL * 3600 * 1000;
-    return runSession(run, "test.ses", callEntry);
+    return runSession(run, "test.ses", callEntry, lineSupply);
 }
 
 std::vector<std::string> MailRunFixture::reportActivities() const {

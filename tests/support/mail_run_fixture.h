@@ -3,6 +3,7 @@
 // on the fake line and clock: the files are written as a user would keep them,
 // the program runs from start-up to the report box, and the test reads what
 // the boards received and what was left on disk and on the screen.
+#include "driver/driver.h"
 #include "platform/text.h"
 #include "sim/sim_modem.h"
 #include "support/run_fixture.h"
@@ -42,6 +43,8 @@ protected:
     std::vector<BoardRecord> records;
     std::unique_ptr<sim::SimModem> modem;
     std::unique_ptr<SimLine> line;
+    // The lines of a session on several, when a test runs one.
+    const LineSupply* lineSupply = nullptr;
     std::string directoryWritten;
 };
 

@@ -2,29 +2,29 @@
 
 namespace nrover::test {
 
-SimLine::SimLine(FakePlatform& fake, sim::SimModem& modem)
-    : fake_(fake), modem_(modem), closesSeen_(fake.serial.closes()) {
-    fake_.serial.onSend = [this](std::string_view bytes) {
+SimLine::SimLine(FakeSerial& serial, FakeClock& clock, sim::SimModem& modem)
+    : serial_(serial), clock_(clock), modem_(modem), closesSeen_(serial.closes()) {
+    serial_.onSend = [this](std::string_view bytes) {
         catchUpWithReopen();
-        modem_.fromProgram(bytes, fake_.clock.monotonicMs());
+        modem_.fromProgram(bytes, clock_.monotonicMs());
     };
-    fake_.serial.onPoll = [this] {
-        if (!fake_.serial.isOpen()) return;
+    serial_.onPoll = [this] {
+        if (!serial_.isOpen()) return;
         catchUpWithReopen();
-        std::int64_t now = fake_.clock.monotonicMs();
-        fake_.serial.deliver(modem_.toProgram(now), now);
+        std::int64_t now = clock_.monotonicMs();
+        serial_.deliver(modem_.toProgram(now), now);
     };
 }
 
 SimLine::~SimLine() {
-    fake_.serial.onSend = nullptr;
-    fake_.serial.onPoll = nullptr;
+    serial_.onSend = nullptr;
+    serial_.onPoll = nullptr;
 }
 
 void SimLine::catchUpWithReopen() {
-    if (fake_.serial.closes() == closesSeen_) return;
-    closesSeen_ = fake_.serial.closes();
-    modem_.discardOutput(fake_.clock.monotonicMs());
+    if (serial_.closes() == closesSeen_) return;
+    closesSeen_ = serial_.closes();
+    modem_.discardOutput(clock_.monotonicMs());
 }
 
 } // namespace nrover::test

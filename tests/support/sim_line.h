@@ -11,7 +11,9 @@ namespace nrover::test {
 
 class SimLine {
 public:
-    SimLine(FakePlatform& fake, sim::SimModem& modem);
+    SimLine(FakePlatform& fake, sim::SimModem& modem) : SimLine(fake.serial, fake.clock, modem) {}
+    // The same on a line of its own (a session on several lines).
+    SimLine(FakeSerial& serial, FakeClock& clock, sim::SimModem& modem);
     ~SimLine();
     SimLine(const SimLine&) = delete;
     SimLine& operator=(const SimLine&) = delete;
@@ -19,7 +21,8 @@ public:
 private:
     void catchUpWithReopen();
 
-    FakePlatform& fake_;
+    FakeSerial& serial_;
+    FakeClock& clock_;
     sim::SimModem& modem_;
     int closesSeen_ = 0;
 };
