@@ -43,8 +43,7 @@ class SerialLinkTest : public RunFixture {
 protected:
     void SetUp() override {
         addBoard("Alpha", "555-1234");
-        run.board = &run.directory.records()[0];
-        run.portDescription = "COM1:2400,N,8,1";
+        callFirstBoard();
         openPort(run);
     }
 };

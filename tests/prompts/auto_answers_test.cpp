@@ -11,9 +11,8 @@ class AutoAnswersTest : public test::RunFixture {
 protected:
     void SetUp() override {
         addBoard("Alpha");
-        run.board = &run.directory.records()[0];
+        callFirstBoard();
         run.loginLine = "JOHN DOE;SECRET";
-        run.portDescription = "COM1:2400,N,8,1";
         run.cmdEnd = "\r";
         openPort(run);
     }

@@ -17,8 +17,7 @@ protected:
     void SetUp() override {
         useSession({"Alpha"});
         addBoard("Alpha");
-        run.board = &run.directory.records()[0];
-        run.portDescription = "COM1:2400,N,8,1";
+        callFirstBoard();
         run.input.setBatching(wholeBatch);
         run.loginLine = "JOHN DOE;SECRET";
         run.currentEntry().status = "OK";

@@ -12,8 +12,7 @@ protected:
     void SetUp() override {
         useSession({"Alpha"});
         addBoard("Alpha");
-        run.board = &run.directory.records()[0];
-        run.portDescription = "COM1:2400,N,8,1";
+        callFirstBoard();
         run.input.setBatching(wholeBatch); // each piece delivered is one batch
         openPort(run);
     }

@@ -341,8 +341,7 @@ protected:
     void SetUp() override {
         useSession({"Quillby"});
         addBoard("Quillby").setMessageFile("MSG.REP");
-        run.board = &run.directory.records()[0];
-        run.portDescription = "COM1:2400,N,8,1";
+        callFirstBoard();
         openPort(run);
         // The board asks for the folder after "S" and shows its menu after the answer.
         fake.serial.onSend = [this](std::string_view bytes) {

@@ -19,6 +19,12 @@ protected:
     // Boards named in the session, in order (each gets a record unless told otherwise).
     void useSession(const std::vector<std::string>& names);
     BoardRecord& addBoard(const std::string& name, const std::string& phone = "555-1234");
+    // The call goes to the directory's first board, on a port described as
+    // the dial describes it.
+    void callFirstBoard() {
+        run.board = &run.directory.records()[0];
+        run.portDescription = "COM1:2400,N,8,1";
+    }
     // Everything the program sent since the last clearSent(), as one text.
     std::string sent() const { return fake.serial.sentText(); }
     void clearSent() { fake.serial.clearRecord(); }
