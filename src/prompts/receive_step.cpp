@@ -182,11 +182,12 @@ PassEnd pass(Run& run, bool& active) {
     if (takeKey(run, run.platform.keyboard.poll(), active) == PassEnd::restart)
         return PassEnd::restart;
     // The terminal view is separate state too: the screen takes the batch first.
-    showBoardChanges(run, changed);
+    noteBoardChanges(run, changed);
     takeBatch(run, batch);
     run.capture.flushIfDue();
-    // The clock and the recent text change the screen only when it is next
-    // shown: a frame that is due, or the idle wait after a pass with nothing.
+    // The clock, the recent text and the terminal view change the screen only
+    // when it is next shown: a frame that is due, or the idle wait after a
+    // pass with nothing.
     if (!active || run.platform.screen.frameDue()) drawLiveFields(run);
     applyAutomaticAnswers(run);
     return PassEnd::done;

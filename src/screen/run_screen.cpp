@@ -47,7 +47,11 @@ bool clockShown(Run& run) {
 }
 
 void drawLiveFields(Run& run) {
-    if (run.fullScreenMode) return;
+    if (run.fullScreenMode) {
+        if (const BoardScreen::RowMask rows = std::exchange(run.receive.viewPending, 0))
+            paintBoardRows(run.platform.screen, run.receive.boardScreen, rows);
+        return;
+    }
     drawLiveFields(run.platform.screen, run.platform.clock, run.receive.recentText);
 }
 
@@ -62,10 +66,8 @@ void pauseShowingClock(Run& run, std::int64_t ms, PauseKind kind) {
         pause(run.platform, ms, {}, kind);
 }
 
-void showBoardChanges(Run& run, BoardScreen::RowMask changed) {
-    const BoardScreen::RowMask rows = std::exchange(run.receive.viewPending, 0) | changed;
-    if (run.fullScreenMode && rows != 0)
-        paintBoardRows(run.platform.screen, run.receive.boardScreen, rows);
+void noteBoardChanges(Run& run, BoardScreen::RowMask changed) {
+    run.receive.viewPending = run.fullScreenMode ? run.receive.viewPending | changed : 0;
 }
 
 void redrawBoardView(Run& run) {

@@ -27,7 +27,9 @@ void showReportBox(Run& run);
 
 // The status screen, not the terminal view, on a screen that is drawn.
 bool clockShown(Run& run);
-// In status-screen mode: the clock and the recent text (see drawLiveFields).
+// What the passes took in, as it is shown between two frames: on the status
+// screen the clock and the recent text (see drawLiveFields), in the terminal
+// view the rows of the board's screen not painted yet.
 void drawLiveFields(Run& run);
 // A blocking pause in which the clock on the status screen goes on ticking.
 // Nothing is read and no key is polled meanwhile; a stoppable pause ends at a
@@ -39,9 +41,11 @@ void pauseShowingClock(Run& run, std::int64_t ms, PauseKind kind = PauseKind::st
 // once the board writes there. Back: clears fullScreenMode and draws the
 // status screen and the session list again.
 void switchDisplayMode(Run& run);
-// In the terminal view, paints the rows the board changed in this pass and
-// those the view has yet to show; otherwise only forgets them.
-void showBoardChanges(Run& run, BoardScreen::RowMask changed);
+// In the terminal view, adds the rows the board changed in this pass to those
+// drawLiveFields has yet to paint; otherwise forgets them all. A flood of
+// scrolling text changes every row in each pass: painted once a frame, not
+// once a pass, it costs the program a fraction of what it did.
+void noteBoardChanges(Run& run, BoardScreen::RowMask changed);
 // In the terminal view, paints the whole board screen again (after a pop-up);
 // otherwise does nothing.
 void redrawBoardView(Run& run);

@@ -139,15 +139,20 @@ struct BoardScreen::Terminal {
         callbacks.damage = [](VTermRect rect, void* user) {
             auto* self = static_cast<Terminal*>(user);
             const int from = std::max(rect.start_col, 0), to = std::min(rect.end_col, cols);
+            // A printed character damages its own cell or two (one call for
+            // each character: the common case, kept cheap); an erase, a
+            // scroll or an insertion damages more at once.
+            if (to - from <= 2 && rect.end_row - rect.start_row == 1) {
+                if (rect.start_row >= 0 && rect.start_row < rows)
+                    self->changed |= RowMask{1} << rect.start_row;
+                return 1;
+            }
             const std::bitset<cols> cells = from < to ? ~std::bitset<cols>() >> (cols - (to - from))
                                                                                     << from
                                                       : std::bitset<cols>();
-            // A printed character damages its own cell or two; an erase, a
-            // scroll or an insertion damages more at once.
-            const bool erase = to - from > 2 || rect.end_row - rect.start_row > 1;
             for (int r = std::max(rect.start_row, 0); r < std::min(rect.end_row, rows); ++r) {
                 self->changed |= RowMask{1} << r;
-                if (erase) self->erased[static_cast<std::size_t>(r)] |= cells;
+                self->erased[static_cast<std::size_t>(r)] |= cells;
             }
             return 1;
         };

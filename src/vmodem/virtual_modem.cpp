@@ -2,6 +2,7 @@
 
 #include "platform/port_description.h"
 #include "platform/program_error.h"
+#include "vmodem/name_lookup.h"
 #include "vmodem/pending_send.h"
 #include "vmodem/ssh_link.h"
 #include "vmodem/telnet_link.h"
@@ -77,31 +78,15 @@ bool wouldBlock(int err) {
 
 class TcpDialAttempt : public DialAttempt {
 public:
-    TcpDialAttempt(const std::string& host, int port) {
-        addrinfo hints{};
-        hints.ai_family = AF_UNSPEC;
-        hints.ai_socktype = SOCK_STREAM;
-        hints.ai_flags = AI_NUMERICSERV;
-        std::string service = std::to_string(port);
-        addrinfo* list = nullptr;
-        const int lookup = ::getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
-        if (lookup != 0) {
-            problem_ = ::gai_strerror(lookup);
-            // A name server out of reach now may answer at the next redial.
-            lookupMayMend_ = lookup == EAI_AGAIN || lookup == EAI_SYSTEM || lookup == EAI_MEMORY;
-        } else {
-            for (addrinfo* a = list; a != nullptr; a = a->ai_next) {
-                Address address{};
-                std::memcpy(&address.storage, a->ai_addr, a->ai_addrlen);
-                address.length = a->ai_addrlen;
-                address.family = a->ai_family;
-                addresses_.push_back(address);
-            }
-            ::freeaddrinfo(list);
-        }
-        startNext();
+    TcpDialAttempt(const std::string& host, int port, Resolver resolver)
+        : lookup_(std::make_unique<NameLookup>(host, port, std::move(resolver))) {
+        if (lookup_->done()) takeAddresses();
     }
     State check() override {
+        if (lookup_) {
+            if (!lookup_->done()) return State::pending;
+            takeAddresses();
+        }
         while (fd_.isOpen()) {
             pollfd p{fd_.get(), POLLOUT, 0};
             int ready = ::poll(&p, 1, 0);
@@ -119,15 +104,23 @@ public:
         return addresses_.empty() && !lookupMayMend_ ? State::unresolved : State::unreachable;
     }
     std::string problem() const override { return problem_; }
-    int waitFd() const override { return fd_.get(); }
+    int waitFd() const override { return lookup_ ? lookup_->waitFd() : fd_.get(); }
+    short waitEvents() const override { return lookup_ ? POLLIN : DialAttempt::waitEvents(); }
     int takeSocket() override { return fd_.release(); }
 
 private:
-    struct Address {
-        sockaddr_storage storage;
-        socklen_t length;
-        int family;
-    };
+    void takeAddresses() {
+        LookupAnswer answer = lookup_->take();
+        lookup_.reset();
+        if (answer.error != 0) {
+            problem_ = ::gai_strerror(answer.error);
+            // A name server out of reach now may answer at the next redial.
+            lookupMayMend_ = answer.error == EAI_AGAIN || answer.error == EAI_SYSTEM ||
+                             answer.error == EAI_MEMORY;
+        }
+        addresses_ = std::move(answer.addresses);
+        startNext();
+    }
 
     void note(int err) {
         if (err == ECONNREFUSED) refused_ = true;
@@ -135,7 +128,7 @@ private:
     }
     void startNext() {
         while (!fd_.isOpen() && next_ < addresses_.size()) {
-            const Address& a = addresses_[next_++];
+            const ResolvedAddress& a = addresses_[next_++];
             int fd = ::socket(a.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             if (fd < 0) continue;
             if (::connect(fd, reinterpret_cast<const sockaddr*>(&a.storage), a.length) == 0 ||
@@ -148,7 +141,8 @@ private:
         }
     }
 
-    std::vector<Address> addresses_;
+    std::unique_ptr<NameLookup> lookup_; // until the answer has come
+    std::vector<ResolvedAddress> addresses_;
     std::size_t next_ = 0;
     UniqueFd fd_;
     bool refused_ = false;
@@ -167,7 +161,13 @@ std::string DialAttempt::timedOut(const std::string& target, int seconds) const 
 }
 
 std::unique_ptr<DialAttempt> connectTcp(const DialRequest& request) {
-    return std::make_unique<TcpDialAttempt>(request.host, request.port);
+    return std::make_unique<TcpDialAttempt>(request.host, request.port, systemResolver);
+}
+
+Connector tcpConnector(Resolver resolver) {
+    return [resolver = std::move(resolver)](const DialRequest& request) {
+        return std::make_unique<TcpDialAttempt>(request.host, request.port, resolver);
+    };
 }
 
 static std::unique_ptr<DialAttempt> connectByKind(const DialRequest& request) {

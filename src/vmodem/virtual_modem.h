@@ -48,6 +48,7 @@
 #include "vmodem/child_relay.h"
 #include "vmodem/dial_address.h"
 #include "vmodem/hayes_interpreter.h"
+#include "vmodem/name_lookup.h"
 
 #include <cstdint>
 #include <functional>
@@ -119,11 +120,13 @@ struct DialRequest {
 using Connector = std::function<std::unique_ptr<DialAttempt>(const DialRequest& request)>;
 using TimeSource = std::function<std::int64_t()>; // milliseconds, never going back
 
-// Starts a TCP connection to host:port without blocking on the connect (looking
-// the name up may block). Tries each address the name has; "refused" when a
-// host refused and none answered, "unresolved" when the name does not
+// Starts a TCP connection to host:port without blocking, neither on looking the
+// name up nor on the connect. Tries each address the name has; "refused" when
+// a host refused and none answered, "unresolved" when the name does not
 // resolve, "unreachable" when no address could be reached.
 std::unique_ptr<DialAttempt> connectTcp(const DialRequest& request);
+// The same, with the names looked up by resolver.
+Connector tcpConnector(Resolver resolver);
 
 class VirtualModem : public SerialPort {
 public:

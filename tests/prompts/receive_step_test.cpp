@@ -122,7 +122,8 @@ TEST_F(ReceiveStepTest, RecentTextSkipsControlCodesAmongTheLastPrintables) {
 
 // Between two frames of the terminal a pass leaves the clock and the recent
 // text alone; the pass with nothing to do, after which the wait shows the
-// screen, brings them up to date. In the terminal view they are never drawn.
+// screen, brings them up to date. In the terminal view they are never drawn,
+// and the board's rows are painted as seldom.
 TEST_F(ReceiveStepTest, ClockAndRecentTextAreDrawnOncePerFrame) {
     fake.screen.framesDue = false;
     const std::string blankRow = fake.screen.rowText(21);
@@ -140,8 +141,12 @@ TEST_F(ReceiveStepTest, ClockAndRecentTextAreDrawnOncePerFrame) {
 
     fake.screen.clear();
     run.fullScreenMode = true;
+    fake.screen.framesDue = false;
     pass("\r\nMAIN MENU");
+    const int menuRow = run.receive.boardScreen.cursor().row;
+    EXPECT_EQ(fake.screen.rowText(menuRow), std::string(80, ' '));
     receiveStep(run);
+    EXPECT_EQ(fake.screen.rowText(menuRow), "MAIN MENU" + std::string(71, ' '));
     EXPECT_EQ(fake.screen.rowText(11), std::string(80, ' '));
     EXPECT_EQ(fake.screen.rowText(21), std::string(80, ' '));
 }

@@ -1,6 +1,7 @@
 #include "vmodem/virtual_modem.h"
 
 #include "platform/program_error.h"
+#include "support/held_name_server.h"
 #include "vmodem/telnet_link.h"
 
 #include <gtest/gtest.h>
@@ -296,6 +297,60 @@ TEST(VirtualModem, ConnectCompletionWakesTheIdleCaller) {
     EXPECT_EQ(readUntil(modem, "CONNECT"), "\r\nCONNECT 2400\r\n");
     completer.join();
     ::close(peer);
+}
+
+// Two lines of one session: the one whose name server is slow shows nothing
+// and holds nothing while the other calls; its answer wakes it, and it calls.
+TEST(VirtualModem, ASlowNameHoldsOnlyItsOwnDial) {
+    Listener board;
+    HeldNameServer server;
+    VirtualModem slow(false, tcpConnector(server.resolver()));
+    VirtualModem quick(false);
+    slow.open(portCom1);
+    quick.open(portCom1);
+    const std::string slowDial = dialCommand("bbs.example.org:" + std::to_string(board.port()));
+    slow.send(slowDial);
+    EXPECT_EQ(server.asked(), "bbs.example.org");
+    EXPECT_EQ(slow.read(slow.available()), slowDial);
+
+    const std::string quickDial = dialCommand(loopback(board.port()));
+    quick.send(quickDial);
+    EXPECT_EQ(readUntil(quick, "CONNECT 2400\r\n"), quickDial + "\r\nCONNECT 2400\r\n");
+    pollfd p{slow.readinessFd(), POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 20), 0);
+    EXPECT_EQ(slow.available(), 0u);
+
+    server.release();
+    EXPECT_EQ(readUntil(slow, "CONNECT 2400\r\n"), "\r\nCONNECT 2400\r\n");
+    EXPECT_TRUE(slow.hasConnection());
+    for (int i = 0; i < 2; ++i) {
+        const int peer = board.accept();
+        EXPECT_GE(peer, 0);
+        ::close(peer);
+    }
+}
+
+// A name that no server knows, and a dial given up while its name is looked up.
+TEST(VirtualModem, NameLookupFailsOrIsGivenUp) {
+    HeldNameServer server;
+    VirtualModem modem(false, tcpConnector(server.resolver()));
+    modem.open(portCom1);
+    modem.send("ATE0\r");
+    EXPECT_EQ(readUntil(modem, "OK\r\n"), "ATE0\r\r\nOK\r\n");
+    modem.send(dialCommand("gone.example.org"));
+    EXPECT_EQ(server.asked(), "gone.example.org");
+    modem.send("x"); // a key gives the dial up at once, the name server still thinking
+    EXPECT_EQ(readUntil(modem, "NO CARRIER\r\n"), "\r\nNO CARRIER\r\n");
+    EXPECT_FALSE(modem.hasConnection());
+
+    HeldNameServer unknowing;
+    VirtualModem again(false, tcpConnector(unknowing.resolver()));
+    again.open(portCom1);
+    again.send(dialCommand("gone.example.org"));
+    unknowing.release(true);
+    EXPECT_EQ(readUntil(again, "NO CARRIER\r\n"),
+              dialCommand("gone.example.org") + "\r\nNO CARRIER\r\n");
+    EXPECT_EQ(again.takeReason(), (PortReason{"Host 'gone.example.org' not found", true}));
 }
 
 TEST(VirtualModem, RemoteCloseIsNoCarrier) {
