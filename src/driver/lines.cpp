@@ -242,7 +242,7 @@ private:
                 run.receive.recentText,
                 calling ? panelClock(line->clock.timerRemainingMs()) : std::string()});
         }
-        const LinesScreen values{session_.sessionName, static_cast<int>(focus_),
+        const LinesScreen values{session_.sessionName, session_.counters, static_cast<int>(focus_),
                                  focused.busy() ? focused.run.entryIndex : 0};
         drawLinesScreen(screen, session_.platform.clock, values, panels, session_.table);
     }

@@ -4,6 +4,7 @@
 #include "platform/cp437.h"
 #include "platform/text_screen.h"
 #include "screen/clock_display.h"
+#include "screen/counter_fields.h"
 #include "screen/field_format.h"
 #include "screen/screen_colors.h"
 #include "screen/session_list.h"
@@ -25,13 +26,28 @@ constexpr std::size_t clockWidth = 5;
 constexpr std::size_t activityIndent = 4;
 constexpr int twoRowLimit = panelRowsTotal / 2;
 
+// The header: the session, the date and the time of day on row 4, the start
+// time and the counters on row 5. The session's name has room for any name
+// typed at start-up (eight characters and ".ses"); a counter has room for
+// three digits after its sign's place.
+constexpr Field sessionField{4, 13, 14};
+constexpr Field dateField{4, 28, 10};
+constexpr Field timeField{4, 39, 11};
+constexpr CounterFields counterFields{
+    .startTime{5, 9, 8},
+    .downloaded{5, 22, 4},
+    .uploaded{5, 29, 4},
+    .messages{5, 37, 4},
+    .newLogs{5, 46, 4},
+};
+
 const std::vector<std::string>& frame() {
     static const std::vector<std::string> rows = [] {
         const std::array<const char*, 24> utf8{
             " ┌───────────────────────────────────────────────┬────────────────────────────┐", // 2
             " │      Nightrover! 1.4 Session In Progress      │      BBS           Status  │", // 3
             " │Session :                                      │                            │", // 4
-            " │Date    :             Time :                   │                            │", // 5
+            " │Start          Down     Up     Msg     Logs    │                            │", // 5
             " ├───────────────────────────────────────────────┤                            │", // 6
             " │                                               │                            │", // 7
             " │                                               │                            │",
@@ -87,9 +103,10 @@ void drawLinesScreen(TextScreen& screen, Clock& clock, const LinesScreen& values
     for (std::size_t i = 0; i < rows.size(); ++i)
         screen.writeAt(static_cast<int>(i) + 2, 1, rows[i]);
     screen.setColors(colorLightCyan, colorBlue);
-    screen.writeAt(4, 13, fitField(values.sessionName, 37));
-    screen.writeAt(5, 13, clock.date());
-    screen.writeAt(5, 31, formatTime12(clock.timeOfDay()));
+    writeField(screen, sessionField, values.sessionName);
+    writeField(screen, dateField, clock.date());
+    writeField(screen, timeField, formatTime12(clock.timeOfDay()));
+    writeCounterFields(screen, counterFields, values.counters);
     const int rowsEach = static_cast<int>(panels.size()) <= twoRowLimit ? 2 : 1;
     for (std::size_t i = 0; i < panels.size() && static_cast<int>(i) * rowsEach < panelRowsTotal;
          ++i) {

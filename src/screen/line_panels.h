@@ -1,5 +1,6 @@
 #pragma once
-// The status screen of a session on several lines: the session's header,
+// The status screen of a session on several lines: the session's header
+// (its name, the date and time, the start time and the counters),
 // one panel per line (its board, what it is doing, what the board said last,
 // the time left on its call) and the session list beside them. The focused
 // line (the one the keys "-" and "+" act on) is marked and shown in black on
@@ -14,6 +15,7 @@ namespace nrover {
 class Clock;
 class SessionTable;
 class TextScreen;
+struct SessionCounters;
 
 struct LinePanel {
     std::string_view board;    // "" while the line waits for a board
@@ -24,7 +26,8 @@ struct LinePanel {
 
 struct LinesScreen {
     std::string_view sessionName;
-    int focus = 0;      // index into panels
+    const SessionCounters& counters; // as they are now: calls on other lines raise them
+    int focus = 0;                   // index into panels
     int focusEntry = 0; // the entry of the focused line, highlighted in the list (0: none)
 };
 

@@ -4,9 +4,9 @@
 #include "platform/text.h"
 #include "platform/text_screen.h"
 #include "screen/clock_display.h"
+#include "screen/counter_fields.h"
 #include "screen/field_format.h"
 #include "screen/screen_colors.h"
-#include "session/session_counters.h"
 
 #include <array>
 #include <string>
@@ -44,20 +44,16 @@ constexpr std::array<const char*, 23> frameRows{
     " └────────────────────────────────────────────────────────────────────────────┘", // 24
 };
 
-// Each field has the room up to the next label or the frame's line; a value
-// is cut to it so that no value ever writes over the frame.
-struct Field {
-    int row;
-    int col;
-    std::size_t room;
-};
+// Each field has the room up to the next label or the frame's line.
 constexpr Field sessionField{7, 14, 36};
 constexpr Field boardField{8, 14, 36};
-constexpr Field startTimeField{14, 22, 28};
-constexpr Field downloadedField{15, 22, 6};
-constexpr Field uploadedField{16, 22, 6};
-constexpr Field messagesField{17, 22, 6};
-constexpr Field newLogsField{18, 22, 6};
+constexpr CounterFields counterFields{
+    .startTime{14, 22, 28},
+    .downloaded{15, 22, 6},
+    .uploaded{16, 22, 6},
+    .messages{17, 22, 6},
+    .newLogs{18, 22, 6},
+};
 constexpr Field numbersToCallField{18, 45, 5};
 constexpr Field killRepField{15, 46, 4};
 constexpr Field redialLimitField{16, 46, 4};
@@ -72,10 +68,6 @@ const std::vector<std::string>& frame() {
         return converted;
     }();
     return rows;
-}
-
-void writeField(TextScreen& screen, Field field, std::string_view text) {
-    screen.writeAt(field.row, field.col, text.substr(0, field.room));
 }
 
 } // namespace
@@ -98,11 +90,7 @@ void drawStatusScreen(TextScreen& screen, Clock& clock, const StatusValues& valu
 }
 
 void writeSessionCounters(TextScreen& screen, const SessionCounters& counters) {
-    writeField(screen, startTimeField, counters.startTime);
-    writeField(screen, downloadedField, formatNumber(counters.filesDownloaded));
-    writeField(screen, uploadedField, formatNumber(counters.filesUploaded));
-    writeField(screen, messagesField, formatNumber(counters.messagesSent));
-    writeField(screen, newLogsField, formatNumber(counters.newLogsCreated));
+    writeCounterFields(screen, counterFields, counters);
 }
 
 void showSessionName(TextScreen& screen, std::string_view sessionName) {

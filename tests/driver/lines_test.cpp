@@ -24,6 +24,7 @@ public:
     using MailRunFixture::addSimBoard;
     using MailRunFixture::boards;
     using MailRunFixture::fake;
+    using MailRunFixture::record;
     using MailRunFixture::run;
 
     LineWorld() {
@@ -102,6 +103,9 @@ public:
             std::make_shared<test::FakeCommandRunner>([this] { return fake.clock.monotonicMs(); });
         line.modem = std::make_unique<sim::SimModem>(boards);
         line.sim = std::make_unique<test::SimLine>(*line.serial, fake.clock, *line.modem);
+        line.commands->action = [this, runner = line.commands.get()](const std::string& command) {
+            return commandAction ? commandAction(*runner, command) : 0;
+        };
         if (lines.size() + 1 == failingLine) line.serial->failOpensFrom(1);
         lines.push_back(std::move(line));
         return LineDevices{lines.back().serial, lines.back().commands};
@@ -110,6 +114,8 @@ public:
     LineSupply supply;
     PortOnDevice portOnDevice;
     std::size_t failingLine = 0; // the line (from 1) whose port cannot be opened
+    // What a transfer command does on whichever line runs it (none: it succeeds).
+    std::function<int(test::FakeCommandRunner&, const std::string&)> commandAction;
     std::vector<FakeLine> lines;
 };
 
@@ -260,6 +266,44 @@ TEST(Lines, ScreenShowsAPanelPerLineAndTabMovesTheFocus) {
     EXPECT_EQ(seen,
               (Units{"> 1 Alpha           ", "  2 Beta            ", "  3 Gamma           "}));
     EXPECT_EQ(afterTab, (Units{"  1 Alpha           ", "> 2 Beta            "}));
+}
+
+// The header's counters are the session's as they are whenever the screen
+// is shown, while the calls on the other lines raise them.
+TEST(Lines, HeaderShowsTheCountersAsTheCallsRaiseThem) {
+    LineWorld world;
+    for (const char* board : {"Alpha", "Gamma"}) {
+        BoardRecord& r = world.record(board);
+        r.field(20) = "up.zip";
+        r.field(21) = "an upload";
+    }
+    for (const char* board : {"Alpha", "Beta"})
+        world.record(board).field(10) = "news.txt";
+    world.fake.files.put("UP.ZIP", "one");
+    world.commandAction = [&](test::FakeCommandRunner& runner, const std::string& command) {
+        if (command == world.run.settings.downloadCommand)
+            world.fake.files.put(runner.inFolder("NEWS.TXT"), "news");
+        return 0;
+    };
+    const auto number = [](int n) { return (" " + std::to_string(n) + "   ").substr(0, 4); };
+    std::vector<std::string> seen;
+    int stale = 0;
+    world.fake.clock.onAdvance = [&](std::int64_t) {
+        const auto& screen = world.fake.screen;
+        if (screen.rowText(5).substr(2, 5) != "Start") return; // not the lines' screen
+        const SessionCounters& c = world.run.counters;
+        const std::string now = "Start " + c.startTime + " Down" + number(c.filesDownloaded) +
+                                " Up" + number(c.filesUploaded) + " Msg" + number(c.messagesSent) +
+                                " Logs" + number(c.newLogsCreated);
+        const std::string header = screen.rowText(5).substr(2, 47);
+        if (header != now) ++stale;
+        if (seen.empty() || seen.back() != header) seen.push_back(header);
+    };
+    EXPECT_EQ(world.runOn(3, {"Alpha", "Beta", "Gamma"}), exitCompleted);
+    EXPECT_EQ(stale, 0);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), "Start 14:05:09 Down 0   Up 0   Msg 0   Logs 0  ");
+    EXPECT_EQ(seen.back(), "Start 14:05:09 Down 2   Up 2   Msg 0   Logs 3  ");
 }
 
 TEST(Lines, ReportLinesAreWholeAndLedByTheirBoard) {

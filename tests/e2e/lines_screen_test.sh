@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real binary on a real terminal (an 80x25 tmux pane) with three boards
-# online at once on three lines: the session's header, one panel per line
+# online at once on three lines: the session's header (its name, the clock,
+# the start time and the counters), one panel per line
 # and the session list; Tab moves the focus, "+" shows the focused line's
 # board and goes back, Esc aborts every call and s-i-p.ses holds all three.
 source "$NROVER_SRC/tests/e2e/lines_lib.sh"
@@ -23,8 +24,8 @@ check_screen "$run/lines.cap" <<SCREEN
 blank 1-1
 row 2:  ┌───────────────────────────────────────────────┬────────────────────────────┐
 at 3 1:  │      Nightrover! 1.4 Session In Progress      │      BBS           Status  │
-at 4 1:  │Session : TEST.SES
-match 5 1:  │Date    : [0-9]{2}-[0-9]{2}-[0-9]{4}  Time :( [1-9]|0[0-9]|1[0-2]):[0-5][0-9]:[0-5][0-9] [ap]m
+match 4 1:  │Session : TEST.SES {7}[0-9]{2}-[0-9]{2}-[0-9]{4} ( [1-9]|0[0-9]|1[0-2]):[0-5][0-9]:[0-5][0-9] [ap]m│
+match 5 1:  │Start ([01][0-9]|2[0-3]):[0-5][0-9]:[0-5][0-9] Down 0   Up 0   Msg 0   Logs 0  │
 at 6 1:  ├───────────────────────────────────────────────┤
 match 7 3: > 1 Alpha            Connected            [0-9]{2}:[0-9]{2}│
 match 8 3:     .*Alpha welcomes you *│
@@ -39,6 +40,24 @@ row 23:  ├──────────────────────�
 row 24:  │[esc]-abort all  [tab]-next line  [+]-line's board  [-]-skip line's BBS     │
 row 25:  └────────────────────────────────────────────────────────────────────────────┘
 colour 2 1-79: yellow on blue
+colour 4 1-12: yellow on blue
+colour 4 13-20: lightcyan on blue
+colour 4 21-27: yellow on blue
+colour 4 28-37: lightcyan on blue
+colour 4 38: yellow on blue
+colour 4 39-49: lightcyan on blue
+colour 4 50: yellow on blue
+colour 5 1-8: yellow on blue
+colour 5 9-16: lightcyan on blue
+colour 5 17-21: yellow on blue
+colour 5 22-24: lightcyan on blue
+colour 5 25-28: yellow on blue
+colour 5 29-31: lightcyan on blue
+colour 5 32-36: yellow on blue
+colour 5 37-39: lightcyan on blue
+colour 5 40-45: yellow on blue
+colour 5 46-48: lightcyan on blue
+colour 5 49-50: yellow on blue
 colour 7 3-49: black on lightgrey
 colour 9 3-49: lightcyan on blue
 colour 7 51-78: black on lightgrey
