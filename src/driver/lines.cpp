@@ -120,7 +120,16 @@ public:
     Lines(const Lines&) = delete;
     Lines& operator=(const Lines&) = delete;
 
+    // Returns true when the session was aborted.
     bool run() {
+        const bool aborted = callAll();
+        for (const auto& line : lines_)
+            session_.report.takeFailureOf(line->run.report);
+        return aborted;
+    }
+
+private:
+    bool callAll() {
         Platform& p = session_.platform;
         for (;;) {
             takeKeys();
@@ -141,7 +150,6 @@ public:
         return true;
     }
 
-private:
     bool anyDialled() const {
         for (const auto& line : lines_)
             if (line->run.errorTrapArmed) return true;
