@@ -73,9 +73,6 @@ public:
     // The file is replaced whole or not at all; throws ProgramError when it
     // cannot be written.
     void saveInProgress(Files& files, const std::set<int>& cutEntries = {}) const;
-    void saveInProgress(Files& files, int cutEntry) const {
-        saveInProgress(files, std::set<int>{cutEntry});
-    }
 
 private:
     std::array<SessionEntry, maxEntries> entries_{};

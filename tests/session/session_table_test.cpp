@@ -254,7 +254,7 @@ TEST(SessionTable, InProgressFileListsUnfinishedEntriesUpToNumbersToCall) {
         EXPECT_EQ(files.content(inProgressFileName), c.expected);
         // The entry whose call the abort cut is kept even when it is "OK".
         if (c.done == 1) {
-            table.saveInProgress(files, 1);
+            table.saveInProgress(files, {1});
             EXPECT_EQ(files.content(inProgressFileName), std::string("A\r\n") + c.expected);
         }
         EXPECT_EQ(files.openFiles(), 0);
