@@ -2,6 +2,8 @@
 
 #include "session/session_table.h"
 
+#include <algorithm>
+
 namespace nrover {
 
 namespace {
@@ -20,21 +22,16 @@ int Dispatcher::next(const SessionTable& table, const std::set<int>& inFlight, s
         const SessionEntry& e = table.entry(i);
         return !e.done() && !inFlight.contains(i) && e.redialAtMs <= nowMs;
     };
-    for (int i = cursor_; i < end; ++i) {
-        if (callable(i)) {
-            cursor_ = i + 1;
-            return i;
-        }
-    }
-    // The pass is over: the next one begins at the first entry.
-    for (int i = 1; i < std::min(cursor_, end); ++i) {
-        if (callable(i)) {
-            cursor_ = i + 1;
-            return i;
-        }
-    }
-    cursor_ = 1;
-    return 0;
+    auto firstCallable = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            if (callable(i)) return i;
+        return 0;
+    };
+    // When the pass is over, the next one begins at the first entry.
+    int index = firstCallable(cursor_, end);
+    if (index == 0) index = firstCallable(1, std::min(cursor_, end));
+    cursor_ = index + 1;
+    return index;
 }
 
 bool passComplete(const SessionTable& table) {

@@ -110,9 +110,9 @@ void keepLeftOverCapture(Run& run, CaptureLog& capture) {
 // session on one line before them.
 void keepLeftOverCaptures(Run& run) {
     keepLeftOverCapture(run, run.capture);
-    for (int n = 1; run.session().lineCount > 1 && n <= run.session().lineCount; ++n) {
-        CaptureLog line(run.platform.files, run.platform.clock,
-                        captureFileName + std::to_string(n));
+    if (run.session().lineCount <= 1) return;
+    for (int n = 1; n <= run.session().lineCount; ++n) {
+        CaptureLog line(run.platform.files, run.platform.clock, lineCaptureName(n));
         keepLeftOverCapture(run, line);
     }
 }

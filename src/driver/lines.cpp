@@ -40,7 +40,7 @@ struct Line {
               [this] { letOthersRun(); }),
           screen(display), platform{clock,    session.platform.files, screen,
                                     keyboard, *devices.serial,        *devices.commands},
-          run(platform, session.session(), captureFileName + std::to_string(number)) {
+          run(platform, session.session(), lineCaptureName(number)) {
         run.captureOn = true;
         run.fullScreenMode = false;
     }
@@ -120,7 +120,16 @@ public:
     Lines(const Lines&) = delete;
     Lines& operator=(const Lines&) = delete;
 
+    // Returns true when the session was aborted.
     bool run() {
+        const bool aborted = callAll();
+        for (const auto& line : lines_)
+            session_.report.takeFailureOf(line->run.report);
+        return aborted;
+    }
+
+private:
+    bool callAll() {
         Platform& p = session_.platform;
         for (;;) {
             takeKeys();
@@ -141,7 +150,6 @@ public:
         return true;
     }
 
-private:
     bool anyDialled() const {
         for (const auto& line : lines_)
             if (line->run.errorTrapArmed) return true;
@@ -174,10 +182,13 @@ private:
         }
     }
 
+    // The entry whose redial comes first of those no line calls now (0: none).
+    int boardWaitedFor() const { return earliestRedial(session_.table, inFlight(lines_)); }
+
     // "-" on a free line: the board whose redial comes first is skipped, as
     // when a session on one line waits for it.
     void skipWaiting() {
-        const int index = earliestRedial(session_.table, inFlight(lines_));
+        const int index = boardWaitedFor();
         if (index == 0) return;
         SessionEntry& entry = session_.table.entry(index);
         entry.status = statusDone;
@@ -188,7 +199,7 @@ private:
 
     // What a free line waits for: the board whose redial comes first.
     std::string waitingText() {
-        const int index = earliestRedial(session_.table, inFlight(lines_));
+        const int index = boardWaitedFor();
         if (index == 0 || escaped_) return {};
         const SessionEntry& entry = session_.table.entry(index);
         const std::int64_t ms = entry.redialAtMs - session_.platform.clock.monotonicMs();
@@ -253,8 +264,7 @@ private:
         const bool freeLine = std::any_of(lines_.begin(), lines_.end(),
                                           [](const auto& line) { return !line->busy(); });
         if (freeLine && !escaped_) {
-            const std::set<int> busy = inFlight(lines_);
-            if (const int index = earliestRedial(session_.table, busy); index != 0)
+            if (const int index = boardWaitedFor(); index != 0)
                 wake.wakeBy(session_.table.entry(index).redialAtMs);
         }
         if (const std::int64_t ms = p.keyboard.settlesInMs(); ms >= 0)
@@ -273,6 +283,10 @@ private:
     bool escaped_ = false;
 };
 } // namespace
+
+std::string lineCaptureName(int line) {
+    return captureFileName + std::to_string(line);
+}
 
 bool runLines(Run& session, const CallFunction& call, const LineSupply& supply) {
     Lines lines(session, call, supply);

@@ -14,7 +14,12 @@
 // whose call was cut short.
 #include "driver/driver.h"
 
+#include <string>
+
 namespace nrover {
+
+// The capture log of line n (from 1): "LOG1", "LOG2", ...
+std::string lineCaptureName(int line);
 
 // Returns true when the session was aborted.
 bool runLines(Run& session, const CallFunction& call, const LineSupply& supply);

@@ -33,6 +33,11 @@ public:
     // (setLead); the marker of a visit goes with the visit's first line.
     SessionReport forLine() const;
     void setLead(std::string_view boardName) { lead_ = std::string(boardName) + ": "; }
+    // Once the calls are over: a line's report that stopped early stops the
+    // session's too (unless it stopped already), so that the end tells why.
+    void takeFailureOf(const SessionReport& line) {
+        if (failure_.empty()) failure_ = line.failure_;
+    }
 
     // Replaces an earlier report with the two header lines (an existing file
     // keeps its mode, a new one is made for its owner only); time12 and date

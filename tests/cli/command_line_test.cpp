@@ -47,12 +47,6 @@ TEST(CommandLine, OptionsComeFirstAndTheRestIsTheSessionName) {
     }
 }
 
-} // namespace
-} // namespace nrover
-
-namespace nrover {
-namespace {
-
 TEST(CommandLine, LinesTakesTheNumberAfterIt) {
     CommandLine line = readCommandLine({"--lines", "3", "mail.ses"});
     EXPECT_EQ(line.action, CommandAction::run);

@@ -325,6 +325,25 @@ TEST(Lines, ReportLinesAreWholeAndLedByTheirBoard) {
     EXPECT_NE(report.find("Beta:  "), std::string::npos) << report; // an activity of Beta's
 }
 
+// A line's report that runs out of disk while the session goes on: the
+// session ends telling so, as a report on one line does.
+TEST(Lines, ReportThatStopsOnALineIsTheSessionsFailure) {
+    LineWorld world;
+    bool failed = false;
+    world.fake.clock.onAdvance = [&](std::int64_t) {
+        if (failed || !world.connected("Beta")) return;
+        failed = true;
+        world.fake.faults.failNext(test::FileCall::write, 1,
+                                   ProgramError(errDiskFull, siteFileWrite, "disk full"),
+                                   "REPORT.TXT");
+    };
+    EXPECT_EQ(world.runOn(2, {"Alpha", "Beta", "Gamma"}), exitCompleted);
+    ASSERT_TRUE(failed);
+    EXPECT_NE(world.run.report.failure().find("disk full"), std::string::npos);
+    for (const char* log : {"ALP.0", "BET.0", "GAM.0"})
+        EXPECT_TRUE(world.fake.files.exists(log)) << log;
+}
+
 // A port that cannot be opened before the session has dialled at all ends
 // it, as on one line, with nothing dialled on the other lines; the call
 // already under way on line 1 is unwound on its own stack on the way out.

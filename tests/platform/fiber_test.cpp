@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,41 +52,6 @@ TEST(Fiber, ExceptionsStayOnTheirStackUntilTheFiberEnds) {
     EXPECT_TRUE(fiber.ended());
 }
 
-// Two lines' pauses on one fake clock: each line waits its own time, and the
-// clock moves only as far as the earliest of them at each wait.
-TEST(LineScheduler, PausesOfSeveralLinesRunSideBySide) {
-    test::FakeClock clock;
-    LineScheduler scheduler(clock);
-    LineClock first(scheduler), second(scheduler);
-    std::vector<std::pair<int, std::int64_t>> ends;
-    Fiber a([&] {
-        first.pause(3000);
-        ends.emplace_back(1, clock.monotonicMs());
-    });
-    Fiber b([&] {
-        second.pause(1500);
-        ends.emplace_back(2, clock.monotonicMs());
-        second.pause(500, {}, PauseKind::guard);
-        ends.emplace_back(2, clock.monotonicMs());
-    });
-    while (!a.ended() || !b.ended()) {
-        if (!a.ended()) a.resume();
-        if (!b.ended()) b.resume();
-        if (!a.ended() || !b.ended()) scheduler.waitForAny({}, {});
-    }
-    EXPECT_EQ(ends, (std::vector<std::pair<int, std::int64_t>>{{2, 1500}, {2, 2000}, {1, 3000}}));
-    // Each line has its own call timer.
-    first.startTimer(10);
-    EXPECT_TRUE(first.timerArmed());
-    EXPECT_FALSE(second.timerArmed());
-}
-
-} // namespace
-} // namespace nrover
-
-namespace nrover {
-namespace {
-
 // A call that suspends inside a handler (a hang-up path after CallEnded)
 // while another line throws and handles its own: each handler still has its
 // own exception when it goes on, and each rethrow throws its own.
@@ -118,6 +85,35 @@ TEST(Fiber, HandlersOfTwoFibersKeepTheirOwnExceptions) {
     EXPECT_EQ(seen,
               (std::vector<std::string>{"a", "b", "b done, 0 in flight", "a done, 0 in flight"}));
     EXPECT_EQ(std::current_exception(), nullptr);
+}
+
+// Two lines' pauses on one fake clock: each line waits its own time, and the
+// clock moves only as far as the earliest of them at each wait.
+TEST(LineScheduler, PausesOfSeveralLinesRunSideBySide) {
+    test::FakeClock clock;
+    LineScheduler scheduler(clock);
+    LineClock first(scheduler), second(scheduler);
+    std::vector<std::pair<int, std::int64_t>> ends;
+    Fiber a([&] {
+        first.pause(3000);
+        ends.emplace_back(1, clock.monotonicMs());
+    });
+    Fiber b([&] {
+        second.pause(1500);
+        ends.emplace_back(2, clock.monotonicMs());
+        second.pause(500, {}, PauseKind::guard);
+        ends.emplace_back(2, clock.monotonicMs());
+    });
+    while (!a.ended() || !b.ended()) {
+        if (!a.ended()) a.resume();
+        if (!b.ended()) b.resume();
+        if (!a.ended() || !b.ended()) scheduler.waitForAny({}, {});
+    }
+    EXPECT_EQ(ends, (std::vector<std::pair<int, std::int64_t>>{{2, 1500}, {2, 2000}, {1, 3000}}));
+    // Each line has its own call timer.
+    first.startTimer(10);
+    EXPECT_TRUE(first.timerArmed());
+    EXPECT_FALSE(second.timerArmed());
 }
 
 } // namespace

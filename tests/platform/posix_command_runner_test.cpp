@@ -346,12 +346,6 @@ TEST(PosixCommandRunner, RunsInItsFolder) {
     }
 }
 
-} // namespace
-} // namespace nrover
-
-namespace nrover {
-namespace {
-
 // Two transfers at once (two lines of a session): a termination signal
 // passed on reaches both, and each is forgotten when it is finished.
 TEST(PosixCommandRunner, TerminateChildReachesEveryRunningCommand) {

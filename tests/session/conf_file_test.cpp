@@ -120,12 +120,6 @@ TEST(ConfFile, AFileThatCannotBeReadIsAProblemNotTheDefaults) {
     EXPECT_THROW(loadProgramConf(faulty), StartupError);
 }
 
-} // namespace
-} // namespace nrover
-
-namespace nrover {
-namespace {
-
 TEST(ConfFile, LinesFromOneToSixteen) {
     EXPECT_EQ(readConf("").conf.lines, 1);
     EXPECT_EQ(readConf("lines = 16").conf.lines, 16);
