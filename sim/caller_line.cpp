@@ -18,13 +18,9 @@ constexpr std::size_t outCap = 1024 * 1024;
 
 // What the board's end performs, and what it lets the caller's terminal do.
 TelnetLink::Agreement boardAgreement() {
-    TelnetLink::Agreement a;
-    for (unsigned char option : {TelnetLink::optBinary, TelnetLink::optSga, TelnetLink::optEcho})
-        a.weDo.set(option);
-    for (unsigned char option :
-         {TelnetLink::optBinary, TelnetLink::optSga, TelnetLink::optTtype, TelnetLink::optNaws})
-        a.peerDoes.set(option);
-    return a;
+    using T = TelnetLink;
+    return T::Agreement::of({T::optBinary, T::optSga, T::optEcho},
+                            {T::optBinary, T::optSga, T::optTtype, T::optNaws});
 }
 } // namespace
 

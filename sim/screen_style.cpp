@@ -62,6 +62,12 @@ std::string randomPacketName(std::uint32_t seed) {
     return name + ".QWK";
 }
 
+// The offline mail menu, its art and its prompt.
+std::string offlineMailScreen() {
+    return std::string(clear) + at(2, 3) + title("OFFLINE MAIL") + at(5, 5) +
+           "e export qwk packet  d view download queue  q quit to main" + menuPrompt();
+}
+
 const char* const protocols[] = {"ZModem 8k (SEXYZ)", "ZModem 8k"};
 constexpr int zmodem = 1; // the one this board has the programs for
 } // namespace
@@ -214,8 +220,7 @@ void SimBoard::onScreenLogoff(const std::string& unit) {
 }
 
 void SimBoard::showOfflineMail() {
-    say(std::string(clear) + at(2, 3) + title("OFFLINE MAIL") + at(5, 5) +
-        "e export qwk packet  d view download queue  q quit to main" + menuPrompt());
+    say(offlineMailScreen());
     step_ = Step::offlineMail;
     menuDrawn();
 }
@@ -232,8 +237,7 @@ void SimBoard::exportPacket() {
     packetQueued_ = true;
     say("A QWK packet has been placed in your download queue");
     showScreenMenu(Menu::message);
-    say(std::string(clear) + at(2, 3) + title("OFFLINE MAIL") + at(5, 5) +
-        "e export qwk packet  d view download queue  q quit to main" + menuPrompt());
+    say(offlineMailScreen());
 }
 
 void SimBoard::onOfflineMail(const std::string& unit) {

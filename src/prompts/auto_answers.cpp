@@ -58,27 +58,24 @@ const AnswerRow* firstAnswer(const Run& run) {
     return nullptr;
 }
 
+// When the row may answer: at once for a question on the line; for one on
+// the board's screen once the board has drawn it and gone quiet, as the
+// waits do: a full-screen board draws a screen in pieces, may draw the same
+// question twice, and loses what is typed before it has finished.
+std::int64_t answerDueMs(const Run& run, const AnswerRow& row) {
+    return asksScreen(row.question.test) ? screenSettledAtMs(run) : noWakeMs;
+}
+
 } // namespace
 
 std::int64_t screenAnswerDueMs(const Run& run) {
     const AnswerRow* row = firstAnswer(run);
-    if (!row) return -1;
-    const PromptTest test = row->question.test;
-    if (test != PromptTest::cursorRow && test != PromptTest::onScreen) return -1;
-    return run.call.lastHeardMs + screenSettleMs;
+    return row ? answerDueMs(run, *row) : noWakeMs;
 }
 
 void applyAutomaticAnswers(Run& run) {
     const AnswerRow* row = firstAnswer(run);
-    if (!row) return;
-    // A question on the board's screen is answered once the board has drawn
-    // it and gone quiet, as the waits do: a full-screen board draws a screen
-    // in pieces, may draw the same question twice, and loses what is typed
-    // before it has finished.
-    const PromptTest test = row->question.test;
-    if ((test == PromptTest::cursorRow || test == PromptTest::onScreen) &&
-        run.platform.clock.monotonicMs() < run.call.lastHeardMs + screenSettleMs)
-        return;
+    if (!row || run.platform.clock.monotonicMs() < answerDueMs(run, *row)) return;
     if (row->sendsLogin()) {
         if (run.call.loginsSent >= maxLoginLines) refuseLogin(run);
         ++run.call.loginsSent;

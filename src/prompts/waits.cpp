@@ -15,7 +15,7 @@ void waitAsSpoken(Run& run, PromptId target) {
     const Wait& wait = run.dialect->wait(target);
     if (wait.skipped) return;
     const PromptQuestion question{wait.test, target};
-    if (question.test != PromptTest::cursorRow && question.test != PromptTest::onScreen) {
+    if (!asksScreen(question.test)) {
         waitUntil(run, [&] { return run.receive.lineBuffer.holds(question); });
         return;
     }
@@ -26,7 +26,7 @@ void waitAsSpoken(Run& run, PromptId target) {
         [&] {
             seen = seen || run.receive.screenMatch.holds(question);
             if (!seen) return false;
-            settledAtMs = run.call.lastHeardMs + screenSettleMs;
+            settledAtMs = screenSettledAtMs(run);
             return run.platform.clock.monotonicMs() >= settledAtMs;
         },
         settledAtMs);
@@ -43,6 +43,10 @@ void idleWait(Run& run, std::int64_t wakeAtMs) {
     idle(run.platform, wake);
 }
 } // namespace
+
+std::int64_t screenSettledAtMs(const Run& run) {
+    return run.call.lastHeardMs + screenSettleMs;
+}
 
 void waitUntil(Run& run, const std::function<bool()>& found, const std::int64_t& wakeAtMs) {
     run.receive.lineBuffer.clear();

@@ -30,6 +30,8 @@ void waitUntil(Run& run, const std::function<bool()>& found,
 // may show a notice ("placed in your download queue") only for a moment
 // before the next screen.
 inline constexpr std::int64_t screenSettleMs = 500;
+// The moment (monotonicMs()) the board will have been quiet for screenSettleMs.
+std::int64_t screenSettledAtMs(const Run& run);
 void waitForPrompt(Run& run, PromptId target);
 void waitForMenu(Run& run, PromptId title);
 

@@ -232,13 +232,10 @@ const AnswerMasks& Dialect::answerMasks(bool loggedIn) const {
 }
 
 bool Dialect::looksAtScreen() const {
-    auto screen = [](PromptTest t) {
-        return t == PromptTest::cursorRow || t == PromptTest::onScreen;
-    };
     for (PromptId id : waitIds)
-        if (!wait(id).skipped && screen(wait(id).test)) return true;
+        if (!wait(id).skipped && asksScreen(wait(id).test)) return true;
     return std::any_of(answers.begin(), answers.end(),
-                       [&](const AnswerRow& r) { return screen(r.question.test); });
+                       [](const AnswerRow& r) { return asksScreen(r.question.test); });
 }
 
 bool Dialect::sameAs(const Dialect& other) const {

@@ -35,6 +35,11 @@ enum class PromptTest {
     onScreen
 };
 
+// Whether the question is asked of the board's screen.
+constexpr bool asksScreen(PromptTest test) {
+    return test == PromptTest::cursorRow || test == PromptTest::onScreen;
+}
+
 struct PromptQuestion {
     PromptTest test;
     PromptId id;

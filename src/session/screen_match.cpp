@@ -62,7 +62,7 @@ bool ScreenMatch::beforeCursor(PromptQuestion question) const {
 }
 
 void ScreenMatch::answered(PromptQuestion question, const PromptSet& texts) {
-    if (question.test != PromptTest::cursorRow && question.test != PromptTest::onScreen) return;
+    if (!asksScreen(question.test)) return;
     const PromptAutomaton::Mask bit = bitOf(question);
     const std::string text = upperCase(texts.text(promptIndex(question.id)));
     auto mark = [&](int row) {

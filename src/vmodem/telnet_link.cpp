@@ -21,15 +21,21 @@ constexpr std::string_view windowSize("\0\x50\0\x19", 4);
 // A BBS terminal tells its type and window size and lets the board echo;
 // every other option is refused.
 TelnetLink::Agreement terminalAgreement() {
-    TelnetLink::Agreement a;
-    for (unsigned char option : {optBinary, optSga, optTtype, optNaws})
-        a.weDo.set(option);
-    for (unsigned char option : {optBinary, optSga, optEcho})
-        a.peerDoes.set(option);
-    return a;
+    return TelnetLink::Agreement::of({optBinary, optSga, optTtype, optNaws},
+                                     {optBinary, optSga, optEcho});
 }
 
 } // namespace
+
+TelnetLink::Agreement TelnetLink::Agreement::of(std::initializer_list<unsigned char> weDo,
+                                                std::initializer_list<unsigned char> peerDoes) {
+    Agreement a;
+    for (unsigned char option : weDo)
+        a.weDo.set(option);
+    for (unsigned char option : peerDoes)
+        a.peerDoes.set(option);
+    return a;
+}
 
 TelnetLink::TelnetLink() : TelnetLink(terminalAgreement()) {}
 

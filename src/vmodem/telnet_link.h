@@ -37,6 +37,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,8 @@ public:
     struct Agreement {
         std::bitset<256> weDo;     // the peer says DO: we answer WILL
         std::bitset<256> peerDoes; // the peer says WILL: we answer DO
+        static Agreement of(std::initializer_list<unsigned char> weDo,
+                            std::initializer_list<unsigned char> peerDoes);
     };
     // The option numbers the program and the simulated board speak of.
     static constexpr unsigned char optBinary = 0, optEcho = 1, optSga = 3, optTtype = 24,

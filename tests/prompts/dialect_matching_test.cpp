@@ -3,7 +3,6 @@
 #include "prompts/receive_step.h"
 #include "prompts/waits.h"
 #include "session/call_ended.h"
-#include "session/dialect_file.h"
 #include "support/run_fixture.h"
 
 namespace nrover {
@@ -25,13 +24,6 @@ protected:
         fake.files.put("LOG", "");
         run.capture.open();
     }
-    void speak(const std::string& file) {
-        DialectReading r = readDialect("board.dialect", "board", file);
-        ASSERT_EQ(r.problems, std::vector<std::string>{});
-        dialect = std::move(r.dialect);
-        run.dialect = &dialect;
-        run.receive.lineBuffer.use(dialect.promptSet());
-    }
     // A batch, then the board quiet long enough for a question on its screen
     // to be answered.
     void pass(const std::string& batch) {
@@ -40,7 +32,6 @@ protected:
         fake.clock.advance(screenSettleMs);
         receiveStep(run);
     }
-    Dialect dialect;
 };
 
 const std::string screenDialect = "match = screen\n"
@@ -53,7 +44,7 @@ const std::string screenDialect = "match = screen\n"
                                   "pause = screen \">> SMASH YOUR KEYBOARD <<\" => CR\n";
 
 TEST_F(DialectMatchingTest, AMenuSplitByColourCodesIsFoundOnTheScreen) {
-    speak(screenDialect);
+    speakDialect(screenDialect);
     fake.serial.deliver("\x1b[2J\x1b[1;1H\x1b[0;32m\xfe \x1b[1;36mMAIN\x1b[0;36m \x1b[1mMENU\x1b[0m"
                         "\x1b[23;1H\x1b[33mcmd: ");
     waitForMenu(run, PromptId::mainMenu);
@@ -64,7 +55,7 @@ TEST_F(DialectMatchingTest, AMenuSplitByColourCodesIsFoundOnTheScreen) {
 // A menu still standing from before does not satisfy the next wait: only rows
 // the board writes after the wait began count.
 TEST_F(DialectMatchingTest, TextFromBeforeTheWaitDoesNotCount) {
-    speak(screenDialect);
+    speakDialect(screenDialect);
     pass("\x1b[2J\x1b[5;10HMAIN MENU\x1b[23;1Hcmd: ");
     fake.serial.deliver("\x1b[23;6HX", fake.clock.monotonicMs() + 1000);
     fake.serial.deliver("\x1b[12;1HMain Menu again", fake.clock.monotonicMs() + 2000);
@@ -77,7 +68,7 @@ TEST_F(DialectMatchingTest, TextFromBeforeTheWaitDoesNotCount) {
 // elsewhere on the screen (a menu item, a title) or under the cursor (a
 // lightbar resting on its item) is not answered.
 TEST_F(DialectMatchingTest, APromptCountsOnlyOnTheCursorsRow) {
-    speak(screenDialect);
+    speakDialect(screenDialect);
     pass("\x1b[2J\x1b[3;1HLOGIN to the best board\x1b[20;1HNews\x1b[20;6H");
     EXPECT_EQ(sent(), "");
     pass("\x1b[2J\x1b[10;30H\x1b[7m login \x1b[0m\x1b[11;30H apply \x1b[10;31H");
@@ -144,7 +135,7 @@ TEST_F(DialectMatchingTest, AScreenDrawnInPiecesIsAnsweredOnce) {
           {"\x1b[0m      \x1b[1;1H", ""}, // the padding of the art's row
           {"\x1b[2J\x1b[24;28H>> smash your keyboard <<\x1b[1;1H", "\r"}}},
     };
-    speak(screenDialect);
+    speakDialect(screenDialect);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         run.call.loginsSent = 0;
@@ -160,7 +151,7 @@ TEST_F(DialectMatchingTest, AScreenDrawnInPiecesIsAnsweredOnce) {
 // With the line's rules, the same dialect file's texts are found in the
 // current line, and the built-in rows it does not name still answer.
 TEST_F(DialectMatchingTest, LineDialectsKeepTheLinesRules) {
-    speak("[answers]\nnewscan = \"GLOBAL NEWSCAN?\" => \"N\" CR\nmsg = off\n");
+    speakDialect("[answers]\nnewscan = \"GLOBAL NEWSCAN?\" => \"N\" CR\nmsg = off\n");
     pass("\r\nPerform global newscan? yes / no");
     EXPECT_EQ(sent(), "N\r");
     clearSent();
@@ -173,7 +164,7 @@ TEST_F(DialectMatchingTest, LineDialectsKeepTheLinesRules) {
 }
 
 TEST_F(DialectMatchingTest, AWaitSetToNoneDoesNotWait) {
-    speak("[waits]\npacket_confirm = none\n");
+    speakDialect("[waits]\npacket_confirm = none\n");
     const std::int64_t start = fake.clock.monotonicMs();
     waitForPrompt(run, PromptId::packetConfirm);
     EXPECT_EQ(fake.clock.monotonicMs(), start);

@@ -1,7 +1,6 @@
 #include "prompts/waits.h"
 
 #include "modem/serial_link.h"
-#include "session/dialect_file.h"
 #include "support/run_fixture.h"
 
 namespace nrover {
@@ -18,14 +17,9 @@ protected:
     }
     // A call online to a board that speaks the dialect text.
     void onlineSpeaking(const std::string& text) {
-        DialectReading r = readDialect("board.dialect", "board", text);
-        ASSERT_EQ(r.problems, std::vector<std::string>{});
-        dialect = std::move(r.dialect);
-        run.dialect = &dialect;
-        run.receive.lineBuffer.use(dialect.promptSet());
+        speakDialect(text);
         run.call.stage = CallStage::connected;
     }
-    Dialect dialect;
 };
 
 // The pass that finds the target returns at once: the caller's answer is not

@@ -1,5 +1,7 @@
 #include "support/run_fixture.h"
 
+#include "session/dialect_file.h"
+
 namespace nrover::test {
 
 Settings RunFixture::defaultSettings() {
@@ -46,6 +48,14 @@ void RunFixture::useSession(const std::vector<std::string>& names) {
         content += n + "\r\n";
     fake.files.put("TEST.SES", content);
     run.table = SessionTable::load(fake.files, "TEST.SES");
+}
+
+void RunFixture::speakDialect(const std::string& text) {
+    DialectReading r = readDialect("board.dialect", "board", text);
+    ASSERT_EQ(r.problems, std::vector<std::string>{});
+    dialect = std::move(r.dialect);
+    run.dialect = &dialect;
+    run.receive.lineBuffer.use(dialect.promptSet());
 }
 
 } // namespace nrover::test

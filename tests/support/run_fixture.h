@@ -2,6 +2,7 @@
 // A Run on the fake platform with settings, a small directory and a session
 // already in place, as if start-up had loaded them: the base of the call and
 // session tests.
+#include "session/dialect.h"
 #include "session/run.h"
 #include "support/fake_platform.h"
 
@@ -25,6 +26,9 @@ protected:
         run.board = &run.directory.records()[0];
         run.portDescription = "COM1:2400,N,8,1";
     }
+    // The call speaks the dialect text, read as a dialect file would be
+    // (kept in dialect); a text with problems fails the test.
+    void speakDialect(const std::string& text);
     // Everything the program sent since the last clearSent(), as one text.
     std::string sent() const { return fake.serial.sentText(); }
     void clearSent() { fake.serial.clearRecord(); }
@@ -33,6 +37,7 @@ protected:
 
     FakePlatform fake;
     nrover::Run run{fake.platform};
+    Dialect dialect;
 };
 
 } // namespace nrover::test
